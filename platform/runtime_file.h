@@ -1,0 +1,45 @@
+#pragma once
+// The language run time's untyped byte files: a name bound to a file
+// variable, opened read-only with a record size of one byte, block reads
+// that report how many bytes came, seek, size and close. Failures are not
+// raised: they set the machine's pending I/O result.
+
+#include <cstdint>
+#include <string>
+
+namespace pc {
+
+// DOS error codes the run time reports.
+inline constexpr int kIoFileNotFound = 2;
+inline constexpr int kIoPathNotFound = 3;
+inline constexpr int kIoAccessDenied = 5;
+inline constexpr int kIoReadFault = 100;
+inline constexpr int kIoFileNotOpen = 103;
+inline constexpr int kIoSeekError = 131;  // a position before the start
+inline constexpr std::size_t kMaxFileName = 255;
+
+class RuntimeFile {
+ public:
+  RuntimeFile() = default;
+  ~RuntimeFile();
+  RuntimeFile(const RuntimeFile&) = delete;
+  RuntimeFile& operator=(const RuntimeFile&) = delete;
+
+  void assign(const std::string& name) { name_ = name; }
+  // Opens the bound name read-only. Only regular files open; a directory,
+  // FIFO or device fails like a missing file, so nothing can hang on one.
+  void reset();
+  // Reads up to count bytes to dest; returns how many arrived. A short read
+  // at the end of the file is not an error.
+  std::uint32_t block_read(std::uint8_t* dest, std::uint32_t count);
+  void seek(std::int64_t position);
+  std::int64_t size();
+  void close();
+  bool is_open() const { return fd_ >= 0; }
+
+ private:
+  std::string name_;
+  int fd_ = -1;
+};
+
+}  // namespace pc

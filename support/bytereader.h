@@ -1,0 +1,20 @@
+#pragma once
+// Reads a file byte by byte through a 4096-byte buffer, one file read per
+// 4096 bytes. At the end of the file every further byte reads as 0.
+
+#include <cstdint>
+
+#include "support/fileio.h"
+
+namespace support {
+
+inline constexpr std::uint16_t kReaderBufferBytes = 4096;
+
+// The next read_byte refills the buffer from the file's current position.
+void reset_reader();
+std::uint8_t read_byte(File& file);
+// Set by the last read_byte: it found the end of the file (status 2).
+bool reader_eof();
+std::uint8_t reader_status();
+
+}  // namespace support

@@ -1,0 +1,78 @@
+#include "support/memblock.h"
+
+#include "platform/machine.h"
+
+namespace support {
+
+namespace {
+bool upper_memory_switch = true;
+
+// Runs one DOS call with the upper memory linked in, when the switch is on.
+template <typename Call>
+auto with_upper_memory(Call call) {
+  std::uint8_t kept = 0;
+  if (use_upper_memory()) kept = link_upper_memory(1);
+  auto result = call();
+  if (use_upper_memory()) link_upper_memory(kept);
+  return result;
+}
+
+// Paragraphs for n bytes, or 0 when they cannot be asked for in 16 bits.
+std::uint32_t paragraphs_for(std::uint32_t bytes) {
+  return (bytes >> 4) + ((bytes & 0xF) != 0 ? 1 : 0);
+}
+}  // namespace
+
+bool& use_upper_memory() { return upper_memory_switch; }
+
+std::uint8_t* block_bytes(BlockAddress block, std::uint32_t size) {
+  return pc::machine().linear((std::uint32_t{block.segment} << 4) + block.offset, size);
+}
+
+std::uint8_t* segment_bytes(Segment segment, std::uint32_t size) {
+  return pc::machine().segment_pointer(segment, size);
+}
+
+std::uint8_t link_upper_memory(std::uint8_t new_state) {
+  std::uint8_t previous = 0;
+  if (!pc::machine().dos_get_upper_memory_link(previous)) return 0;
+  pc::machine().dos_set_upper_memory_link(new_state);
+  return previous;
+}
+
+BlockAddress alloc_block(std::uint32_t size) {
+  std::uint32_t paragraphs = paragraphs_for(size);
+  // DOS takes the count in a 16-bit register: a larger request cannot be
+  // expressed, and it fails here rather than allocate a smaller block.
+  if (paragraphs > 0xFFFF) return kNil;
+  auto allocation = with_upper_memory(
+      [&] { return pc::machine().dos_allocate(static_cast<std::uint16_t>(paragraphs)); });
+  if (!allocation.ok) return kNil;
+  return BlockAddress{allocation.segment, 0};
+}
+
+bool free_block(BlockAddress& block) {
+  if (block.segment == 0) return false;
+  bool freed = with_upper_memory([&] { return pc::machine().dos_free(block.segment); });
+  if (freed) block = kNil;
+  return freed;
+}
+
+std::uint32_t largest_free() {
+  auto allocation = with_upper_memory([] { return pc::machine().dos_allocate(0xFFFF); });
+  if (allocation.ok) {  // cannot happen below 1 MiB, but never leak the block
+    pc::machine().dos_free(allocation.segment);
+    return 0xFFFFu * 16;
+  }
+  return std::uint32_t{allocation.largest} * 16;
+}
+
+Segment alloc_segment(std::uint32_t size) { return alloc_block(size).segment; }
+
+bool free_segment(Segment& segment) {
+  BlockAddress block{segment, 0};
+  segment = 0;
+  return free_block(block);
+}
+
+}  // namespace support

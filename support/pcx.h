@@ -1,0 +1,31 @@
+#pragma once
+// Loads a 256-colour PCX picture of at most 320x200 pixels into a new
+// zero-filled 64000-byte Picture block (row stride 320) and fills the
+// caller's palette.
+
+#include <cstdint>
+#include <string>
+
+#include "support/memblock.h"
+#include "support/types.h"
+
+namespace support {
+
+inline constexpr std::uint32_t kPictureBytes = 64000;
+
+// Why the last load_pcx failed.
+enum PcxStatus : std::uint8_t {
+  kPcxLoaded = 0,
+  kPcxNotOpened = 1,
+  kPcxNoMemory = 2,
+  kPcxBadFormat = 9,     // not 8 bits per pixel, larger than 320x200, or no header
+  kPcxNotEncoded = 10,   // encoding is not run-length
+  kPcxNoPalette = 12,    // no marker 12 before the 768 palette bytes
+};
+
+// The Picture block, or nil (see pcx_status). The palette is written only
+// when the load succeeds.
+BlockAddress load_pcx(const std::string& name, Palette& palette);
+std::uint8_t pcx_status();
+
+}  // namespace support
