@@ -174,3 +174,52 @@ TEST_F(Gyrate2Test, ASmallPictureTilesWithThe320x200BlockAndColour0Around) {
   EXPECT_EQ(nines + zeros, 64000);
   EXPECT_NEAR(static_cast<double>(nines) / 64000.0, 5000.0 / 64000.0, 0.02);
 }
+
+// draw_row walks only the upper 24 bits of u and takes the low byte's carry
+// as a branch; here is the walk exactly as the pixel loop is stated, with u
+// whole and its low byte replaced by each pixel read.
+static void literal_draw_row(const std::uint8_t* picture, std::uint8_t* out) {
+  const State& s = state();
+  std::int32_t u = s.row_u, v = s.row_v;
+  for (int i = 0; i < 320; ++i) {
+    std::int32_t row = v >> 16, column = u >> 16;
+    std::uint8_t c = picture[s.row_offset[row] + column];
+    u = static_cast<std::int32_t>((static_cast<std::uint32_t>(u) & 0xFFFFFF00u) | c);
+    out[i] = c;
+    u += s.du_pixel;
+    v += s.dv_pixel;
+    wrap_horizontal(u);
+    wrap_vertical(v);
+  }
+}
+
+TEST_F(Gyrate2Test, DrawRowMatchesTheLiteralWalkAtEveryAngle) {
+  std::uint32_t noise = 12345;
+  make_blocks([&](int, int) { return (noise = noise * 1103515245u + 12345u) >> 24; });
+  const std::uint8_t* picture = support::block_bytes(state().picture, 64000);
+  State& s = state();
+  s.origin_x = 0;
+  s.origin_y = 0;
+  s.angle = 191;
+  std::vector<std::uint8_t> expected(320);
+  int rows_differing = 0;
+  for (int frame = 0; frame < 128; ++frame) {  // every angle the animation reaches
+    advance_motion();
+    s.top_length = 640;
+    s.side_length = 400;
+    frame_geometry();
+    s.row_u = s.origin_x * kOne + frame * 977;  // row starts with every kind of low byte
+    s.row_v = s.origin_y * kOne;
+    for (int row = 0; row < 200; row += 7) {
+      s.write_position = 0;
+      literal_draw_row(picture, expected.data());
+      draw_row();
+      if (!std::equal(expected.begin(), expected.end(), screen())) ++rows_differing;
+      s.row_u += s.du_row;
+      s.row_v += s.dv_row;
+      wrap_horizontal(s.row_u);
+      wrap_vertical(s.row_v);
+    }
+  }
+  EXPECT_EQ(rows_differing, 0);
+}

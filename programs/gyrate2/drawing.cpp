@@ -32,22 +32,35 @@ void draw_frame() {
   }
 }
 
+// Each pixel: c := picture[row_offset[v >> 16] + (u >> 16)]; the low 8 bits
+// of u are replaced by c; u += du_pixel, v += dv_pixel; then the wraps.
+//
+// The loop keeps u as u_high, u without its low byte, because that byte is
+// always the pixel just read and reaches the whole-pixel bits only as the
+// carry out of c + (du_pixel's low byte). Taking that carry as a branch,
+// which the processor predicts well over a picture's smooth regions, lets
+// the next pixel's address go ahead without waiting for this pixel's read.
+// The pixels drawn are exactly those of the plain form.
 void draw_row() {
   State& s = state();
   const std::uint8_t* picture = support::block_bytes(s.picture, 64000);
   std::uint8_t* out = support::segment_bytes(s.screen_buffer, support::kScreenBytes) +
                       s.write_position;
-  std::int32_t u = s.row_u;
+  std::int32_t u_high = s.row_u & ~0xFF;
   std::int32_t v = s.row_v;
   for (int i = 0; i < 320; ++i) {
-    std::uint8_t c = picture[s.row_offset[v >> 16] + (u >> 16)];
-    // The pixel just read lands in the low 8 bits of u, as the byte load into
-    // u's low register does; only the row starts are exact.
-    u = static_cast<std::int32_t>((static_cast<std::uint32_t>(u) & 0xFFFFFF00u) | c);
+    std::uint8_t c = picture[s.row_offset[v >> 16] + (u_high >> 16)];
     *out++ = c;
-    u += s.du_pixel;
+    // u := (u_high | c) + du_pixel, without its new low byte.
+    u_high += s.du_pixel & ~0xFF;
+    if (c + (s.du_pixel & 0xFF) > 0xFF) {
+      u_high += 0x100;
+      asm("" : "+r"(u_high));  // keeps the carry a branch, not a data dependence
+    }
     v += s.dv_pixel;
-    wrap_horizontal(u);
+    // Both edges of the horizontal wrap are multiples of 256: wrapping u_high
+    // gives the wrapped u without its low byte.
+    wrap_horizontal(u_high);
     wrap_vertical(v);
   }
   s.write_position = static_cast<std::uint16_t>(s.write_position + 320);
