@@ -1,5 +1,6 @@
 // One draw_frame of gyrate1 (Real coordinates) and of gyrate2 (16.16 walk)
-// on the sample picture, at the first frame's geometry.
+// on the sample picture, at the first frame's geometry; and gyrate2 on
+// noise, where each pixel read is unrelated to the last.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,12 +13,16 @@
 
 namespace {
 
-// A fresh machine with the sample picture in a Picture block.
-support::BlockAddress sample_picture() {
+// A fresh machine with the sample picture (or noise) in a Picture block.
+support::BlockAddress sample_picture(bool noise = false) {
   pc::machine().reset();
   support::BlockAddress block = support::alloc_block(64000);
+  std::uint8_t* bytes = support::block_bytes(block, 64000);
   samples::Image image = samples::sample_pcx_image();
-  std::copy(image.pixels.begin(), image.pixels.end(), support::block_bytes(block, 64000));
+  std::copy(image.pixels.begin(), image.pixels.end(), bytes);
+  std::uint32_t seed = 1;
+  if (noise)
+    for (int i = 0; i < 64000; ++i) bytes[i] = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
   return block;
 }
 
@@ -49,10 +54,10 @@ static void BM_Gyrate1DrawFrame(benchmark::State& bench) {
 }
 BENCHMARK(BM_Gyrate1DrawFrame);
 
-static void BM_Gyrate2DrawFrame(benchmark::State& bench) {
+static void BM_Gyrate2DrawFrame(benchmark::State& bench, bool noise) {
   gyrate2::State& s = gyrate2::state();
   s = gyrate2::State{};
-  s.picture = sample_picture();
+  s.picture = sample_picture(noise);
   s.screen_buffer = support::alloc_segment(64016);
   gyrate2::build_tables();
   first_frame(s);
@@ -64,4 +69,5 @@ static void BM_Gyrate2DrawFrame(benchmark::State& bench) {
   }
   bench.SetBytesProcessed(bench.iterations() * 64000);
 }
-BENCHMARK(BM_Gyrate2DrawFrame);
+BENCHMARK_CAPTURE(BM_Gyrate2DrawFrame, sample, false);
+BENCHMARK_CAPTURE(BM_Gyrate2DrawFrame, noise, true);

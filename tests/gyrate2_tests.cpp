@@ -175,9 +175,9 @@ TEST_F(Gyrate2Test, ASmallPictureTilesWithThe320x200BlockAndColour0Around) {
   EXPECT_NEAR(static_cast<double>(nines) / 64000.0, 5000.0 / 64000.0, 0.02);
 }
 
-// draw_row walks only the upper 24 bits of u and takes the low byte's carry
-// as a branch; here is the walk exactly as the pixel loop is stated, with u
-// whole and its low byte replaced by each pixel read.
+// draw_row keeps u without its low byte and reads each next pixel at both
+// places the low byte's carry can send it; here is the walk in its literal
+// form, u whole and its low byte replaced by each pixel read.
 static void literal_draw_row(const std::uint8_t* picture, std::uint8_t* out) {
   const State& s = state();
   std::int32_t u = s.row_u, v = s.row_v;

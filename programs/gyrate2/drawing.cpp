@@ -35,12 +35,18 @@ void draw_frame() {
 // Each pixel: c := picture[row_offset[v >> 16] + (u >> 16)]; the low 8 bits
 // of u are replaced by c; u += du_pixel, v += dv_pixel; then the wraps.
 //
-// The loop keeps u as u_high, u without its low byte, because that byte is
-// always the pixel just read and reaches the whole-pixel bits only as the
-// carry out of c + (du_pixel's low byte). Taking that carry as a branch,
-// which the processor predicts well over a picture's smooth regions, lets
-// the next pixel's address go ahead without waiting for this pixel's read.
-// The pixels drawn are exactly those of the plain form.
+// Done literally, each pixel's address waits for the previous pixel's read.
+// But u's low byte is always the pixel just read, and it reaches the upper
+// bits only as the carry out of c + (du_pixel's low byte). So the loop keeps
+// u without its low byte (u_high) and, while this pixel's carry is not yet
+// known, reads the next pixel at both places u can reach: without the carry
+// and with it. The carry then picks one read and one position. The pixels
+// drawn are exactly those of the literal form; the reads no longer queue.
+namespace {
+// The whole-pixel part of a wrapped (so non-negative) 16.16 coordinate.
+inline std::uint32_t whole(std::int32_t value) { return static_cast<std::uint32_t>(value) >> 16; }
+}  // namespace
+
 void draw_row() {
   State& s = state();
   const std::uint8_t* picture = support::block_bytes(s.picture, 64000);
@@ -48,20 +54,24 @@ void draw_row() {
                       s.write_position;
   std::int32_t u_high = s.row_u & ~0xFF;
   std::int32_t v = s.row_v;
+  std::uint8_t c = picture[s.row_offset[whole(v)] + whole(u_high)];
   for (int i = 0; i < 320; ++i) {
-    std::uint8_t c = picture[s.row_offset[v >> 16] + (u_high >> 16)];
     *out++ = c;
-    // u := (u_high | c) + du_pixel, without its new low byte.
-    u_high += s.du_pixel & ~0xFF;
-    if (c + (s.du_pixel & 0xFF) > 0xFF) {
-      u_high += 0x100;
-      asm("" : "+r"(u_high));  // keeps the carry a branch, not a data dependence
-    }
+    // u := (u_high | c) + du_pixel, without its new low byte: one of two.
+    std::int32_t no_carry = u_high + (s.du_pixel & ~0xFF);
+    std::int32_t carry = u_high + (s.du_pixel & ~0xFF) + 0x100;
+    // Both edges of the horizontal wrap are multiples of 256, so wrapping
+    // u without its low byte gives the wrapped u without its low byte.
+    wrap_horizontal(no_carry);
+    wrap_horizontal(carry);
     v += s.dv_pixel;
-    // Both edges of the horizontal wrap are multiples of 256: wrapping u_high
-    // gives the wrapped u without its low byte.
-    wrap_horizontal(u_high);
     wrap_vertical(v);
+    const std::uint8_t* row = picture + s.row_offset[whole(v)];
+    std::uint8_t next_no_carry = row[whole(no_carry)];
+    std::uint8_t next_carry = row[whole(carry)];
+    bool carries = c + (s.du_pixel & 0xFF) > 0xFF;
+    u_high = carries ? carry : no_carry;
+    c = carries ? next_carry : next_no_carry;
   }
   s.write_position = static_cast<std::uint16_t>(s.write_position + 320);
 }
