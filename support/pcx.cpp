@@ -27,37 +27,64 @@ bool palette_marker_present(File& file) {
   return read && marker == kPaletteMarker;
 }
 
-// Decodes the run-length image data into the picture. A run is never split:
-// when it passes the end of a row, all its copies are stored and the next row
-// starts correspondingly later. When the file pads each scan line beyond the
-// image width (bytes per line > width), the padding is decoded and dropped,
-// so the next row starts in its place.
-void decode_image(File& file, std::uint8_t* picture, int xmax, int ymax, int bytes_per_line) {
-  const int width = xmax + 1;
-  const int line = bytes_per_line > width ? bytes_per_line : width;
+// Decodes the run-length image data into the picture, Xmax + 1 decoded
+// bytes per row. A run is never split: when it passes the end of a row, all
+// its copies are stored and the next row starts correspondingly later.
+// Bytes a malformed file would store past the block are dropped.
+void decode_rows(File& file, std::uint8_t* picture, int xmax, int ymax) {
   std::uint32_t p = 0;
-  reset_reader();
+  auto store = [&](std::uint8_t value) {
+    if (p < kPictureBytes) picture[p] = value;
+    ++p;
+  };
   for (int row = 0; row <= ymax; ++row) {
-    int column = 0;
-    auto store = [&](std::uint8_t value) {
-      bool padding = line > width && column >= width;
-      if (!padding) {
-        if (p < kPictureBytes) picture[p] = value;  // a malformed file's overflow is dropped
-        ++p;
-      }
-      ++column;
-    };
-    while (column < line) {
+    int remaining = xmax + 1;
+    while (remaining > 0) {
       std::uint8_t b = read_byte(file);
       if (b >= 192) {
         int repeat = b & 63;
         std::uint8_t value = read_byte(file);
-        while (repeat-- > 0) store(value);
+        for (; repeat > 0; --repeat, --remaining) store(value);
       } else {
         store(b);
+        --remaining;
       }
     }
     p += 319 - xmax;
+  }
+}
+
+// Decodes image data whose scan lines are padded to bytes_per_line, longer
+// than the image is wide (as PCX writers store odd widths): the decoded
+// bytes form scan lines of that length, the first Xmax + 1 of each line are
+// the row's pixels and the rest is dropped. A run that passes the end of a
+// scan line goes on at the start of the next, so the rows stay upright.
+// At the end of the file it stops: the rest of the picture stays 0, as the
+// zeros read_byte would go on returning would leave it, without reading
+// for every byte of a scan line that may be 65535 bytes long.
+void decode_padded_lines(File& file, std::uint8_t* picture, int xmax, int ymax,
+                         int bytes_per_line) {
+  const int width = xmax + 1;
+  int row = 0;
+  int column = 0;
+  auto store = [&](std::uint8_t value) {
+    if (row > ymax) return;  // past the last row: what is left of a run
+    if (column < width) picture[row * 320 + column] = value;
+    if (++column == bytes_per_line) {
+      column = 0;
+      ++row;
+    }
+  };
+  while (row <= ymax) {
+    std::uint8_t b = read_byte(file);
+    if (reader_eof()) break;
+    if (b >= 192) {
+      int repeat = b & 63;
+      std::uint8_t value = read_byte(file);
+      while (repeat-- > 0) store(value);
+    } else {
+      store(b);
+    }
   }
 }
 }  // namespace
@@ -106,7 +133,11 @@ BlockAddress load_pcx(const std::string& name, Palette& palette) {
   for (std::size_t i = 0; i < colours.size(); ++i) palette[i] = colours[i] >> 2;
 
   file.seek(kHeaderBytes);
-  decode_image(file, picture, xmax, ymax, bytes_per_line);
+  reset_reader();
+  if (bytes_per_line > xmax + 1)
+    decode_padded_lines(file, picture, xmax, ymax, bytes_per_line);
+  else
+    decode_rows(file, picture, xmax, ymax);
   close_file(file);
   return block;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Loads a 256-colour PCX picture of at most 320x200 pixels into a new
 // zero-filled 64000-byte Picture block (row stride 320) and fills the
-// caller's palette.
+// caller's palette. Scan lines padded beyond the width (bytes per line
+// above Xmax + 1) have their padding skipped; whatever a malformed file
+// would store past the block is dropped.
 
 #include <cstdint>
 #include <string>

@@ -1,0 +1,73 @@
+// One draw_frame of gyrate1 (Real coordinates) and of gyrate2 (16.16 walk)
+// on the sample picture, at the first frame's geometry; and gyrate2 on
+// noise, where each pixel read is unrelated to the last.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+#include "platform/machine.h"
+#include "programs/gyrate1/gyrate1.h"
+#include "programs/gyrate2/gyrate2.h"
+#include "support/memblock.h"
+#include "tools/samples/samples_lib.h"
+
+namespace {
+
+// A fresh machine with the sample picture (or noise) in a Picture block.
+support::BlockAddress sample_picture(bool noise = false) {
+  pc::machine().reset();
+  support::BlockAddress block = support::alloc_block(64000);
+  std::uint8_t* bytes = support::block_bytes(block, 64000);
+  samples::Image image = samples::sample_pcx_image();
+  std::copy(image.pixels.begin(), image.pixels.end(), bytes);
+  std::uint32_t seed = 1;
+  if (noise)
+    for (int i = 0; i < 64000; ++i) bytes[i] = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+  return block;
+}
+
+template <typename State>
+void first_frame(State& s) {
+  s.origin_x = 10;
+  s.origin_y = 194;
+  s.angle = 193;
+  s.top_length = 640;
+  s.side_length = 400;
+}
+
+}  // namespace
+
+static void BM_Gyrate1DrawFrame(benchmark::State& bench) {
+  gyrate1::State& s = gyrate1::state();
+  s = gyrate1::State{};
+  s.picture = sample_picture();
+  s.screen_buffer = support::alloc_segment(64016);
+  gyrate1::build_tables();
+  first_frame(s);
+  gyrate1::frame_geometry();
+  for (auto _ : bench) {
+    gyrate1::draw_frame(s.origin_x, s.origin_y);
+    benchmark::DoNotOptimize(support::segment_bytes(s.screen_buffer, 64000));
+    benchmark::ClobberMemory();
+  }
+  bench.SetBytesProcessed(bench.iterations() * 64000);
+}
+BENCHMARK(BM_Gyrate1DrawFrame);
+
+static void BM_Gyrate2DrawFrame(benchmark::State& bench, bool noise) {
+  gyrate2::State& s = gyrate2::state();
+  s = gyrate2::State{};
+  s.picture = sample_picture(noise);
+  s.screen_buffer = support::alloc_segment(64016);
+  gyrate2::build_tables();
+  first_frame(s);
+  gyrate2::frame_geometry();
+  for (auto _ : bench) {
+    gyrate2::draw_frame();
+    benchmark::DoNotOptimize(support::segment_bytes(s.screen_buffer, 64000));
+    benchmark::ClobberMemory();
+  }
+  bench.SetBytesProcessed(bench.iterations() * 64000);
+}
+BENCHMARK_CAPTURE(BM_Gyrate2DrawFrame, sample, false);
+BENCHMARK_CAPTURE(BM_Gyrate2DrawFrame, noise, true);
