@@ -1,0 +1,68 @@
+// Start-up, the frame loop and the end.
+#include "programs/wobbler1/wobbler1.h"
+
+#include <ostream>
+
+#include "platform/machine.h"
+#include "support/pcx.h"
+#include "support/program.h"
+#include "support/screen.h"
+
+namespace wobbler1 {
+
+State& state() {
+  static State s;
+  return s;
+}
+
+bool prepare_wobbler(const std::string& file_name) {
+  State& s = state();
+  s.screen_buffer = support::alloc_segment(support::kScreenBytes);
+  s.squeeze_buffer = support::alloc_segment(support::kScreenBytes);
+  s.picture = support::load_pcx(file_name, s.palette);
+  // One message for every cause, an unreadable picture file included.
+  if (s.picture.is_nil() || s.screen_buffer == 0 || s.squeeze_buffer == 0) {
+    release_wobbler();
+    support::text_mode();
+    pc::machine().console() << "Not enough memory\n";
+    return false;
+  }
+  return true;
+}
+
+void run_wobbler() {
+  State& s = state();
+  do {
+    compute_margins();
+    for (int y = 0; y < support::kScreenHeight; ++y) squeeze_row(y);
+    for (int x = 0; x < support::kScreenWidth; ++x) squeeze_column(x);
+    support::wait_retrace();
+    support::copy_to_screen(s.screen_buffer);
+  } while (!support::escape_pressed());
+}
+
+void release_wobbler() {
+  State& s = state();
+  // Freeing what was never obtained fails harmlessly.
+  support::free_block(s.picture);
+  support::free_segment(s.screen_buffer);
+  support::free_segment(s.squeeze_buffer);
+}
+
+int run(const std::vector<std::string>& args) {
+  return support::run_program([&] {
+    state() = State{};
+    if (args.empty()) {
+      pc::machine().console() << "WOBBLER1 FileName.PCX\n";
+      return 0;
+    }
+    if (!prepare_wobbler(args[0])) return 0;
+    support::init_graphics(state().palette);
+    run_wobbler();
+    support::text_mode();
+    release_wobbler();
+    return 0;
+  });
+}
+
+}  // namespace wobbler1
