@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "pcx_writer.h"
 #include "programs/ripples/ripples.h"
 #include "run_recorder.h"
 #include "support/memblock.h"
 #include "support/pcx.h"
 #include "test_support.h"
+#include "tools/samples/samples_lib.h"
 
 using namespace ripples;
 using testing_support::key_down;
@@ -46,8 +46,7 @@ class RipplesTest : public testing_support::MachineTest {
   }
 
   std::string picture_file() {
-    return write_file("rows.pcx", testing_support::pcx_file(320, 200, row_number_pixels(),
-                                                            testing_support::grey_palette()))
+    return write_file("rows.pcx", samples::encode_pcx({320, 200, row_number_pixels(), testing_support::grey_palette()}))
         .string();
   }
 };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <sstream>
@@ -14,6 +15,14 @@
 #include "platform/machine.h"
 
 namespace testing_support {
+
+// A grey ramp of 8-bit colours: entry k is (k, k, k).
+inline std::array<std::uint8_t, 768> grey_palette() {
+  std::array<std::uint8_t, 768> rgb{};
+  for (int k = 0; k < 256; ++k)
+    for (int c = 0; c < 3; ++c) rgb[3 * k + c] = static_cast<std::uint8_t>(k);
+  return rgb;
+}
 
 // Resets the machine before each test; console output goes to console_text().
 class MachineTest : public ::testing::Test {

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "pcx_writer.h"
 #include "programs/wobbler1/wobbler1.h"
 #include "run_recorder.h"
 #include "support/memblock.h"
 #include "support/pcx.h"
 #include "test_support.h"
+#include "tools/samples/samples_lib.h"
 
 using namespace wobbler1;
 using testing_support::key_down;
@@ -64,8 +64,7 @@ class WobblerTest : public testing_support::MachineTest {
   }
 
   std::string picture_file() {
-    return write_file("pattern.pcx", testing_support::pcx_file(320, 200, pattern_pixels(),
-                                                               testing_support::grey_palette()))
+    return write_file("pattern.pcx", samples::encode_pcx({320, 200, pattern_pixels(), testing_support::grey_palette()}))
         .string();
   }
 
