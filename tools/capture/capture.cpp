@@ -83,6 +83,11 @@ class Outputs {
   // The recording is over at time now: completes the GIF.
   void finish(pc::Dots now) {
     if (!gif_ || !error_.empty()) return;
+    if (gif_->empty()) {  // the program showed nothing: no GIF rather than an empty one
+      gif_.reset();
+      gif_skipped_ = true;
+      return;
+    }
     try {
       gif_->finish(std::max(now, last_shown_ + pc::kDotsPerRefresh));
     } catch (const std::exception& e) {
@@ -96,6 +101,7 @@ class Outputs {
     std::vector<std::string> parts;
     if (!options_.raw_dir.empty()) parts.push_back("raw frames in " + options_.raw_dir);
     if (!options_.png_dir.empty()) parts.push_back("PNG files in " + options_.png_dir);
+    if (gif_skipped_) parts.push_back("no GIF (no frames to show)");
     if (gif_)
       parts.push_back("GIF " + options_.gif_file + " (" + std::to_string(gif_->frames_written()) +
                       " GIF frames)");
@@ -115,6 +121,7 @@ class Outputs {
   const Options& options_;
   std::unique_ptr<GifWriter> gif_;
   std::string error_;
+  bool gif_skipped_ = false;
   pc::Dots last_shown_ = 0;
 };
 }  // namespace
@@ -138,6 +145,10 @@ int run_capture(const Options& options, std::ostream& err) {
   }
   if (options.frames < 1) {
     err << "capture: --frames must be at least 1\n";
+    return 1;
+  }
+  if (options.bench && !(options.raw_dir.empty() && options.png_dir.empty() && options.gif_file.empty())) {
+    err << "capture: --bench records nothing; leave out --raw, --png and --gif\n";
     return 1;
   }
 
@@ -196,56 +207,56 @@ int run_capture(const Options& options, std::ostream& err) {
 }
 
 namespace {
-// "capture [options] PROGRAM [ARG...]" as the usage line.
+// The usage line "capture [options] PROGRAM [ARG...]" first, then what it does.
 class Formatter : public CLI::Formatter {
  public:
-  std::string make_usage(const CLI::App*, std::string) const override {
-    return "Usage: capture [options] PROGRAM [ARG...]\n";
+  std::string make_description(const CLI::App* app) const override {
+    return "Usage: capture [options] PROGRAM [ARG...]\n\n" + app->get_description() + "\n";
   }
+  std::string make_usage(const CLI::App*, std::string) const override { return ""; }
 };
 }  // namespace
 
 int capture_main(int argc, char** argv) {
-  CLI::App app{
-      "Runs PROGRAM on the headless machine, exactly as its executable would, and records what\n"
-      "the display shows. PROGRAM is one of " + program_list() + "; ARG... go to it.\n"
-      "Frame k is the program's k-th pass through its frame loop, ending with its key check;\n"
-      "its image is the screen when its next retrace wait begins (the last frame's: when the\n"
-      "program leaves graphics mode). Virtual time moves only inside retrace waits, each to\n"
-      "the next display refresh (70.086 Hz), so every run draws the same frames.",
-      "capture"};
+  CLI::App app{"Runs PROGRAM on the headless machine, exactly as its executable would, and\n"
+               "records what the display shows. ARG... go to the program. PROGRAM is one of\n" +
+                   program_list() + ".",
+               "capture"};
   app.formatter(std::make_shared<Formatter>());
+  app.get_formatter()->column_width(24);
   app.footer(
-      "Prints one summary line to standard error; the program's own output goes to standard\n"
-      "output. The exit code is the program's (1 when capture itself fails).");
+      "Frame k is the program's k-th pass through its frame loop, ending with its key\n"
+      "check. Its image is the screen as the next retrace wait begins (for the last\n"
+      "frame: as the program leaves graphics mode). Virtual time moves only inside\n"
+      "retrace waits, each to the next refresh (70.086 Hz), so every run draws the same\n"
+      "frames.\n\n"
+      "One summary line goes to standard error; the program's own output goes to\n"
+      "standard output. The exit code is the program's (1 when capture itself fails).\n");
   Options options;
   app.add_option("--frames", options.frames,
-                 "Frames to record: from frame N's key check on every key check reports a key,\n"
-                 "so the program leaves through its own normal end")
-      ->capture_default_str()
-      ->check(CLI::PositiveNumber);
+                 "Frames to record (from frame N's key check on, every key\n"
+                 "check reports a key, so the program ends as it normally does)")
+      ->type_name("N")
+      ->capture_default_str();
   app.add_option("--key", options.keys,
-                 "Press key NAME just before frame N's key check (make code into port 60h,\n"
-                 "keystroke into the BIOS buffer); it comes up at the next retrace wait.\n"
-                 "NAME: " + std::string(kKeyNames) + ". Repeatable")
+                 "Press NAME just before frame N's key check (make code into\n"
+                 "port 60h, keystroke into the BIOS buffer); it comes up at\n"
+                 "the next retrace wait. Repeatable. NAME: esc, space, enter,\n"
+                 "a..z, 0..9, up, down, left, right, f1..f12, ctrl-c, ctrl-break")
       ->type_name("N:NAME")
       ->allow_extra_args(false);
-  auto* raw = app.add_option("--raw", options.raw_dir,
-                             "Write each frame k as DIR/NNNNN.vram (64000 bytes of video memory)\n"
-                             "and DIR/NNNNN.dac (768 bytes of 6-bit DAC values), NNNNN = k")
-                  ->type_name("DIR");
-  auto* png = app.add_option("--png", options.png_dir, "Write each frame as DIR/NNNNN.png")
-                  ->type_name("DIR");
-  auto* gif = app.add_option("--gif", options.gif_file,
-                             "Write one looping animated GIF, its frame delays (2 cs or more)\n"
-                             "adding up to the recording's real time")
-                  ->type_name("FILE");
+  app.add_option("--raw", options.raw_dir,
+                 "Write frame k as DIR/NNNNN.vram (64000 bytes of video memory)\n"
+                 "and DIR/NNNNN.dac (768 bytes of 6-bit DAC values), NNNNN = k")
+      ->type_name("DIR");
+  app.add_option("--png", options.png_dir, "Write frame k as DIR/NNNNN.png")->type_name("DIR");
+  app.add_option("--gif", options.gif_file,
+                 "Write one looping animated GIF; its frame delays (2 cs or\n"
+                 "more) add up to the recording's real time")
+      ->type_name("FILE");
   app.add_flag("--bench", options.bench,
-               "Record nothing; report frames per second and milliseconds per frame of the\n"
-               "frame loop on the real clock")
-      ->excludes(raw)
-      ->excludes(png)
-      ->excludes(gif);
+               "Record nothing; report frames per second and milliseconds\n"
+               "per frame of the frame loop, on the real clock");
   app.prefix_command();  // PROGRAM and everything after it belong to the program
   CLI11_PARSE(app, argc, argv);
 

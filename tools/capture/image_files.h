@@ -40,8 +40,9 @@ class GifWriter {
   void add(const Frame& frame);
   // The recording ended at time end (the last frame went off screen then).
   void finish(pc::Dots end);
-  // How many frames the file holds.
+  // How many frames the file holds; whether any frame was added.
   int frames_written() const { return written_; }
+  bool empty() const { return !started_; }
 
  private:
   struct Held {
