@@ -8,7 +8,6 @@
 #include <iomanip>
 #include <iostream>
 #include <memory>
-#include <optional>
 #include <sstream>
 
 #include "platform/headless_backend.h"
@@ -57,6 +56,8 @@ class Outputs {
       if (!dir->empty())
         if (std::string why = prepare_directory(*dir); !why.empty()) return why;
     if (!options_.gif_file.empty()) {
+      if (std::filesystem::is_directory(options_.gif_file))
+        return "cannot write " + options_.gif_file + ": Is a directory";
       try {
         gif_ = std::make_unique<GifWriter>(options_.gif_file);
       } catch (const std::exception& e) {

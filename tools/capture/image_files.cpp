@@ -5,6 +5,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -145,15 +146,14 @@ void write_png(const std::string& path, const std::uint8_t* vram, const std::uin
 // --- GIF ------------------------------------------------------------------------
 
 struct GifWriter::Impl {
-  explicit Impl(const std::string& path) : file(path) {}
+  explicit Impl(const std::string& path) : file(path), name(path) {}
   ~Impl() {
     int error = 0;
-    if (gif) EGifCloseFile(gif, &error);
+    if (gif) EGifCloseFile(gif, &error);  // closes the file; PendingFile then removes it
   }
   [[noreturn]] void fail(int code) {
-    throw std::runtime_error("cannot write " + path() + ": " + gif_error(code));
+    throw std::runtime_error("cannot write " + name + ": " + gif_error(code));
   }
-  std::string path() const { return name; }
 
   PendingFile file;
   std::string name;
@@ -171,7 +171,6 @@ ColorMapObject* colour_map(const std::uint8_t* dac) {
 }  // namespace
 
 GifWriter::GifWriter(const std::string& path) : impl_(std::make_unique<Impl>(path)) {
-  impl_->name = path;
   // giflib's own EGifOpenFileName creates files with mode 0600; open it here.
   int fd = impl_->file.open();
   int error = 0;
@@ -214,6 +213,7 @@ void GifWriter::emit(const Held& held) {
 }
 
 void GifWriter::finish(pc::Dots end) {
+  if (!impl_->gif) impl_->fail(E_GIF_ERR_NOT_WRITEABLE);  // finished already
   if (showing_) {
     long delay = centiseconds(end) - showing_->start_cs;
     if (delay >= kShortestDelayCs || !ready_) {
@@ -226,7 +226,6 @@ void GifWriter::finish(pc::Dots end) {
   }
   if (ready_) put(*ready_);
   ready_.reset();
-  if (!impl_->gif) impl_->fail(E_GIF_ERR_NOT_WRITEABLE);
   if (written_ == 0) {  // an empty recording still makes a valid GIF: one black frame
     Held black;
     black.delay_cs = kShortestDelayCs;
@@ -259,7 +258,7 @@ void GifWriter::put(const Held& held) {
   GraphicsControlBlock control{};
   control.DisposalMode = DISPOSE_DO_NOT;
   control.UserInputFlag = false;
-  control.DelayTime = held.delay_cs;
+  control.DelayTime = std::min(held.delay_cs, 0xFFFF);  // a 16-bit field
   control.TransparentColor = NO_TRANSPARENT_COLOR;
   GifByteType extension[4];
   std::size_t length = EGifGCBToExtension(&control, extension);
