@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cmath>
 #include <cstring>
@@ -313,6 +314,39 @@ TEST_F(CaptureTest, RefusesWhatItCannotDoWithOneLineAndNoFileLeftBehind) {
   EXPECT_TRUE(fs::is_empty("taken.gif"));
   for (const auto& e : fs::recursive_directory_iterator("."))
     EXPECT_NE(e.path().extension(), ".partial") << e.path();
+}
+
+// --- The executable ----------------------------------------------------------------
+
+// Runs build/<preset>/bin/capture in the current folder; its exit status.
+int run_capture_executable(const std::string& args) {
+  std::string command = std::string(MODE13_BINARY_DIR) + "/bin/capture " + args + " >out.txt 2>err.txt";
+  int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string text_of(const char* path) {
+  auto bytes = read_bytes(path);
+  return {bytes.begin(), bytes.end()};
+}
+
+TEST_F(CaptureTest, ExecutablePassesTheProgramsOutputAndExitCodeThrough) {
+  EXPECT_EQ(run_capture_executable("--frames 9 --key 2:ctrl-break plasma"), 255);
+  EXPECT_EQ(text_of("out.txt"), "");
+  EXPECT_EQ(text_of("err.txt"), "capture: plasma: 2 frames recorded, exit code 255, "
+                                "nothing written (no --raw, --png or --gif)\n");
+
+  fs::remove("plasma.dat");
+  EXPECT_EQ(run_capture_executable("--gif a.gif plasma"), 0);
+  EXPECT_EQ(text_of("out.txt"), "Cannot load file PLASMA.DAT. Generate it first with BREW progs.\n");
+  EXPECT_EQ(text_of("err.txt"), "capture: plasma: 0 frames recorded, exit code 0, no GIF (no frames to show)\n");
+  EXPECT_FALSE(fs::exists("a.gif"));
+
+  for (const char* bad : {"", "--frames 0 plasma", "--bogus plasma", "--key 2 plasma", "--bench --gif a.gif plasma"}) {
+    EXPECT_NE(run_capture_executable(bad), 0) << bad;
+    EXPECT_EQ(text_of("out.txt"), "") << bad;
+    EXPECT_FALSE(text_of("err.txt").empty()) << bad;
+  }
 }
 
 }  // namespace

@@ -21,10 +21,13 @@ Recorder::Recorder(pc::HeadlessBackend& backend, std::int64_t last_frame, Sink s
   backend_.schedule_after_wait(last_frame_, pc::InputEvent::stop_request(0));
 }
 
-void Recorder::finish() {
-  if (pc::machine().video_mode() == pc::kGraphicsMode) record(pc::machine().retrace_waits());
+Recorder::~Recorder() {
   backend_.on_wait_begins = nullptr;
   backend_.on_mode_change = nullptr;
+}
+
+void Recorder::finish() {
+  if (pc::machine().video_mode() == pc::kGraphicsMode) record(pc::machine().retrace_waits());
 }
 
 void Recorder::record(std::int64_t k) {

@@ -36,6 +36,9 @@ class Recorder {
   // Hooks into backend: frames 1..last_frame go to sink (which may be empty),
   // and the stop request is scheduled for frame last_frame's key check.
   Recorder(pc::HeadlessBackend& backend, std::int64_t last_frame, Sink sink);
+  ~Recorder();  // unhooks from the backend
+  Recorder(const Recorder&) = delete;
+  Recorder& operator=(const Recorder&) = delete;
 
   // After the program has returned: a program that ended still in graphics
   // mode (the break key) leaves its last frame on screen; record it.
