@@ -1,0 +1,93 @@
+#include "programs/plasma/plasma.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ostream>
+
+#include "platform/machine.h"
+#include "support/program.h"
+#include "support/screen.h"
+
+namespace plasma {
+
+namespace {
+State the_state;
+
+void say(const char* line) { pc::machine().console() << line << "\n"; }
+
+// Blocks come from memory other programs may have used: what a short file
+// does not fill must read as zeros.
+void clear_block(support::BlockAddress block, std::int32_t size) {
+  std::memset(support::block_bytes(block, static_cast<std::uint32_t>(size)), 0,
+              static_cast<std::size_t>(size));
+}
+}  // namespace
+
+State& state() { return the_state; }
+
+void load_plasma_data() {
+  State& s = state();
+  s.plasma_map = support::alloc_block(kMapBytes);
+  s.window_offsets = support::alloc_block(kWindowBytes);
+  s.palette_sequence = support::alloc_block(kPaletteBytes);
+  if (s.plasma_map.is_nil() || s.window_offsets.is_nil() || s.palette_sequence.is_nil()) {
+    say("Sorry, not enough memory.");
+    support::free_block(s.plasma_map);
+    support::free_block(s.window_offsets);
+    support::free_block(s.palette_sequence);
+    throw pc::ProgramExit{0};
+  }
+
+  support::File file;
+  if (!support::open_for_read(file, kDataFileName)) {
+    say("Cannot load file PLASMA.DAT. Generate it first with BREW progs.");
+    release_plasma_data();
+    throw pc::ProgramExit{0};
+  }
+  clear_block(s.plasma_map, kMapBytes);
+  clear_block(s.window_offsets, kWindowBytes);
+  clear_block(s.palette_sequence, kPaletteBytes);
+  // Each read reports how much arrived; a short file simply leaves the rest.
+  read_in_chunks(file, s.plasma_map, kMapBytes);
+  file.block_read(support::block_bytes(s.window_offsets, kWindowBytes), kWindowBytes);
+  file.block_read(support::block_bytes(s.palette_sequence, kPaletteBytes), kPaletteBytes);
+  support::close_file(file);
+}
+
+void read_in_chunks(support::File& file, support::BlockAddress destination, std::int32_t count) {
+  constexpr std::int32_t kLargestPiece = 64000;
+  std::int32_t done = 0;
+  while (count > 0) {
+    std::int32_t piece = std::min(count, kLargestPiece);
+    // Advance by whole segments, so each piece starts within the first 16
+    // bytes of its segment and a 64000-byte piece fits inside it.
+    support::BlockAddress at{static_cast<std::uint16_t>(destination.segment + done / 16),
+                             static_cast<std::uint16_t>(destination.offset + done % 16)};
+    auto bytes = static_cast<std::uint32_t>(piece);
+    file.block_read(support::block_bytes(at, bytes), bytes);
+    done += piece;
+    count -= piece;
+  }
+}
+
+void release_plasma_data() {
+  State& s = state();
+  // Each free is tried only when the one before it worked.
+  bool freed = support::free_block(s.plasma_map) && support::free_block(s.window_offsets) &&
+               support::free_block(s.palette_sequence);
+  if (!freed) say("Error deallocating memory. The system will probably crash.");
+}
+
+int run(const std::vector<std::string>& /*args*/) {
+  return support::run_program([] {
+    state() = State{};
+    load_plasma_data();
+    support::set_graphics_mode();
+    play_plasma();
+    support::text_mode();
+    release_plasma_data();
+    return 0;
+  });
+}
+
+}  // namespace plasma

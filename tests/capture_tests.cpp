@@ -1,0 +1,352 @@
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/machine.h"
+#include "programs/plasma/plasma.h"
+#include "support/program.h"
+#include "support/screen.h"
+#include "test_support.h"
+#include "tools/brew/brew.h"
+#include "tools/capture/capture.h"
+#include "tools/capture/image_files.h"
+#include "tools/capture/program_table.h"
+#include "tools/capture/recorder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using capture::Frame;
+
+std::vector<std::uint8_t> read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Runs in a scratch folder holding a brewed plasma.dat.
+class CaptureTest : public testing_support::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    previous_dir_ = fs::current_path();
+    fs::current_path(scratch());
+    data_ = brew::brew_plasma_data(brew::kDefaultSeed);
+    write_file("plasma.dat", data_);
+  }
+  void TearDown() override {
+    fs::current_path(previous_dir_);
+    MachineTest::TearDown();
+  }
+
+  // Records a program's frames 1..last with the keys given; returns its exit code.
+  int record(pc::ProgramEntry program, std::int64_t last, const std::vector<std::string>& keys = {}) {
+    for (const auto& text : keys) {
+      auto key = capture::parse_key(text);
+      EXPECT_TRUE(key) << text;
+      if (key) capture::schedule_key(headless(), *key);
+    }
+    capture::Recorder recorder(headless(), last, [this](const Frame& f) { frames_.push_back(f); });
+    int code = program({});
+    recorder.finish();
+    EXPECT_EQ(recorder.frames_recorded(), static_cast<std::int64_t>(frames_.size()));
+    return code;
+  }
+
+  // Colour entry k of the brewed sequence.
+  std::array<std::uint8_t, 3> colour(int k) const {
+    const std::uint8_t* c = data_.data() + plasma::kMapBytes + plasma::kWindowBytes + 3 * k;
+    return {c[0], c[1], c[2]};
+  }
+
+  std::vector<std::uint8_t> data_;
+  std::vector<Frame> frames_;
+
+ private:
+  fs::path previous_dir_;
+};
+
+std::array<std::uint8_t, 3> entry(const Frame& f, int i) {
+  return {f.dac[3 * i], f.dac[3 * i + 1], f.dac[3 * i + 2]};
+}
+
+// --- Frames and keys --------------------------------------------------------------
+
+TEST_F(CaptureTest, FrameKIsPlasmasKthPassShownAtRefreshKAndTheLastEndsTheRun) {
+  ASSERT_EQ(record(plasma::run, 6), 0);
+  ASSERT_EQ(frames_.size(), 6u);
+  for (int k = 1; k <= 6; ++k) {
+    const Frame& f = frames_[k - 1];
+    EXPECT_EQ(f.number, k);
+    EXPECT_EQ(f.shown_at, pc::refresh_start(k));
+    // Frame k draws frame_index k - 1: DAC entry 1 is colour entry k - 1.
+    EXPECT_EQ(entry(f, 1), colour(k - 1)) << k;
+  }
+  // The stop held from frame 6's key check: plasma left through its normal end.
+  EXPECT_EQ(m().retrace_waits(), 6);
+  EXPECT_EQ(m().video_mode(), pc::kTextMode);
+  EXPECT_EQ(m().dos_memory().live_blocks(), 0u);
+  EXPECT_NE(frames_[4].vram, frames_[5].vram);
+}
+
+TEST_F(CaptureTest, ScriptedKeyEndsPlasmaAtThatFramesKeyCheck) {
+  ASSERT_EQ(record(plasma::run, 50, {"4:space"}), 0);
+  EXPECT_EQ(frames_.size(), 4u);
+  EXPECT_EQ(m().retrace_waits(), 4);
+  EXPECT_EQ(m().keyboard_buffer_size(), 1u);  // plasma leaves the key unread
+}
+
+TEST_F(CaptureTest, BreakKeyEndsPlasmaWith255AndItsLastFrameIsStillRecorded) {
+  ASSERT_EQ(record(plasma::run, 50, {"4:ctrl-c"}), 255);
+  ASSERT_EQ(frames_.size(), 4u);
+  EXPECT_EQ(frames_.back().number, 4);
+  EXPECT_EQ(m().video_mode(), pc::kGraphicsMode);
+}
+
+// A frame loop that logs what its key check sees: the byte in port 60h and
+// whether a keystroke waits. It ends on Esc, as the stop request reads.
+struct ProbeLog {
+  std::vector<std::uint8_t> port;
+  std::vector<bool> waiting;
+};
+ProbeLog probe_log;
+
+int probe(const std::vector<std::string>&) {
+  return support::run_program([] {
+    support::set_graphics_mode();
+    for (;;) {
+      support::wait_retrace();
+      probe_log.waiting.push_back(pc::machine().bios_key_available());
+      std::uint8_t port = pc::machine().port_in(pc::kKeyboardDataPort);
+      probe_log.port.push_back(port);
+      if (port == 1) break;
+    }
+    support::text_mode();
+    return 0;
+  });
+}
+
+TEST_F(CaptureTest, KeyGoesDownBeforeItsFramesKeyCheckAndUpAtTheNextRetraceWait) {
+  probe_log = {};
+  ASSERT_EQ(record(probe, 8, {"3:a", "5:up"}), 0);
+  EXPECT_EQ(frames_.size(), 8u);
+  EXPECT_EQ(probe_log.port, (std::vector<std::uint8_t>{0, 0, 0x1E, 0x9E, 0x48, 0xC8, 0xC8, 1}));
+  EXPECT_EQ(probe_log.waiting,
+            (std::vector<bool>{false, false, true, true, true, true, true, true}));
+}
+
+TEST(CaptureKeyTest, AcceptsTheNamedKeysOnly) {
+  for (const char* good : {"1:a", "2:z", "3:0", "4:9", "5:esc", "6:space", "7:enter", "8:up",
+                           "9:down", "10:left", "11:right", "12:f1", "13:f12", "14:ctrl-c",
+                           "15:ctrl-break"})
+    EXPECT_TRUE(capture::parse_key(good)) << good;
+  for (const char* bad : {"0:a", "-1:a", "x:a", ":a", "3:", "3", "3:tab", "3:f0", "3:f13", "3:f01",
+                          "3:A", "3:ctrl-x", "3 :a", "3:a:b"})
+    EXPECT_FALSE(capture::parse_key(bad)) << bad;
+  auto key = capture::parse_key("7:ctrl-break");
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->frame, 7);
+  EXPECT_TRUE(key->press.break_key);
+}
+
+// --- Files ------------------------------------------------------------------------
+
+struct GifFile {
+  GifFileType* gif = nullptr;
+  explicit GifFile(const fs::path& path) {
+    int error = 0;
+    gif = DGifOpenFileName(path.c_str(), &error);
+    if (gif && DGifSlurp(gif) != GIF_OK) {
+      DGifCloseFile(gif, &error);
+      gif = nullptr;
+    }
+  }
+  ~GifFile() {
+    int error = 0;
+    if (gif) DGifCloseFile(gif, &error);
+  }
+};
+
+bool has_loop_extension(const ExtensionBlock* blocks, int count) {
+  for (int i = 0; i + 1 < count; ++i)
+    if (blocks[i].Function == APPLICATION_EXT_FUNC_CODE && blocks[i].ByteCount == 11 &&
+        std::memcmp(blocks[i].Bytes, "NETSCAPE2.0", 11) == 0)
+      return true;
+  return false;
+}
+
+// A frame's colours as a GIF or PNG shows them: 8-bit red, green, blue per pixel.
+std::vector<std::uint8_t> rgb_pixels(const std::uint8_t* vram, const std::uint8_t* rgb8) {
+  std::vector<std::uint8_t> out(3 * 64000);
+  for (int i = 0; i < 64000; ++i) std::memcpy(&out[3 * i], rgb8 + 3 * vram[i], 3);
+  return out;
+}
+
+TEST_F(CaptureTest, WritesRawPngAndGifFramesOfWhatTheDisplayShowed) {
+  capture::Options options;
+  options.frames = 12;
+  options.raw_dir = "raw";
+  options.png_dir = "png";
+  options.gif_file = "out/plasma.gif";
+  options.program = "plasma";
+  fs::create_directory("out");
+  std::ostringstream err;
+  ASSERT_EQ(capture::run_capture(options, err), 0) << err.str();
+  EXPECT_EQ(err.str(),
+            "capture: plasma: 12 frames recorded, exit code 0, raw frames in raw, PNG files in png, "
+            "GIF out/plasma.gif (6 GIF frames)\n");
+
+  // Raw frames: video memory and the DAC's 6-bit values; DAC entry 1 of frame k
+  // is colour entry k - 1.
+  std::vector<std::vector<std::uint8_t>> vram, dac;
+  for (int k = 1; k <= 12; ++k) {
+    vram.push_back(read_bytes("raw/" + capture::frame_stem(k) + ".vram"));
+    dac.push_back(read_bytes("raw/" + capture::frame_stem(k) + ".dac"));
+    ASSERT_EQ(vram.back().size(), 64000u);
+    ASSERT_EQ(dac.back().size(), 768u);
+    auto c = colour(k - 1);
+    EXPECT_TRUE(std::equal(c.begin(), c.end(), dac.back().begin() + 3)) << k;
+  }
+  EXPECT_FALSE(fs::exists("raw/00013.vram"));
+
+  // PNG: decoded by libpng, the pixels are the raw frame through the scaled DAC.
+  for (int k : {1, 12}) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    std::string path = "png/" + capture::frame_stem(k) + ".png";
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << path;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+    EXPECT_EQ(image.width, 320u);
+    EXPECT_EQ(image.height, 200u);
+    auto rgb8 = capture::rgb8_from_dac(dac[k - 1].data());
+    EXPECT_EQ(pixels, rgb_pixels(vram[k - 1].data(), rgb8.data())) << path;
+  }
+
+  // GIF: GIF89a, looping, 256-colour maps. Frame k starts at (k - 1) refreshes,
+  // 1.427 cs each: rounded 0, 1, 3, 4, 6, 7, 9, 10, 11, 13, 14, 16, and the
+  // recording ends at 17. A frame shorter than 2 cs is dropped (the one before
+  // stays on), which leaves frames 1, 3, 5, 7, 9 and 10 for 3, 3, 3, 2, 2 and
+  // 1 + 3 cs (frame 12's single centisecond goes to frame 10).
+  const int kShownFrames[] = {1, 3, 5, 7, 9, 10};
+  const int kDelays[] = {3, 3, 3, 2, 2, 4};
+  auto gif_bytes = read_bytes("out/plasma.gif");
+  EXPECT_EQ(std::string(gif_bytes.begin(), gif_bytes.begin() + std::min<std::size_t>(6, gif_bytes.size())),
+            "GIF89a");
+  GifFile gif("out/plasma.gif");
+  ASSERT_TRUE(gif.gif);
+  ASSERT_EQ(gif.gif->ImageCount, 6);
+  ASSERT_TRUE(gif.gif->SColorMap);
+  EXPECT_EQ(gif.gif->SColorMap->ColorCount, 256);
+  EXPECT_TRUE(has_loop_extension(gif.gif->SavedImages[0].ExtensionBlocks,
+                                 gif.gif->SavedImages[0].ExtensionBlockCount) ||
+              has_loop_extension(gif.gif->ExtensionBlocks, gif.gif->ExtensionBlockCount));
+  for (int i = 0; i < gif.gif->ImageCount; ++i) {
+    const SavedImage& image = gif.gif->SavedImages[i];
+    GraphicsControlBlock control{};
+    ASSERT_EQ(DGifSavedExtensionToGCB(gif.gif, i, &control), GIF_OK);
+    EXPECT_EQ(control.DelayTime, kDelays[i]) << i;
+    const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif.gif->SColorMap;
+    EXPECT_EQ(i == 0, image.ImageDesc.ColorMap == nullptr) << "plasma's DAC changes every frame";
+    ASSERT_EQ(map->ColorCount, 256);
+    std::vector<std::uint8_t> shown(3 * 64000);
+    for (int p = 0; p < 64000; ++p) {
+      const GifColorType& c = map->Colors[image.RasterBits[p]];
+      shown[3 * p] = c.Red, shown[3 * p + 1] = c.Green, shown[3 * p + 2] = c.Blue;
+    }
+    int k = kShownFrames[i];
+    EXPECT_EQ(shown, rgb_pixels(vram[k - 1].data(), capture::rgb8_from_dac(dac[k - 1].data()).data()))
+        << "GIF frame " << i << " is not raw frame " << k;
+  }
+
+  // Files get the usual mode, not giflib's 0600.
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(fs::status("out/plasma.gif").permissions(),
+            static_cast<fs::perms>(0666 & ~mask));
+  for (const auto& e : fs::recursive_directory_iterator("."))
+    EXPECT_NE(e.path().extension(), ".partial") << e.path();
+}
+
+TEST_F(CaptureTest, RefusesWhatItCannotDoWithOneLineAndNoFileLeftBehind) {
+  fs::create_directory("taken.gif");  // a GIF path that cannot be renamed onto
+  write_file("file", {1});
+  struct Case {
+    std::string program, key, gif, png;
+  };
+  std::vector<Case> cases = {
+      {"nosuch", "", "", ""},
+      {"plasma", "3:tab", "", ""},
+      {"plasma", "", "taken.gif", ""},
+      {"plasma", "", "missing/dir/a.gif", ""},
+      {"plasma", "", "", "file/png"},
+  };
+  for (std::string_view name : capture::kAllPrograms) {
+    bool built = false;
+    for (const auto& p : capture::built_programs()) built = built || p.name == name;
+    if (!built) {
+      cases.push_back({std::string(name), "", "", ""});
+      break;
+    }
+  }
+  for (const Case& c : cases) {
+    capture::Options options;
+    options.frames = 3;
+    options.program = c.program;
+    if (!c.key.empty()) options.keys = {c.key};
+    options.gif_file = c.gif;
+    options.png_dir = c.png;
+    std::ostringstream err;
+    EXPECT_EQ(capture::run_capture(options, err), 1) << c.program << c.key << c.gif << c.png;
+    std::string text = err.str();
+    EXPECT_TRUE(text.starts_with("capture: ")) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+  }
+  EXPECT_TRUE(fs::is_directory("taken.gif"));
+  EXPECT_TRUE(fs::is_empty("taken.gif"));
+  for (const auto& e : fs::recursive_directory_iterator("."))
+    EXPECT_NE(e.path().extension(), ".partial") << e.path();
+}
+
+// --- The executable ----------------------------------------------------------------
+
+// Runs build/<preset>/bin/capture in the current folder; its exit status.
+int run_capture_executable(const std::string& args) {
+  std::string command = std::string(MODE13_BINARY_DIR) + "/bin/capture " + args + " >out.txt 2>err.txt";
+  int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string text_of(const char* path) {
+  auto bytes = read_bytes(path);
+  return {bytes.begin(), bytes.end()};
+}
+
+TEST_F(CaptureTest, ExecutablePassesTheProgramsOutputAndExitCodeThrough) {
+  EXPECT_EQ(run_capture_executable("--frames 9 --key 2:ctrl-break plasma"), 255);
+  EXPECT_EQ(text_of("out.txt"), "");
+  EXPECT_EQ(text_of("err.txt"), "capture: plasma: 2 frames recorded, exit code 255, "
+                                "nothing written (no --raw, --png or --gif)\n");
+
+  fs::remove("plasma.dat");
+  EXPECT_EQ(run_capture_executable("--gif a.gif plasma"), 0);
+  EXPECT_EQ(text_of("out.txt"), "Cannot load file PLASMA.DAT. Generate it first with BREW progs.\n");
+  EXPECT_EQ(text_of("err.txt"), "capture: plasma: 0 frames recorded, exit code 0, no GIF (no frames to show)\n");
+  EXPECT_FALSE(fs::exists("a.gif"));
+
+  for (const char* bad : {"", "--frames 0 plasma", "--bogus plasma", "--key 2 plasma", "--bench --gif a.gif plasma"}) {
+    EXPECT_NE(run_capture_executable(bad), 0) << bad;
+    EXPECT_EQ(text_of("out.txt"), "") << bad;
+    EXPECT_FALSE(text_of("err.txt").empty()) << bad;
+  }
+}
+
+}  // namespace

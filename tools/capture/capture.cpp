@@ -1,0 +1,280 @@
+#include "tools/capture/capture.h"
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <filesystem>
+#include <iomanip>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "platform/headless_backend.h"
+#include "platform/machine.h"
+#include "tools/capture/image_files.h"
+#include "tools/capture/program_table.h"
+#include "tools/capture/recorder.h"
+
+namespace capture {
+
+namespace {
+std::string program_list() {
+  std::string list;
+  for (std::string_view name : kAllPrograms) list += (list.empty() ? "" : " ") + std::string(name);
+  return list;
+}
+
+// The program's entry, or a message saying why there is none.
+pc::ProgramEntry find_program(const std::string& name, std::string& why) {
+  for (const ProgramInfo& p : built_programs())
+    if (p.name == name) return p.run;
+  bool known = std::find(std::begin(kAllPrograms), std::end(kAllPrograms), name) != std::end(kAllPrograms);
+  why = known ? name + " is not built in this tree"
+              : "unknown program '" + name + "' (the programs are " + program_list() + ")";
+  return nullptr;
+}
+
+// Creates dir if needed; a message when it cannot be written to.
+std::string prepare_directory(const std::string& dir) {
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (error) return "cannot create directory " + dir + ": " + error.message();
+  if (!std::filesystem::is_directory(dir)) return dir + " is not a directory";
+  if (::access(dir.c_str(), W_OK | X_OK) != 0) return "cannot write to directory " + dir;
+  return {};
+}
+
+// Writes each recorded frame to every output asked for. The first failure
+// stops the program (through its normal end) and is kept for the report.
+class Outputs {
+ public:
+  explicit Outputs(const Options& options) : options_(options) {}
+
+  std::string open() {
+    for (const std::string* dir : {&options_.raw_dir, &options_.png_dir})
+      if (!dir->empty())
+        if (std::string why = prepare_directory(*dir); !why.empty()) return why;
+    if (!options_.gif_file.empty()) {
+      if (std::filesystem::is_directory(options_.gif_file))
+        return "cannot write " + options_.gif_file + ": Is a directory";
+      try {
+        gif_ = std::make_unique<GifWriter>(options_.gif_file);
+      } catch (const std::exception& e) {
+        return e.what();
+      }
+    }
+    return {};
+  }
+
+  void write(const Frame& frame) {
+    if (!error_.empty()) return;
+    try {
+      if (!options_.raw_dir.empty()) write_raw_frame(options_.raw_dir, frame);
+      if (!options_.png_dir.empty())
+        write_png(options_.png_dir + "/" + frame_stem(frame.number) + ".png", frame.vram.data(),
+                  frame.dac.data());
+      if (gif_) gif_->add(frame);
+      last_shown_ = frame.shown_at;
+    } catch (const std::exception& e) {
+      fail(e.what());
+    }
+  }
+
+  // The recording is over at time now: completes the GIF.
+  void finish(pc::Dots now) {
+    if (!gif_ || !error_.empty()) return;
+    if (gif_->empty()) {  // the program showed nothing: no GIF rather than an empty one
+      gif_.reset();
+      gif_skipped_ = true;
+      return;
+    }
+    try {
+      gif_->finish(std::max(now, last_shown_ + pc::kDotsPerRefresh));
+    } catch (const std::exception& e) {
+      fail(e.what());
+    }
+  }
+
+  const std::string& error() const { return error_; }
+
+  std::string where() const {
+    std::vector<std::string> parts;
+    if (!options_.raw_dir.empty()) parts.push_back("raw frames in " + options_.raw_dir);
+    if (!options_.png_dir.empty()) parts.push_back("PNG files in " + options_.png_dir);
+    if (gif_skipped_) parts.push_back("no GIF (no frames to show)");
+    if (gif_)
+      parts.push_back("GIF " + options_.gif_file + " (" + std::to_string(gif_->frames_written()) +
+                      " GIF frames)");
+    if (parts.empty()) return "nothing written (no --raw, --png or --gif)";
+    std::string text;
+    for (const auto& part : parts) text += (text.empty() ? "" : ", ") + part;
+    return text;
+  }
+
+ private:
+  void fail(const std::string& why) {
+    error_ = why;
+    gif_.reset();  // removes its temporary file
+    pc::machine().request_stop(0);
+  }
+
+  const Options& options_;
+  std::unique_ptr<GifWriter> gif_;
+  std::string error_;
+  bool gif_skipped_ = false;
+  pc::Dots last_shown_ = 0;
+};
+}  // namespace
+
+int run_capture(const Options& options, std::ostream& err) {
+  std::string why;
+  pc::ProgramEntry entry = find_program(options.program, why);
+  if (!entry) {
+    err << "capture: " << why << "\n";
+    return 1;
+  }
+  std::vector<ScriptedKey> keys;
+  for (const std::string& text : options.keys) {
+    auto key = parse_key(text);
+    if (!key) {
+      err << "capture: bad --key '" << text << "': expected N:NAME, N a frame from 1, NAME one of "
+          << kKeyNames << "\n";
+      return 1;
+    }
+    keys.push_back(*key);
+  }
+  if (options.frames < 1) {
+    err << "capture: --frames must be at least 1\n";
+    return 1;
+  }
+  if (options.bench && !(options.raw_dir.empty() && options.png_dir.empty() && options.gif_file.empty())) {
+    err << "capture: --bench records nothing; leave out --raw, --png and --gif\n";
+    return 1;
+  }
+
+  Outputs outputs(options);
+  if (!options.bench)
+    if (std::string why_not = outputs.open(); !why_not.empty()) {
+      err << "capture: " << why_not << "\n";
+      return 1;
+    }
+
+  auto& m = pc::machine();
+  auto owned = std::make_unique<pc::HeadlessBackend>();
+  pc::HeadlessBackend& backend = *owned;
+  m.set_backend(std::move(owned));
+  for (const ScriptedKey& key : keys) schedule_key(backend, key);
+  Recorder::Sink sink;
+  if (!options.bench) sink = [&outputs](const Frame& frame) { outputs.write(frame); };
+  Recorder recorder(backend, options.frames, sink);
+
+  // As the program's executable runs it.
+  int code;
+  try {
+    code = entry(options.args);
+  } catch (const std::exception& e) {
+    recorder.finish();
+    err << "capture: " << options.program << " failed: " << e.what() << "\n";
+    return 1;
+  }
+  m.console().flush();
+  if (m.stop_requested() && m.stop_exit_code() != 0) code = m.stop_exit_code();
+  recorder.finish();
+  outputs.finish(backend.now());
+  if (!outputs.error().empty()) {
+    err << "capture: " << outputs.error() << "\n";
+    return 1;
+  }
+
+  std::int64_t frames = recorder.frames_recorded();
+  std::ostringstream line;
+  line << "capture: " << options.program << ": ";
+  if (options.bench) {
+    double seconds = std::chrono::duration<double>(recorder.real_time()).count();
+    line << frames << " frames in " << std::fixed << std::setprecision(3) << seconds
+         << " s of real time: ";
+    if (frames > 0 && seconds > 0)
+      line << std::setprecision(1) << frames / seconds << " frames/s, " << std::setprecision(3)
+           << seconds * 1000 / frames << " ms per frame";
+    else
+      line << "no frame loop to measure";
+    line << ", exit code " << code;
+  } else {
+    line << frames << " frames recorded, exit code " << code << ", " << outputs.where();
+  }
+  err << line.str() << "\n";
+  return code;
+}
+
+namespace {
+// The usage line "capture [options] PROGRAM [ARG...]" first, then what it does.
+class Formatter : public CLI::Formatter {
+ public:
+  std::string make_description(const CLI::App* app) const override {
+    return "Usage: capture [options] PROGRAM [ARG...]\n\n" + app->get_description() + "\n";
+  }
+  std::string make_usage(const CLI::App*, std::string) const override { return ""; }
+};
+}  // namespace
+
+int capture_main(int argc, char** argv) {
+  CLI::App app{"Runs PROGRAM on the headless machine, exactly as its executable would, and\n"
+               "records what the display shows. ARG... go to the program. PROGRAM is one of\n" +
+                   program_list() + ".",
+               "capture"};
+  app.formatter(std::make_shared<Formatter>());
+  app.get_formatter()->column_width(24);
+  app.footer(
+      "Frame k is the program's k-th pass through its frame loop, ending with its key\n"
+      "check. Its image is the screen as the next retrace wait begins (for the last\n"
+      "frame: as the program leaves graphics mode). Virtual time moves only inside\n"
+      "retrace waits, each to the next refresh (70.086 Hz), so every run draws the same\n"
+      "frames.\n\n"
+      "One summary line goes to standard error; the program's own output goes to\n"
+      "standard output. The exit code is the program's (1 when capture itself fails).\n");
+  Options options;
+  app.add_option("--frames", options.frames,
+                 "Frames to record (from frame N's key check on, every key\n"
+                 "check reports a key, so the program ends as it normally does)")
+      ->type_name("N")
+      ->capture_default_str();
+  app.add_option("--key", options.keys,
+                 "Press NAME just before frame N's key check (make code into\n"
+                 "port 60h, keystroke into the BIOS buffer); it comes up at\n"
+                 "the next retrace wait. Repeatable. NAME: esc, space, enter,\n"
+                 "a..z, 0..9, up, down, left, right, f1..f12, ctrl-c, ctrl-break")
+      ->type_name("N:NAME")
+      ->allow_extra_args(false);
+  app.add_option("--raw", options.raw_dir,
+                 "Write frame k as DIR/NNNNN.vram (64000 bytes of video memory)\n"
+                 "and DIR/NNNNN.dac (768 bytes of 6-bit DAC values), NNNNN = k")
+      ->type_name("DIR");
+  app.add_option("--png", options.png_dir, "Write frame k as DIR/NNNNN.png")->type_name("DIR");
+  app.add_option("--gif", options.gif_file,
+                 "Write one looping animated GIF; its frame delays (2 cs or\n"
+                 "more) add up to the recording's real time")
+      ->type_name("FILE");
+  app.add_flag("--bench", options.bench,
+               "Record nothing; report frames per second and milliseconds\n"
+               "per frame of the frame loop, on the real clock");
+  app.prefix_command();  // PROGRAM and everything after it belong to the program
+  CLI11_PARSE(app, argc, argv);
+
+  std::vector<std::string> rest = app.remaining();
+  if (rest.empty()) {
+    std::cerr << "capture: no PROGRAM given (one of " << program_list() << ")\n"
+              << "Run with --help for more information.\n";
+    return 1;
+  }
+  if (rest.front().starts_with("-")) {
+    std::cerr << "capture: unknown option " << rest.front() << "\n"
+              << "Run with --help for more information.\n";
+    return 1;
+  }
+  options.program = rest.front();
+  options.args.assign(rest.begin() + 1, rest.end());
+  return run_capture(options, std::cerr);
+}
+
+}  // namespace capture

@@ -1,0 +1,29 @@
+#pragma once
+// capture [options] PROGRAM [ARG...]: runs a program on the headless machine,
+// exactly as its executable would, and records what the display shows.
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace capture {
+
+struct Options {
+  std::int64_t frames = 300;
+  std::vector<std::string> keys;  // "N:NAME"
+  std::string raw_dir, png_dir, gif_file;
+  bool bench = false;
+  std::string program;
+  std::vector<std::string> args;
+};
+
+// Runs one capture on the machine (which it resets). The program's output goes
+// to the machine's console; capture's own lines go to err. Returns the
+// program's exit code, or 1 when capture itself failed.
+int run_capture(const Options& options, std::ostream& err);
+
+// The command line: parses, then run_capture.
+int capture_main(int argc, char** argv);
+
+}  // namespace capture

@@ -1,0 +1,78 @@
+#include "tools/capture/recorder.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "platform/pc_keys.h"
+
+namespace capture {
+
+Recorder::Recorder(pc::HeadlessBackend& backend, std::int64_t last_frame, Sink sink)
+    : backend_(backend), last_frame_(last_frame), sink_(std::move(sink)) {
+  backend_.on_wait_begins = [this](std::int64_t n) {
+    if (n == 1) first_ = last_ = std::chrono::steady_clock::now();
+    record(n - 1);
+  };
+  backend_.on_mode_change = [this](std::uint8_t mode) {
+    // Called before the mode set takes effect: the last frame is still there.
+    if (mode != pc::kGraphicsMode && pc::machine().video_mode() == pc::kGraphicsMode)
+      record(pc::machine().retrace_waits());
+  };
+  backend_.schedule_after_wait(last_frame_, pc::InputEvent::stop_request(0));
+}
+
+Recorder::~Recorder() {
+  backend_.on_wait_begins = nullptr;
+  backend_.on_mode_change = nullptr;
+}
+
+void Recorder::finish() {
+  if (pc::machine().video_mode() == pc::kGraphicsMode) record(pc::machine().retrace_waits());
+}
+
+void Recorder::record(std::int64_t k) {
+  if (k < 1 || k > last_frame_ || k <= recorded_) return;
+  recorded_ = k;
+  last_ = std::chrono::steady_clock::now();
+  if (!sink_) return;
+  auto& m = pc::machine();
+  frame_.number = k;
+  frame_.shown_at = backend_.now();  // time moves only inside retrace waits
+  std::memcpy(frame_.vram.data(), m.video_memory(), frame_.vram.size());
+  std::memcpy(frame_.dac.data(), m.dac(), frame_.dac.size());
+  sink_(frame_);
+}
+
+std::optional<ScriptedKey> parse_key(const std::string& text) {
+  auto colon = text.find(':');
+  if (colon == std::string::npos || colon == 0) return std::nullopt;
+  std::int64_t frame = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + colon, frame);
+  if (error != std::errc{} || end != text.data() + colon || frame < 1) return std::nullopt;
+
+  std::string name = text.substr(colon + 1);
+  if (name == "ctrl-c" || name == "ctrl-break")
+    return ScriptedKey{frame, pc::break_event(name == "ctrl-break")};
+  bool single = name.size() == 1 && ((name[0] >= 'a' && name[0] <= 'z') ||
+                                     (name[0] >= '0' && name[0] <= '9'));
+  bool function = name.size() >= 2 && name[0] == 'f' && name != "f0";
+  if (function) {
+    int number = 0;
+    auto [fend, ferror] = std::from_chars(name.data() + 1, name.data() + name.size(), number);
+    function = ferror == std::errc{} && fend == name.data() + name.size() && number >= 1 &&
+               number <= 12 && name[1] != '0';
+  }
+  bool named = name == "esc" || name == "space" || name == "enter" || name == "up" ||
+               name == "down" || name == "left" || name == "right";
+  if (!single && !function && !named) return std::nullopt;
+  const pc::PcKey* key = pc::find_pc_key(name);
+  if (!key) return std::nullopt;
+  return ScriptedKey{frame, pc::press_event(*key)};
+}
+
+void schedule_key(pc::HeadlessBackend& backend, const ScriptedKey& key) {
+  backend.schedule_after_wait(key.frame, key.press);
+  backend.schedule_at_wait_begin(key.frame + 1, pc::InputEvent::up(key.press.make_code));
+}
+
+}  // namespace capture
