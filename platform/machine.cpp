@@ -268,7 +268,7 @@ void Machine::deliver_ticks_until(Dots t) {
   // Tick j is due when epoch + j * divisor / 1193182 s <= t, that is when
   // j * divisor * 25175000 <= (t - epoch) * 1193182.
   Wide elapsed = Wide{t - timer_epoch_} * kTimerInputHz;
-  Wide per_tick = Wide{timer_divisor_} * kDotClockHz;
+  Wide per_tick = Wide{timer_divisor_.load()} * kDotClockHz;
   while (Wide{ticks_delivered_ + 1} * per_tick <= elapsed) {
     ++ticks_delivered_;
     timer_tick();
