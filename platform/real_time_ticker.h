@@ -5,7 +5,9 @@
 // tick. Tick times are computed from the moment the divisor was last seen
 // to change, so rounding never accumulates into drift. A backend that owns
 // one reports runs_own_timer() true. Destroying it stops the thread and
-// waits for it; no tick runs after the destructor returns.
+// waits for it; no tick runs after the destructor returns. (So it must not
+// be destroyed while the ticks are held off: its last tick would wait for
+// the hold.)
 
 #include <condition_variable>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // whose frame does not match can leave the actual frame beside the reference
 // for a person to look at.
 
-#include <array>
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -69,16 +69,13 @@ inline void write_png(const std::filesystem::path& path, int width, int height,
     out.write(reinterpret_cast<const char*>(body.data()), static_cast<std::streamsize>(body.size()));
     out.write(reinterpret_cast<const char*>(crc_bytes), 4);
   };
-  auto be32 = [](std::uint32_t v) {
-    return std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(v >> 24),
-                                       static_cast<std::uint8_t>(v >> 16),
-                                       static_cast<std::uint8_t>(v >> 8),
-                                       static_cast<std::uint8_t>(v)};
-  };
-  std::vector<std::uint8_t> ihdr;
-  for (auto v : {be32(static_cast<std::uint32_t>(width)), be32(static_cast<std::uint32_t>(height))})
-    ihdr.insert(ihdr.end(), v.begin(), v.end());
-  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});  // 8-bit RGB
+  const auto w = static_cast<std::uint32_t>(width), h = static_cast<std::uint32_t>(height);
+  const std::vector<std::uint8_t> ihdr{
+      static_cast<std::uint8_t>(w >> 24), static_cast<std::uint8_t>(w >> 16),
+      static_cast<std::uint8_t>(w >> 8),  static_cast<std::uint8_t>(w),
+      static_cast<std::uint8_t>(h >> 24), static_cast<std::uint8_t>(h >> 16),
+      static_cast<std::uint8_t>(h >> 8),  static_cast<std::uint8_t>(h),
+      8, 2, 0, 0, 0};  // 8-bit RGB
   chunk("IHDR", ihdr);
   chunk("IDAT", z);
   chunk("IEND", {});

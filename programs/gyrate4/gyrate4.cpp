@@ -109,6 +109,26 @@ void draw_frame(const std::uint8_t a) {
              support::segment_bytes(s.screen_buffer, support::kScreenBytes), row_u, row_v, steps);
 }
 
+void set_up_phase1_frame(const std::uint8_t a, const Real wave) {
+  State& s = state();
+  s.origin_x = low16(s.cos_table[a] * 700 / 256);
+  s.origin_y = low16(s.sin_table[a] * 500 / 256);
+  s.zoom = std::sin(wave) * 1.5 + 2.0;
+  s.top_length = static_cast<std::int16_t>(std::trunc(256.0 * s.zoom));
+  s.side_length = static_cast<std::int16_t>(std::trunc(256.0 * s.zoom));
+}
+
+void set_up_phase2_frame(const std::uint8_t a, const Real wave) {
+  State& s = state();
+  s.origin_x = low16(s.cos_table[a] * 320 / 256);
+  s.origin_y = low16(s.sin_table[a] * 200 / 256);
+  s.zoom = std::sin(wave) * 1.5 + 2.0;
+  s.top_base = low16(s.sin_table[a] * 200 / 256 + 400);
+  s.side_base = low16(s.cos_table[a] * 200 / 256 + 400);
+  s.top_length = static_cast<std::int16_t>(std::trunc(Real(s.top_base) * s.zoom));
+  s.side_length = static_cast<std::int16_t>(std::trunc(Real(s.side_base) * s.zoom));
+}
+
 void animate() {
   State& s = state();
   const TickInstall tick;
@@ -117,29 +137,17 @@ void animate() {
     s.angle = 191;
     s.wave = 0.0;
   }
-
   // Phase 1: the origin on an ellipse, one scale for both directions.
   do {
     const Motion now = read_motion();
-    s.origin_x = low16(s.cos_table[now.angle] * 700 / 256);
-    s.origin_y = low16(s.sin_table[now.angle] * 500 / 256);
-    s.zoom = std::sin(now.wave) * 1.5 + 2.0;
-    s.top_length = static_cast<std::int16_t>(std::trunc(256.0 * s.zoom));
-    s.side_length = static_cast<std::int16_t>(std::trunc(256.0 * s.zoom));
+    set_up_phase1_frame(now.angle, now.wave);
     draw_frame(now.angle);
   } while (!show_frame_and_check_key());
   support::read_key();
-
   // Phase 2: a smaller ellipse, the two scales swinging apart with the angle.
   do {
     const Motion now = read_motion();
-    s.origin_x = low16(s.cos_table[now.angle] * 320 / 256);
-    s.origin_y = low16(s.sin_table[now.angle] * 200 / 256);
-    s.zoom = std::sin(now.wave) * 1.5 + 2.0;
-    s.top_base = low16(s.sin_table[now.angle] * 200 / 256 + 400);
-    s.side_base = low16(s.cos_table[now.angle] * 200 / 256 + 400);
-    s.top_length = static_cast<std::int16_t>(std::trunc(Real(s.top_base) * s.zoom));
-    s.side_length = static_cast<std::int16_t>(std::trunc(Real(s.side_base) * s.zoom));
+    set_up_phase2_frame(now.angle, now.wave);
     draw_frame(now.angle);
   } while (!show_frame_and_check_key());
   support::read_key();

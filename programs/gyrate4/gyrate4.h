@@ -49,6 +49,10 @@ void build_tables();
 // Installs tick_handler and speeds the timer up; phase 1 until a key, phase
 // 2 until a key; puts the handler and the timer back on every way out.
 void animate();
+// The first steps of a frame of each phase, for the frame's angle a and
+// wave: origin, zoom, (phase 2) the bases, and the lengths.
+void set_up_phase1_frame(std::uint8_t a, Real wave);
+void set_up_phase2_frame(std::uint8_t a, Real wave);
 // One timer tick: angle + 1, wave + 0.034906, then the handler found before.
 void tick_handler();
 // Corners of the frame for its angle a (read once, at the frame's start)
