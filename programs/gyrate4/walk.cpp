@@ -1,7 +1,5 @@
 #include "programs/gyrate4/walk.h"
 
-#include <cstring>
-
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -38,11 +36,11 @@ struct RowOffsets {
   }
 };
 
-// Eight texels into eight screen bytes with one store.
-inline void fetch8(const std::uint8_t* texture, const std::uint16_t* index, std::uint8_t* out) {
-  std::uint64_t w = 0;
-  for (int j = 0; j < 8; ++j) w |= std::uint64_t{texture[index[j]]} << (8 * j);
-  std::memcpy(out, &w, 8);
+// The row's texels by their indices: one load and one byte store each,
+// which is all the work left once the indices are formed in bulk.
+inline void fetch_row(const std::uint8_t* texture, const std::uint16_t* index, std::uint8_t* out) {
+#pragma GCC unroll 16
+  for (int k = 0; k < kWidth; ++k) out[k] = texture[index[k]];
 }
 
 }  // namespace
@@ -70,7 +68,7 @@ void walk_frame_portable(const std::uint8_t* texture, std::uint8_t* screen, std:
     for (int k = 0; k < kWidth; ++k)  // plain 16-bit lanes: the compiler vectorises this
       index[k] = texel_index(static_cast<std::uint16_t>(row_u + offsets.u[k]),
                              static_cast<std::uint16_t>(row_v + offsets.v[k]));
-    for (int k = 0; k < kWidth; k += 8) fetch8(texture, index + k, screen + k);
+    fetch_row(texture, index, screen);
     screen += kWidth;
     row_u = add16(row_u, steps.du_row);
     row_v = add16(row_v, steps.dv_row);
@@ -96,7 +94,7 @@ __attribute__((target("avx2"))) void walk_frame_avx2(const std::uint8_t* texture
       const __m256i i = _mm256_or_si256(_mm256_and_si256(v, high_byte), _mm256_srli_epi16(u, 8));
       _mm256_store_si256(reinterpret_cast<__m256i*>(index + k), i);
     }
-    for (int k = 0; k < kWidth; k += 8) fetch8(texture, index + k, screen + k);
+    fetch_row(texture, index, screen);
     screen += kWidth;
     row_u = add16(row_u, steps.du_row);
     row_v = add16(row_v, steps.dv_row);
