@@ -176,15 +176,18 @@ void BM_PixmanSameFrame(benchmark::State& state) {
       pixman_image_create_bits(format, 256, 256, src_pixels.data(), 256 * bytes_per_pixel);
   pixman_image_t* dst =
       pixman_image_create_bits(format, 320, 200, dst_pixels.data(), 320 * bytes_per_pixel);
-  // 8.8 steps and start, as 16.16.
+  // 8.8 steps and start, as 16.16. pixman samples at pixel centres, so the
+  // start is moved back half a step each way; its nearest filter takes the
+  // texel below coordinate - 1/65536, so the start is moved on by that.
+  // Then pixman's frame is gyrate4's texel for texel.
   pixman_transform_t m;
   pixman_transform_init_identity(&m);
   m.matrix[0][0] = steps.du_pixel * 256;
   m.matrix[0][1] = steps.du_row * 256;
-  m.matrix[0][2] = 0xB900 * 256;
+  m.matrix[0][2] = 0xB900 * 256 - (steps.du_pixel + steps.du_row) * 128 + 1;
   m.matrix[1][0] = steps.dv_pixel * 256;
   m.matrix[1][1] = steps.dv_row * 256;
-  m.matrix[1][2] = 0x0B00 * 256;
+  m.matrix[1][2] = 0x0B00 * 256 - (steps.dv_pixel + steps.dv_row) * 128 + 1;
   pixman_image_set_transform(src, &m);
   pixman_image_set_filter(src, PIXMAN_FILTER_NEAREST, nullptr, 0);
   pixman_image_set_repeat(src, PIXMAN_REPEAT_NORMAL);
@@ -192,6 +195,13 @@ void BM_PixmanSameFrame(benchmark::State& state) {
     pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, 320, 200);
     benchmark::ClobberMemory();
   }
+  // How much of pixman's frame is gyrate4's (texel for texel).
+  std::vector<std::uint8_t> ours(64000);
+  gyrate4::walk_frame_reference(texture, ours.data(), 0xB900, 0x0B00, steps);
+  const auto* dst_bytes = reinterpret_cast<const std::uint8_t*>(dst_pixels.data());
+  int same = 0;
+  for (int i = 0; i < 64000; ++i) same += dst_bytes[i * bytes_per_pixel] == ours[i];
+  state.counters["same_pixels_percent"] = 100.0 * same / 64000;
   pixman_image_unref(src);
   pixman_image_unref(dst);
   per_pixel(state);
