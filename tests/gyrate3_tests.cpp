@@ -54,15 +54,10 @@ class Gyrate3Test : public testing_support::MachineTest {
     for (const auto& [wait, event] : keys) headless().schedule_after_wait(wait, event);
     headless().on_wait_begins = [this](std::int64_t) {
       auto& s = gyrate3::state();
-      Frame f{s.angle,       s.origin_x,      s.origin_y,    s.top_length,
-              s.side_length, 0,               0,             0,
-              0,             gyrate3::Steps{}};
-      f.steps = gyrate3::frame_geometry();  // the same corners again, and the steps
-      f.top_right_x = s.top_right_x;
-      f.top_right_y = s.top_right_y;
-      f.bottom_left_x = s.bottom_left_x;
-      f.bottom_left_y = s.bottom_left_y;
-      frames_.push_back(f);
+      const gyrate3::Steps steps = gyrate3::frame_geometry();  // the same corners again
+      frames_.push_back(Frame{s.angle, s.origin_x, s.origin_y, s.top_length, s.side_length,
+                              s.top_right_x, s.top_right_y, s.bottom_left_x, s.bottom_left_y,
+                              steps});
     };
     return gyrate3::run({picture()});
   }
