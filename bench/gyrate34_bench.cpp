@@ -121,15 +121,19 @@ void BM_Gyrate2StyleWalk(benchmark::State& state) {
 }
 BENCHMARK(BM_Gyrate2StyleWalk);
 
+// At angle 1 a screen row runs down the texture's columns (a new cache line
+// at every pixel); at 191, where the animation starts, it runs along rows.
 void BM_Gyrate4DrawFrame(benchmark::State& state) {
+  const auto angle = static_cast<std::uint8_t>(state.range(0));
   set_up_gyrate4();
+  gyrate4::set_up_phase1_frame(angle, 0.0);
   for (auto _ : state) {
-    gyrate4::draw_frame(1);
+    gyrate4::draw_frame(angle);
     benchmark::ClobberMemory();
   }
   per_pixel(state);
 }
-BENCHMARK(BM_Gyrate4DrawFrame);
+BENCHMARK(BM_Gyrate4DrawFrame)->ArgName("angle")->Arg(1)->Arg(191);
 
 // Each form of gyrate4's walk on its own.
 template <void (*Form)(const std::uint8_t*, std::uint8_t*, std::uint16_t, std::uint16_t,
@@ -156,8 +160,8 @@ BENCHMARK(BM_Gyrate4Walk<gyrate4::walk_frame_avx2>)->Name("BM_Gyrate4Walk/avx2")
 
 // pixman: the 256x256 texture repeated, sampled nearest through gyrate4's
 // frame matrix (destination pixel to texel, 16.16), into 320x200.
+template <pixman_format_code_t format>
 void BM_PixmanSameFrame(benchmark::State& state) {
-  const auto format = static_cast<pixman_format_code_t>(state.range(0));
   const int bytes_per_pixel = PIXMAN_FORMAT_BPP(format) / 8;
   set_up_gyrate4();
   const gyrate4::Steps steps = gyrate4::frame_geometry(1);
@@ -206,7 +210,7 @@ void BM_PixmanSameFrame(benchmark::State& state) {
   pixman_image_unref(dst);
   per_pixel(state);
 }
-BENCHMARK(BM_PixmanSameFrame)->Arg(PIXMAN_a8r8g8b8)->ArgName("a8r8g8b8");
-BENCHMARK(BM_PixmanSameFrame)->Arg(PIXMAN_a8)->ArgName("a8");
+BENCHMARK(BM_PixmanSameFrame<PIXMAN_a8r8g8b8>)->Name("BM_PixmanSameFrame/a8r8g8b8");
+BENCHMARK(BM_PixmanSameFrame<PIXMAN_a8>)->Name("BM_PixmanSameFrame/a8");
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "programs/gyrate4/walk.h"
 
+#include <cstring>
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -36,11 +38,19 @@ struct RowOffsets {
   }
 };
 
-// The row's texels by their indices: one load and one byte store each,
-// which is all the work left once the indices are formed in bulk.
+// The row's texels by their indices, four indices to one 64-bit load, then
+// one texel load and one byte store each: all the work left once the
+// indices are formed in bulk.
 inline void fetch_row(const std::uint8_t* texture, const std::uint16_t* index, std::uint8_t* out) {
-#pragma GCC unroll 16
-  for (int k = 0; k < kWidth; ++k) out[k] = texture[index[k]];
+#pragma GCC unroll 4
+  for (int k = 0; k < kWidth; k += 4) {
+    std::uint64_t four;
+    std::memcpy(&four, index + k, sizeof four);
+    out[k] = texture[four & 0xFFFF];
+    out[k + 1] = texture[(four >> 16) & 0xFFFF];
+    out[k + 2] = texture[(four >> 32) & 0xFFFF];
+    out[k + 3] = texture[four >> 48];
+  }
 }
 
 }  // namespace
