@@ -21,10 +21,13 @@ Machine::Machine() : memory_(new std::uint8_t[kAddressSpaceBytes]) { reset(); }
 Machine::~Machine() = default;
 
 void Machine::reset() {
+  // The old backend ends only after the ticks are let go again: one that
+  // owns a real-time ticker joins its thread, which may be waiting to tick.
+  std::unique_ptr<Backend> old_backend = std::make_unique<HeadlessBackend>();
   std::lock_guard lock(tick_mutex_);
   std::memset(memory_.get(), 0, kAddressSpaceBytes);
   dos_memory_ = DosMemory{};
-  backend_ = std::make_unique<HeadlessBackend>();
+  backend_.swap(old_backend);
   console_ = &std::cout;
   io_result_ = 0;
   mode_ = kTextMode;
