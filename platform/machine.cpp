@@ -21,10 +21,13 @@ Machine::Machine() : memory_(new std::uint8_t[kAddressSpaceBytes]) { reset(); }
 Machine::~Machine() = default;
 
 void Machine::reset() {
+  // The old backend ends only after the ticks are let go again: one that
+  // owns a real-time ticker joins its thread, which may be waiting to tick.
+  std::unique_ptr<Backend> old_backend = std::make_unique<HeadlessBackend>();
   std::lock_guard lock(tick_mutex_);
   std::memset(memory_.get(), 0, kAddressSpaceBytes);
   dos_memory_ = DosMemory{};
-  backend_ = std::make_unique<HeadlessBackend>();
+  backend_.swap(old_backend);
   console_ = &std::cout;
   io_result_ = 0;
   mode_ = kTextMode;
@@ -268,7 +271,7 @@ void Machine::deliver_ticks_until(Dots t) {
   // Tick j is due when epoch + j * divisor / 1193182 s <= t, that is when
   // j * divisor * 25175000 <= (t - epoch) * 1193182.
   Wide elapsed = Wide{t - timer_epoch_} * kTimerInputHz;
-  Wide per_tick = Wide{timer_divisor_} * kDotClockHz;
+  Wide per_tick = Wide{timer_divisor_.load()} * kDotClockHz;
   while (Wide{ticks_delivered_ + 1} * per_tick <= elapsed) {
     ++ticks_delivered_;
     timer_tick();

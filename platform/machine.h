@@ -11,6 +11,7 @@
 // deliver input.
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -125,7 +126,8 @@ class Machine {
 
   // --- Timer ----------------------------------------------------------------
   // Channel 0's divisor: 1..65536 (a written 0 means 65536).
-  std::uint32_t timer_divisor() const { return timer_divisor_; }
+  // Read atomically: a real-time ticker thread follows it.
+  std::uint32_t timer_divisor() const { return timer_divisor_.load(); }
   TickHandler tick_vector();
   void set_tick_vector(TickHandler handler);
   // Holds timer ticks off while alive, as CLI..STI does.
@@ -171,7 +173,7 @@ class Machine {
   bool stop_requested_ = false;
   int stop_exit_code_ = 0;
 
-  std::uint32_t timer_divisor_ = 65536;
+  std::atomic<std::uint32_t> timer_divisor_{65536};
   std::uint8_t timer_mode_ = 0x36;
   int timer_byte_ = 0;
   std::uint8_t timer_low_ = 0;

@@ -1,0 +1,216 @@
+// gyrate3's and gyrate4's frames against the walk gyrate3 must not lose to
+// (gyrate2's: 16.16 with its pixel steps read from program variables), and
+// against the peer a user would reach for: pixman drawing the same texture
+// through the same frame's matrix, nearest filter, repeating.
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "platform/machine.h"
+#include "programs/gyrate3/gyrate3.h"
+#include "programs/gyrate4/gyrate4.h"
+#include "programs/gyrate4/walk.h"
+#include "support/memblock.h"
+
+namespace {
+
+constexpr std::int64_t kPixels = 64000;
+
+// Deterministic pictures: bands with some noise.
+std::uint8_t picture_byte(int x, int y) {
+  return static_cast<std::uint8_t>((x / 8 + y / 8) * 17 + ((x * 7919 + y * 104729) >> 5 & 3));
+}
+
+// gyrate3 set up on a 320x200 picture at its second frame's geometry.
+void set_up_gyrate3() {
+  pc::machine().reset();
+  auto& s = gyrate3::state();
+  s = gyrate3::State{};
+  s.picture = support::alloc_block(64000);
+  s.screen_buffer = support::alloc_segment(64016);
+  std::uint8_t* p = support::block_bytes(s.picture, 64000);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) p[y * 320 + x] = picture_byte(x, y);
+  gyrate3::build_tables();
+  s.angle = 193;
+  s.origin_x = 21;
+  s.origin_y = -98;
+  s.top_length = 673;
+  s.side_length = 420;
+}
+
+// gyrate4 set up on a 256x256 texture at phase 1's frame for angle 1, wave 0.
+void set_up_gyrate4() {
+  pc::machine().reset();
+  gyrate4::reset_state();
+  auto& s = gyrate4::state();
+  s.texture = support::alloc_block(65536);
+  s.screen_buffer = support::alloc_segment(64016);
+  std::uint8_t* t = support::block_bytes(s.texture, 65536);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) t[y * 256 + x] = picture_byte(x, y);
+  gyrate4::build_tables();
+  gyrate4::set_up_phase1_frame(1, 0.0);
+}
+
+void per_pixel(benchmark::State& state) {
+  state.SetItemsProcessed(state.iterations() * kPixels);
+  state.counters["ns_per_pixel"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * kPixels),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_Gyrate3DrawFrame(benchmark::State& state) {
+  set_up_gyrate3();
+  for (auto _ : state) {
+    gyrate3::draw_frame();
+    benchmark::ClobberMemory();
+  }
+  per_pixel(state);
+}
+BENCHMARK(BM_Gyrate3DrawFrame);
+
+// gyrate2's walk, for comparison: the same chain of 16.16 steps, the row
+// start from a table, the pixel steps read from program variables at every
+// pixel (each byte stored may alias them, so they are read again).
+struct WalkVariables {
+  std::int32_t du_pixel, dv_pixel, du_row, dv_row, row_u, row_v;
+  std::uint16_t row_offset[200];
+};
+WalkVariables walk_vars;
+
+void gyrate2_style_frame(const std::uint8_t* picture, std::uint8_t* screen) {
+  auto wrap = [](std::int32_t value, std::int32_t high, std::int32_t period) {
+    if (value > high) value -= period;
+    if (value < 0) value += period;
+    return value;
+  };
+  for (int row = 0; row < 200; ++row) {
+    std::int32_t u = walk_vars.row_u, v = walk_vars.row_v;
+    for (int k = 0; k < 320; ++k) {
+      const std::uint8_t c =
+          picture[walk_vars.row_offset[v >> 16] + static_cast<std::uint32_t>(u >> 16)];
+      u = static_cast<std::int32_t>((static_cast<std::uint32_t>(u) & 0xFFFFFF00u) | c);
+      *screen++ = c;
+      u = wrap(u + walk_vars.du_pixel, 0x013F0000, 0x01400000);
+      v = wrap(v + walk_vars.dv_pixel, 0x00C70000, 0x00C80000);
+    }
+    walk_vars.row_u = wrap(walk_vars.row_u + walk_vars.du_row, 0x013F0000, 0x01400000);
+    walk_vars.row_v = wrap(walk_vars.row_v + walk_vars.dv_row, 0x00C70000, 0x00C80000);
+  }
+}
+
+void BM_Gyrate2StyleWalk(benchmark::State& state) {
+  set_up_gyrate3();
+  const gyrate3::Steps steps = gyrate3::frame_geometry();
+  const auto& s = gyrate3::state();
+  for (int y = 0; y < 200; ++y) walk_vars.row_offset[y] = static_cast<std::uint16_t>(y * 320);
+  const std::uint8_t* picture = support::block_bytes(s.picture, 64000);
+  std::uint8_t* screen = support::segment_bytes(s.screen_buffer, 64000);
+  for (auto _ : state) {
+    walk_vars = WalkVariables{steps.du_pixel, steps.dv_pixel, steps.du_row, steps.dv_row,
+                              21 << 16,       102 << 16,      {}};
+    for (int y = 0; y < 200; ++y) walk_vars.row_offset[y] = static_cast<std::uint16_t>(y * 320);
+    gyrate2_style_frame(picture, screen);
+    benchmark::ClobberMemory();
+  }
+  per_pixel(state);
+}
+BENCHMARK(BM_Gyrate2StyleWalk);
+
+// At angle 1 a screen row runs down the texture's columns (a new cache line
+// at every pixel); at 191, where the animation starts, it runs along rows.
+void BM_Gyrate4DrawFrame(benchmark::State& state) {
+  const auto angle = static_cast<std::uint8_t>(state.range(0));
+  set_up_gyrate4();
+  gyrate4::set_up_phase1_frame(angle, 0.0);
+  for (auto _ : state) {
+    gyrate4::draw_frame(angle);
+    benchmark::ClobberMemory();
+  }
+  per_pixel(state);
+}
+BENCHMARK(BM_Gyrate4DrawFrame)->ArgName("angle")->Arg(1)->Arg(191);
+
+// Each form of gyrate4's walk on its own.
+template <void (*Form)(const std::uint8_t*, std::uint8_t*, std::uint16_t, std::uint16_t,
+                       gyrate4::Steps)>
+void BM_Gyrate4Walk(benchmark::State& state) {
+  if (Form == gyrate4::walk_frame_avx2 && !gyrate4::avx2_available()) {
+    state.SkipWithError("no AVX2 on this processor");
+    return;
+  }
+  set_up_gyrate4();
+  const gyrate4::Steps steps = gyrate4::frame_geometry(1);
+  const auto& s = gyrate4::state();
+  const std::uint8_t* texture = support::block_bytes(s.texture, 65536);
+  std::uint8_t* screen = support::segment_bytes(s.screen_buffer, 64000);
+  for (auto _ : state) {
+    Form(texture, screen, 0xB900, 0x0B00, steps);
+    benchmark::ClobberMemory();
+  }
+  per_pixel(state);
+}
+BENCHMARK(BM_Gyrate4Walk<gyrate4::walk_frame_reference>)->Name("BM_Gyrate4Walk/reference");
+BENCHMARK(BM_Gyrate4Walk<gyrate4::walk_frame_portable>)->Name("BM_Gyrate4Walk/portable");
+BENCHMARK(BM_Gyrate4Walk<gyrate4::walk_frame_avx2>)->Name("BM_Gyrate4Walk/avx2");
+
+// pixman: the 256x256 texture repeated, sampled nearest through gyrate4's
+// frame matrix (destination pixel to texel, 16.16), into 320x200.
+template <pixman_format_code_t format>
+void BM_PixmanSameFrame(benchmark::State& state) {
+  const int bytes_per_pixel = PIXMAN_FORMAT_BPP(format) / 8;
+  set_up_gyrate4();
+  const gyrate4::Steps steps = gyrate4::frame_geometry(1);
+  const std::uint8_t* texture = support::block_bytes(gyrate4::state().texture, 65536);
+
+  std::vector<std::uint32_t> src_pixels(256 * 256 * bytes_per_pixel / 4 + 1);
+  std::vector<std::uint32_t> dst_pixels(320 * 200 * bytes_per_pixel / 4 + 1);
+  auto* src_bytes = reinterpret_cast<std::uint8_t*>(src_pixels.data());
+  for (int i = 0; i < 65536; ++i) {
+    if (bytes_per_pixel == 1)
+      src_bytes[i] = texture[i];
+    else
+      src_pixels[i] = 0xFF000000u | texture[i] * 0x010101u;  // a grey palette
+  }
+  pixman_image_t* src =
+      pixman_image_create_bits(format, 256, 256, src_pixels.data(), 256 * bytes_per_pixel);
+  pixman_image_t* dst =
+      pixman_image_create_bits(format, 320, 200, dst_pixels.data(), 320 * bytes_per_pixel);
+  // 8.8 steps and start, as 16.16. pixman samples at pixel centres, so the
+  // start is moved back half a step each way; its nearest filter takes the
+  // texel below coordinate - 1/65536, so the start is moved on by that.
+  // Then pixman's frame is gyrate4's texel for texel.
+  pixman_transform_t m;
+  pixman_transform_init_identity(&m);
+  m.matrix[0][0] = steps.du_pixel * 256;
+  m.matrix[0][1] = steps.du_row * 256;
+  m.matrix[0][2] = 0xB900 * 256 - (steps.du_pixel + steps.du_row) * 128 + 1;
+  m.matrix[1][0] = steps.dv_pixel * 256;
+  m.matrix[1][1] = steps.dv_row * 256;
+  m.matrix[1][2] = 0x0B00 * 256 - (steps.dv_pixel + steps.dv_row) * 128 + 1;
+  pixman_image_set_transform(src, &m);
+  pixman_image_set_filter(src, PIXMAN_FILTER_NEAREST, nullptr, 0);
+  pixman_image_set_repeat(src, PIXMAN_REPEAT_NORMAL);
+  for (auto _ : state) {
+    pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, 320, 200);
+    benchmark::ClobberMemory();
+  }
+  // How much of pixman's frame is gyrate4's (texel for texel).
+  std::vector<std::uint8_t> ours(64000);
+  gyrate4::walk_frame_reference(texture, ours.data(), 0xB900, 0x0B00, steps);
+  const auto* dst_bytes = reinterpret_cast<const std::uint8_t*>(dst_pixels.data());
+  int same = 0;
+  for (int i = 0; i < 64000; ++i) same += dst_bytes[i * bytes_per_pixel] == ours[i];
+  state.counters["same_pixels_percent"] = 100.0 * same / 64000;
+  pixman_image_unref(src);
+  pixman_image_unref(dst);
+  per_pixel(state);
+}
+BENCHMARK(BM_PixmanSameFrame<PIXMAN_a8r8g8b8>)->Name("BM_PixmanSameFrame/a8r8g8b8");
+BENCHMARK(BM_PixmanSameFrame<PIXMAN_a8>)->Name("BM_PixmanSameFrame/a8");
+
+}  // namespace

@@ -1,0 +1,178 @@
+#include "programs/gyrate4/gyrate4.h"
+
+#include <cmath>
+#include <ostream>
+
+#include "programs/gyrate4/tga.h"
+#include "programs/gyrate4/timer.h"
+#include "support/program.h"
+#include "support/screen.h"
+
+namespace gyrate4 {
+
+namespace {
+
+// The product of a length and a table entry in 32 bits, shifted right
+// arithmetically by 8: its floor division by 256.
+std::int32_t scaled(std::int16_t length, std::int16_t entry) {
+  return (std::int32_t{length} * entry) >> 8;
+}
+
+// Low 16 bits, as the 16-bit registers keep them.
+std::int16_t low16(std::int32_t value) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(value)));
+}
+
+// An 8.8 step from a 16-bit corner difference over n screen pixels.
+std::int16_t step(std::int32_t difference, std::int32_t n) {
+  return low16(std::int32_t{low16(difference)} * 256 / n);
+}
+
+// The turn and the zoom as the ticks have left them: angle atomically,
+// wave whole (the tick is held off while it is copied).
+struct Motion {
+  std::uint8_t angle;
+  Real wave;
+};
+Motion read_motion() {
+  const State& s = state();
+  const std::uint8_t a = s.angle.load();
+  auto hold = pc::machine().hold_ticks();
+  return Motion{a, s.wave};
+}
+
+// Shows the frame just drawn; true when a key is waiting.
+bool show_frame_and_check_key() {
+  support::wait_retrace();
+  support::copy_to_screen(state().screen_buffer);
+  return support::key_pressed();
+}
+
+}  // namespace
+
+State& state() {
+  static State the_state;
+  return the_state;
+}
+
+void reset_state() {
+  State& s = state();
+  s.palette = {};
+  s.texture = {};
+  s.screen_buffer = 0;
+  s.sin_table = {};
+  s.cos_table = {};
+  s.angle = 0;
+  s.wave = s.zoom = 0.0;
+  s.origin_x = s.origin_y = s.top_length = s.side_length = 0;
+  s.top_base = s.side_base = 0;
+  s.top_right_x = s.top_right_y = s.bottom_left_x = s.bottom_left_y = 0;
+  s.old_tick_handler = {};
+}
+
+bool load_picture_argument(const std::vector<std::string>& args) {
+  if (args.empty()) {
+    pc::machine().console() << "GYRATE4 ImageName.TGA\n";
+    return false;
+  }
+  state().texture = tga::load_tga(args[0], state().palette);
+  return true;
+}
+
+void build_tables() {
+  State& s = state();
+  for (int i = 0; i < 256; ++i) {
+    const Real x = Real(i) * 6.283185307176609 / 255.0;
+    s.sin_table[i] = static_cast<std::int16_t>(std::trunc(std::sin(x) * 256.0));
+    s.cos_table[i] = static_cast<std::int16_t>(std::trunc(std::cos(x) * 256.0));
+  }
+}
+
+Steps frame_geometry(const std::uint8_t a) {
+  State& s = state();
+  const auto b = static_cast<std::uint8_t>(a + 64);
+  s.bottom_left_x = low16(scaled(s.side_length, s.cos_table[a]) + s.origin_x);
+  s.bottom_left_y = low16(s.origin_y - scaled(s.side_length, s.sin_table[a]));
+  s.top_right_x = low16(scaled(s.top_length, s.cos_table[b]) + s.origin_x);
+  s.top_right_y = low16(s.origin_y - scaled(s.top_length, s.sin_table[b]));
+  return Steps{step(s.top_right_x - s.origin_x, 320), step(s.top_right_y - s.origin_y, 320),
+               step(s.bottom_left_x - s.origin_x, 200), step(s.bottom_left_y - s.origin_y, 200)};
+}
+
+void draw_frame(const std::uint8_t a) {
+  const Steps steps = frame_geometry(a);
+  const State& s = state();
+  // The walk starts on a texel, at the low bytes of the origin.
+  const auto row_u = static_cast<std::uint16_t>((s.origin_x & 255) * 256);
+  const auto row_v = static_cast<std::uint16_t>((s.origin_y & 255) * 256);
+  walk_frame(support::block_bytes(s.texture, tga::kTextureBytes),
+             support::segment_bytes(s.screen_buffer, support::kScreenBytes), row_u, row_v, steps);
+}
+
+void set_up_phase1_frame(const std::uint8_t a, const Real wave) {
+  State& s = state();
+  s.origin_x = low16(s.cos_table[a] * 700 / 256);
+  s.origin_y = low16(s.sin_table[a] * 500 / 256);
+  s.zoom = std::sin(wave) * 1.5 + 2.0;
+  s.top_length = static_cast<std::int16_t>(std::trunc(256.0 * s.zoom));
+  s.side_length = static_cast<std::int16_t>(std::trunc(256.0 * s.zoom));
+}
+
+void set_up_phase2_frame(const std::uint8_t a, const Real wave) {
+  State& s = state();
+  s.origin_x = low16(s.cos_table[a] * 320 / 256);
+  s.origin_y = low16(s.sin_table[a] * 200 / 256);
+  s.zoom = std::sin(wave) * 1.5 + 2.0;
+  s.top_base = low16(s.sin_table[a] * 200 / 256 + 400);
+  s.side_base = low16(s.cos_table[a] * 200 / 256 + 400);
+  s.top_length = static_cast<std::int16_t>(std::trunc(Real(s.top_base) * s.zoom));
+  s.side_length = static_cast<std::int16_t>(std::trunc(Real(s.side_base) * s.zoom));
+}
+
+void animate() {
+  State& s = state();
+  const TickInstall tick;
+  {
+    auto hold = pc::machine().hold_ticks();
+    s.angle = 191;
+    s.wave = 0.0;
+  }
+  // Phase 1: the origin on an ellipse, one scale for both directions.
+  do {
+    const Motion now = read_motion();
+    set_up_phase1_frame(now.angle, now.wave);
+    draw_frame(now.angle);
+  } while (!show_frame_and_check_key());
+  support::read_key();
+  // Phase 2: a smaller ellipse, the two scales swinging apart with the angle.
+  do {
+    const Motion now = read_motion();
+    set_up_phase2_frame(now.angle, now.wave);
+    draw_frame(now.angle);
+  } while (!show_frame_and_check_key());
+  support::read_key();
+}
+
+int run(const std::vector<std::string>& args) {
+  return support::run_program([&] {
+    State& s = state();
+    reset_state();
+    if (!load_picture_argument(args)) return 0;
+    s.screen_buffer = support::alloc_segment(64016);
+    if (s.screen_buffer == 0 || s.texture.is_nil()) {
+      pc::machine().console() << "Allocation error.\n";
+      support::free_segment(s.screen_buffer);
+      support::free_block(s.texture);
+      return 0;
+    }
+    build_tables();
+    support::init_graphics(s.palette);
+    animate();
+    support::text_mode();
+    support::free_block(s.texture);
+    support::free_segment(s.screen_buffer);
+    return 0;
+  });
+}
+
+}  // namespace gyrate4

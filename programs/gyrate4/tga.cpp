@@ -1,0 +1,155 @@
+#include "programs/gyrate4/tga.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/machine.h"
+#include "platform/runtime_file.h"
+
+namespace tga {
+
+namespace {
+
+constexpr std::uint32_t kHeaderBytes = 18;
+constexpr std::uint8_t kTopLeftOrigin = 0x20;  // descriptor bit 5
+constexpr std::uint8_t kRunLengthColourMapped = 9;
+
+struct Header {
+  std::uint8_t id_length;
+  std::uint8_t image_type;
+  std::uint16_t map_first;
+  std::uint16_t map_length;
+  std::uint8_t map_entry_bits;
+  std::uint16_t width;
+  std::uint16_t height;
+  std::uint8_t descriptor;
+};
+
+Header parse_header(const std::array<std::uint8_t, kHeaderBytes>& h) {
+  auto word = [&](int at) { return static_cast<std::uint16_t>(h[at] | (h[at + 1] << 8)); };
+  return Header{h[0], h[2], word(3), word(5), h[7], word(12), word(14), h[17]};
+}
+
+// Sequential reads through a small buffer, for the run-length packets.
+class PacketReader {
+ public:
+  explicit PacketReader(pc::RuntimeFile& file) : file_(file) {}
+  // The next byte, or false at the end of the file.
+  bool next(std::uint8_t& byte) {
+    if (at_ == filled_) {
+      filled_ = file_.block_read(buffer_.data(), static_cast<std::uint32_t>(buffer_.size()));
+      at_ = 0;
+      if (filled_ == 0) return false;
+    }
+    byte = buffer_[at_++];
+    return true;
+  }
+
+ private:
+  pc::RuntimeFile& file_;
+  std::array<std::uint8_t, 4096> buffer_{};
+  std::uint32_t filled_ = 0;
+  std::uint32_t at_ = 0;
+};
+
+// Colour map entries, blue, green, red (and alpha, skipped), into the
+// Palette's red, green, blue, each shifted down to six bits. Entries are
+// read one byte at a time so each lands in its place; a file that ends
+// early leaves the rest of the Palette as it was.
+void read_colour_map(pc::RuntimeFile& file, const Header& h, support::Palette& palette) {
+  const std::uint32_t entry_bytes = h.map_entry_bits == 32 ? 4 : 3;
+  for (std::uint32_t k = 0; k < h.map_length; ++k) {
+    const std::uint32_t entry = std::uint32_t{h.map_first} + k;
+    std::array<std::uint8_t, 4> bgr{};
+    const std::uint32_t got = file.block_read(bgr.data(), entry_bytes);
+    if (entry > 255) continue;
+    for (std::uint32_t c = 0; c < std::min<std::uint32_t>(got, 3); ++c)
+      palette[3 * entry + 2 - c] = static_cast<std::uint8_t>(bgr[c] >> 2);
+    if (got < entry_bytes) return;
+  }
+}
+
+// Where picture row i (in file order) goes in the Texture.
+std::uint32_t texture_row(const Header& h, std::uint32_t i) {
+  const std::uint32_t r = (h.descriptor & kTopLeftOrigin) ? i : h.height - 1u - i;
+  return (r * 256u) % kTextureBytes;
+}
+
+void read_plain_rows(pc::RuntimeFile& file, const Header& h, std::int64_t pixels_at,
+                     std::uint8_t* texture) {
+  const std::uint32_t kept = std::min<std::uint32_t>(h.width, 256);
+  for (std::uint32_t i = 0; i < h.height; ++i) {
+    if (h.width > 256) file.seek(pixels_at + std::int64_t{i} * h.width);
+    file.block_read(texture + texture_row(h, i), kept);
+  }
+}
+
+void read_run_length_rows(pc::RuntimeFile& file, const Header& h, std::uint8_t* texture) {
+  const std::uint64_t total = std::uint64_t{h.width} * h.height;
+  PacketReader in(file);
+  std::uint64_t n = 0;
+  auto put = [&](std::uint8_t pixel) {
+    const auto i = static_cast<std::uint32_t>(n / h.width);
+    const auto x = static_cast<std::uint32_t>(n % h.width);
+    if (x < 256) texture[texture_row(h, i) + x] = pixel;
+    ++n;
+  };
+  std::uint8_t packet, pixel;
+  while (n < total && in.next(packet)) {
+    const std::uint32_t count = (packet & 0x7Fu) + 1;
+    if (packet & 0x80) {
+      if (!in.next(pixel)) return;
+      for (std::uint32_t k = 0; k < count && n < total; ++k) put(pixel);
+    } else {
+      for (std::uint32_t k = 0; k < count && n < total; ++k) {
+        if (!in.next(pixel)) return;
+        put(pixel);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+support::BlockAddress load_tga(const std::string& name, support::Palette& palette) {
+  auto& m = pc::machine();
+  pc::RuntimeFile file;
+  m.take_io_result();
+  file.assign(name);
+  file.reset();
+  if (m.take_io_result() != 0) return support::kNil;
+
+  if (support::largest_free() < kTextureBytes) {
+    file.close();
+    m.take_io_result();
+    return support::kNil;
+  }
+  const support::BlockAddress block = support::alloc_block(kTextureBytes);
+  std::uint8_t* texture = support::block_bytes(block, kTextureBytes);
+
+  std::array<std::uint8_t, kHeaderBytes> raw{};
+  file.block_read(raw.data(), kHeaderBytes);
+  const Header h = parse_header(raw);
+
+  file.seek(kHeaderBytes + h.id_length);
+  if (h.map_entry_bits == 24 || h.map_entry_bits == 32) {
+    read_colour_map(file, h, palette);
+  }
+  const std::uint32_t entry_bytes = (h.map_entry_bits + 7u) / 8u;
+  const std::int64_t pixels_at =
+      kHeaderBytes + h.id_length + std::int64_t{h.map_length} * entry_bytes;
+  file.seek(pixels_at);
+
+  if (h.width != 0) {
+    if (h.image_type == kRunLengthColourMapped)
+      read_run_length_rows(file, h, texture);
+    else
+      read_plain_rows(file, h, pixels_at, texture);
+  }
+
+  file.close();
+  m.take_io_result();  // nothing after the open is a failure
+  return block;
+}
+
+}  // namespace tga

@@ -1,0 +1,328 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frame_png.h"
+#include "programs/gyrate4/tga.h"
+#include "support/memblock.h"
+#include "test_support.h"
+
+namespace {
+
+using support::BlockAddress;
+using support::Palette;
+
+// A TGA file put together field by field.
+struct Tga {
+  std::string id;
+  std::uint8_t map_type = 1;
+  std::uint8_t image_type = 1;
+  std::uint16_t map_first = 0;
+  std::uint16_t map_length = 256;
+  std::uint8_t entry_bits = 24;
+  std::uint16_t width = 0;
+  std::uint16_t height = 0;
+  std::uint8_t descriptor = 32;
+  std::vector<std::uint8_t> map;     // the colour map's bytes as stored
+  std::vector<std::uint8_t> pixels;  // the image data as stored
+
+  std::vector<std::uint8_t> bytes() const {
+    std::vector<std::uint8_t> f(18, 0);
+    auto word = [&](int at, std::uint16_t v) {
+      f[at] = static_cast<std::uint8_t>(v);
+      f[at + 1] = static_cast<std::uint8_t>(v >> 8);
+    };
+    f[0] = static_cast<std::uint8_t>(id.size());
+    f[1] = map_type;
+    f[2] = image_type;
+    word(3, map_first);
+    word(5, map_length);
+    f[7] = entry_bits;
+    word(12, width);
+    word(14, height);
+    f[16] = 8;
+    f[17] = descriptor;
+    for (char c : id) f.push_back(static_cast<std::uint8_t>(c));
+    f.insert(f.end(), map.begin(), map.end());
+    f.insert(f.end(), pixels.begin(), pixels.end());
+    return f;
+  }
+};
+
+// The fixed layout: 256 entries of blue, green, red; entry i is (b i, g 255 - i, r i ^ 5Ah).
+Tga fixed_layout(std::uint16_t width, std::uint16_t height, std::uint8_t descriptor) {
+  Tga t;
+  t.width = width;
+  t.height = height;
+  t.descriptor = descriptor;
+  for (int i = 0; i < 256; ++i)
+    t.map.insert(t.map.end(), {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
+                               static_cast<std::uint8_t>(i ^ 0x5A)});
+  return t;
+}
+
+class TgaTest : public testing_support::MachineTest {
+ protected:
+  BlockAddress load(const Tga& t) { return load_file(write_file("t.tga", t.bytes()).string()); }
+  BlockAddress load_file(const std::string& path) { return tga::load_tga(path, palette_); }
+  const std::uint8_t* texture(BlockAddress b) { return support::block_bytes(b, tga::kTextureBytes); }
+
+  // Leaves the memory the next 65536-byte block will get full of fill, and
+  // the bytes after it full of fill + 1.
+  void prefill(std::uint8_t fill) {
+    BlockAddress b = support::alloc_block(tga::kTextureBytes);
+    std::memset(support::block_bytes(b, tga::kTextureBytes), fill, tga::kTextureBytes);
+    std::memset(support::block_bytes(b, tga::kTextureBytes + 4096) + tga::kTextureBytes, fill + 1,
+                4096);
+    support::free_block(b);
+  }
+
+  Palette palette_{};
+};
+
+TEST_F(TgaTest, ColourMapEntryBecomesRedGreenBlueInSixBits) {
+  Tga t = fixed_layout(1, 1, 32);
+  t.map[7 * 3 + 0] = 40;   // blue
+  t.map[7 * 3 + 1] = 80;   // green
+  t.map[7 * 3 + 2] = 252;  // red
+  t.pixels = {7};
+  BlockAddress b = load(t);
+  ASSERT_FALSE(b.is_nil());
+  EXPECT_EQ(palette_[21], 63);
+  EXPECT_EQ(palette_[22], 20);
+  EXPECT_EQ(palette_[23], 10);
+  EXPECT_EQ(texture(b)[0], 7);
+}
+
+TEST_F(TgaTest, RowOrderFollowsTheTopLeftOriginBit) {
+  struct Case {
+    std::uint8_t descriptor;
+    bool top_first;
+  };
+  // 40 is the top-left origin plus 8 attribute bits; 48 adds right-to-left, ignored.
+  for (Case c : {Case{32, true}, Case{0, false}, Case{40, true}, Case{8, false}, Case{48, true}}) {
+    m().reset();
+    m().set_console(nullptr);
+    Tga t = fixed_layout(4, 3, c.descriptor);
+    t.pixels = {1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3};  // file rows 1, 2, 3
+    BlockAddress b = load(t);
+    const std::uint8_t* tex = texture(b);
+    EXPECT_EQ(tex[0], c.top_first ? 1 : 3) << "descriptor " << int{c.descriptor};
+    EXPECT_EQ(tex[256], 2) << "descriptor " << int{c.descriptor};
+    EXPECT_EQ(tex[512 + 3], c.top_first ? 3 : 1) << "descriptor " << int{c.descriptor};
+  }
+}
+
+TEST_F(TgaTest, SmallPictureFillsTheTopLeftAndLeavesTheRest) {
+  Tga t = fixed_layout(200, 100, 32);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 200; ++x) t.pixels.push_back(static_cast<std::uint8_t>(x ^ y));
+  prefill(0xAA);
+  const std::uint8_t* tex = texture(load(t));
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) {
+      const bool inside = x < 200 && y < 100;
+      ASSERT_EQ(tex[y * 256 + x], inside ? (x ^ y) : 0xAA) << x << ", " << y;
+    }
+}
+
+TEST_F(TgaTest, TallPictureWrapsRowsModulo256) {
+  // Each row holds its number in two bytes.
+  for (std::uint8_t descriptor : {32, 0}) {
+    m().reset();
+    Tga t = fixed_layout(2, 300, descriptor);
+    for (int i = 0; i < 300; ++i) {
+      const int row = descriptor == 32 ? i : 299 - i;
+      t.pixels.push_back(static_cast<std::uint8_t>(row));
+      t.pixels.push_back(static_cast<std::uint8_t>(row >> 8));
+    }
+    const std::uint8_t* tex = texture(load(t));
+    for (int r = 0; r < 256; ++r) {
+      // Top first, later rows overwrite: rows 0..43 hold 256..299. Bottom
+      // first, the top rows come last: the Texture holds rows 0..255.
+      const int expected = descriptor == 32 && r < 44 ? r + 256 : r;
+      ASSERT_EQ(tex[r * 256] | (tex[r * 256 + 1] << 8), expected)
+          << "descriptor " << int{descriptor} << " row " << r;
+    }
+  }
+}
+
+TEST_F(TgaTest, NoFileOrNoMemoryGivesNilAndLeavesThePalette) {
+  palette_.fill(33);
+  const Palette before = palette_;
+  EXPECT_TRUE(load_file((scratch() / "missing.tga").string()).is_nil());
+  EXPECT_EQ(palette_, before);
+
+  Tga t = fixed_layout(1, 1, 32);
+  t.pixels = {0};
+  const std::string path = write_file("t.tga", t.bytes()).string();
+  m().dos_memory().set_arena(0x1000, 0x1000 + 4095);  // 65520 bytes
+  EXPECT_TRUE(load_file(path).is_nil());
+  EXPECT_EQ(palette_, before);
+  EXPECT_EQ(m().dos_memory().live_blocks(), 0u);
+  EXPECT_EQ(m().take_io_result(), 0);
+
+  m().dos_memory().set_arena(0x1000, 0x1000 + 4096);  // exactly 65536 is enough
+  EXPECT_FALSE(load_file(path).is_nil());
+}
+
+TEST_F(TgaTest, WideRowsKeepTheirFirst256BytesAndNothingLeavesTheBlock) {
+  Tga t = fixed_layout(300, 256, 32);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 300; ++x) t.pixels.push_back(static_cast<std::uint8_t>(x * 3 + y));
+  prefill(0x11);
+  BlockAddress b = load(t);
+  const std::uint8_t* tex = texture(b);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) ASSERT_EQ(tex[y * 256 + x], static_cast<std::uint8_t>(x * 3 + y));
+  const std::uint8_t* after = support::block_bytes(b, tga::kTextureBytes + 4096) + tga::kTextureBytes;
+  for (int i = 0; i < 4096; ++i) ASSERT_EQ(after[i], 0x12) << "byte " << i << " past the block";
+}
+
+TEST_F(TgaTest, HeightZeroReadsNoRows) {
+  Tga t = fixed_layout(256, 0, 0);
+  t.pixels.assign(1000, 5);
+  prefill(0x77);
+  BlockAddress b = load(t);
+  ASSERT_FALSE(b.is_nil());
+  for (std::uint32_t i = 0; i < tga::kTextureBytes; ++i) ASSERT_EQ(texture(b)[i], 0x77);
+}
+
+TEST_F(TgaTest, IdFieldAndColourMapPlacementAreHonoured) {
+  struct Case {
+    std::string id;
+    std::uint16_t first, length;
+    std::uint8_t bits;
+  };
+  for (const Case& c : {Case{"hello", 10, 3, 24}, Case{"", 0, 16, 32}, Case{"x", 254, 4, 24},
+                        Case{"", 0, 256, 24}}) {
+    SCOPED_TRACE("first " + std::to_string(c.first) + " length " + std::to_string(c.length) +
+                 " bits " + std::to_string(c.bits));
+    m().reset();
+    Tga t;
+    t.id = c.id;
+    t.map_first = c.first;
+    t.map_length = c.length;
+    t.entry_bits = c.bits;
+    t.width = 3;
+    t.height = 1;
+    for (int k = 0; k < c.length; ++k) {
+      t.map.insert(t.map.end(), {static_cast<std::uint8_t>(k), 100, 200});
+      if (c.bits == 32) t.map.push_back(0xFF);
+    }
+    t.pixels = {9, 8, 7};
+    palette_.fill(50);
+    BlockAddress b = load(t);
+    for (int e = 0; e < 256; ++e) {
+      const bool mapped = e >= c.first && e < c.first + c.length;
+      const int k = e - c.first;
+      ASSERT_EQ(palette_[3 * e], mapped ? 200 >> 2 : 50) << "entry " << e;
+      ASSERT_EQ(palette_[3 * e + 1], mapped ? 100 >> 2 : 50) << "entry " << e;
+      ASSERT_EQ(palette_[3 * e + 2], mapped ? k >> 2 : 50) << "entry " << e;
+    }
+    EXPECT_EQ(texture(b)[0], 9);
+    EXPECT_EQ(texture(b)[2], 7);
+  }
+}
+
+TEST_F(TgaTest, RunLengthPacketsDecodeAcrossRows) {
+  Tga t = fixed_layout(5, 2, 0);
+  t.image_type = 9;
+  // A run of seven 9s crosses from the first stored row into the second;
+  // a raw packet of three ends it.
+  t.pixels = {0x80 | 6, 9, 2, 1, 2, 3};
+  const std::uint8_t* tex = texture(load(t));
+  const std::uint8_t bottom[] = {9, 9, 9, 9, 9}, top[] = {9, 9, 1, 2, 3};
+  EXPECT_EQ(std::memcmp(tex + 256, bottom, 5), 0);  // stored first, bottom row
+  EXPECT_EQ(std::memcmp(tex, top, 5), 0);
+}
+
+TEST_F(TgaTest, FilesThatEndEarlyLoadAsFarAsTheyGo) {
+  for (std::uint8_t type : {1, 9}) {
+    m().reset();
+    Tga t = fixed_layout(256, 256, 32);
+    t.image_type = type;
+    if (type == 1)
+      t.pixels.assign(300, 4);
+    else
+      t.pixels = {0x80 | 127, 4, 0x80 | 127, 4, 0x80 | 43, 4, 0x80 | 127};  // the last run lacks its pixel
+    prefill(0x66);
+    BlockAddress b = load(t);
+    ASSERT_FALSE(b.is_nil());
+    for (int i = 0; i < 1024; ++i) ASSERT_EQ(texture(b)[i], i < 300 ? 4 : 0x66) << "type " << int{type} << " byte " << i;
+    EXPECT_EQ(m().take_io_result(), 0);
+  }
+}
+
+// Files from ImageMagick and netpbm against what ImageMagick reads from them.
+std::vector<std::uint8_t> read_all(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A binary PPM (P6, maxval 255, comments allowed).
+struct Ppm {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;
+};
+Ppm read_ppm(const std::string& path) {
+  std::vector<std::uint8_t> f = read_all(path);
+  std::size_t at = 2;
+  auto number = [&] {
+    for (;;) {
+      while (at < f.size() && std::isspace(f[at])) ++at;
+      if (at < f.size() && f[at] == '#')
+        while (at < f.size() && f[at] != '\n') ++at;
+      else
+        break;
+    }
+    int n = 0;
+    while (at < f.size() && std::isdigit(f[at])) n = n * 10 + (f[at++] - '0');
+    return n;
+  };
+  Ppm p;
+  p.width = number();
+  p.height = number();
+  number();  // maxval
+  ++at;
+  p.rgb.assign(f.begin() + static_cast<std::ptrdiff_t>(at), f.end());
+  return p;
+}
+
+class TgaFromOtherWriters : public TgaTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(TgaFromOtherWriters, LoadsWhatImageMagickReads) {
+  const std::string dir = std::string(MODE13_TEST_DATA_DIR) + "/tga_data/";
+  const std::string name = GetParam();
+  const Ppm expected = read_ppm(dir + name + ".expected.ppm");
+  ASSERT_EQ(expected.rgb.size(), std::size_t(expected.width) * expected.height * 3);
+  BlockAddress b = load_file(dir + name + ".tga");
+  ASSERT_FALSE(b.is_nil());
+  const std::uint8_t* tex = texture(b);
+  std::vector<std::uint8_t> actual_rgb;
+  bool same = true;
+  for (int y = 0; y < expected.height; ++y)
+    for (int x = 0; x < expected.width; ++x)
+      for (int c = 0; c < 3; ++c) {
+        const std::uint8_t v = palette_[tex[y * 256 + x] * 3 + c];
+        actual_rgb.push_back(static_cast<std::uint8_t>(v << 2));
+        same = same && v == expected.rgb[(std::size_t(y) * expected.width + x) * 3 + c] >> 2;
+      }
+  if (!same) {
+    const std::string actual = dir + name + "-ACTUAL.png";
+    testing_support::write_png(actual, expected.width, expected.height, actual_rgb);
+    ADD_FAILURE() << name << ": decoded pixels differ; the actual picture is in " << actual;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, TgaFromOtherWriters,
+                         ::testing::Values("im_palette", "im_palette_topleft", "pam_rle",
+                                           "pam_norle"));
+
+}  // namespace
