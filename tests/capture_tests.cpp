@@ -276,6 +276,22 @@ TEST_F(CaptureTest, WritesRawPngAndGifFramesOfWhatTheDisplayShowed) {
     EXPECT_NE(e.path().extension(), ".partial") << e.path();
 }
 
+TEST_F(CaptureTest, RgbPngOfAnySizeDecodesToItsPixels) {
+  std::vector<std::uint8_t> rgb;
+  for (int i = 0; i < 7 * 3; ++i) rgb.push_back(static_cast<std::uint8_t>(i * 12));
+  auto path = (scratch() / "seven.png").string();
+  capture::write_rgb_png(path, 7, 1, rgb);
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
+  image.format = PNG_FORMAT_RGB;
+  std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+  EXPECT_EQ(image.width, 7u);
+  EXPECT_EQ(pixels, rgb);
+  EXPECT_THROW(capture::write_rgb_png(path, 8, 1, rgb), std::invalid_argument);
+}
+
 TEST_F(CaptureTest, RefusesWhatItCannotDoWithOneLineAndNoFileLeftBehind) {
   fs::create_directory("taken.gif");  // a GIF path that cannot be renamed onto
   write_file("file", {1});

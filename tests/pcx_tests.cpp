@@ -5,11 +5,11 @@
 #include <iterator>
 #include <random>
 
-#include "png_out.h"
 #include "support/bytereader.h"
 #include "support/memblock.h"
 #include "support/pcx.h"
 #include "test_support.h"
+#include "tools/capture/image_files.h"
 #include "tools/samples/samples_lib.h"
 
 using namespace support;
@@ -389,7 +389,7 @@ TEST_F(PcxTest, FilesFromOtherWritersDecodeAsImageMagickReadsThem) {
     EXPECT_EQ(wrong, 0);
     if (wrong != 0) {
       auto out = kData / (std::string(name) + "-ACTUAL.png");
-      testing_support::write_png(out, expected.width, expected.height, actual);
+      capture::write_rgb_png(out.string(), expected.width, expected.height, actual);
       ADD_FAILURE() << "decoded picture written to " << out;
     }
     free_block(block);

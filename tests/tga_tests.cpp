@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "frame_png.h"
 #include "programs/gyrate4/tga.h"
 #include "support/memblock.h"
 #include "test_support.h"
+#include "tools/capture/image_files.h"
 
 namespace {
 
@@ -316,7 +316,7 @@ TEST_P(TgaFromOtherWriters, LoadsWhatImageMagickReads) {
       }
   if (!same) {
     const std::string actual = dir + name + "-ACTUAL.png";
-    testing_support::write_png(actual, expected.width, expected.height, actual_rgb);
+    capture::write_rgb_png(actual, expected.width, expected.height, actual_rgb);
     ADD_FAILURE() << name << ": decoded pixels differ; the actual picture is in " << actual;
   }
 }

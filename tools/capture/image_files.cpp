@@ -76,9 +76,18 @@ void png_failed(png_structp png, png_const_charp message) {
   png_longjmp(png, 1);
 }
 
+// An image for libpng: rows of width pixels, each one palette index
+// (palette given) or three bytes of red, green, blue (palette null).
+struct PngImage {
+  int width;
+  int height;
+  const std::uint8_t* pixels;
+  const png_color* palette;
+};
+
 // Writes the PNG to an open stream; false with why filled in on failure.
 // Kept free of C++ objects, since libpng leaves it by longjmp.
-bool encode_png(FILE* out, const std::uint8_t* vram, const png_color* palette, char* why) {
+bool encode_png(FILE* out, const PngImage& image, char* why) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, why, png_failed, nullptr);
   if (!png) {
     std::snprintf(why, 256, "out of memory");
@@ -90,14 +99,28 @@ bool encode_png(FILE* out, const std::uint8_t* vram, const png_color* palette, c
     return false;
   }
   png_init_io(png, out);
-  png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+  int type = image.palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB;
+  png_set_IHDR(png, info, image.width, image.height, 8, type, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_PLTE(png, info, palette, kColours);
+  if (image.palette) png_set_PLTE(png, info, image.palette, kColours);
   png_write_info(png, info);
-  for (int y = 0; y < kHeight; ++y) png_write_row(png, vram + kWidth * y);
+  const std::size_t stride = std::size_t(image.width) * (image.palette ? 1 : 3);
+  for (int y = 0; y < image.height; ++y) png_write_row(png, image.pixels + stride * y);
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return true;
+}
+
+void write_png_file(const std::string& path, const PngImage& image) {
+  PendingFile file(path);
+  FILE* out = ::fdopen(file.open(), "wb");
+  if (!out) file.fail("cannot write", errno);
+  char why[256] = "";
+  bool encoded = encode_png(out, image, why);
+  bool closed = std::fclose(out) == 0;
+  if (!encoded) throw std::runtime_error("cannot write " + path + ": " + why);
+  if (!closed) file.fail("cannot write", errno);
+  file.commit();
 }
 
 std::string gif_error(int code) {
@@ -131,16 +154,14 @@ void write_png(const std::string& path, const std::uint8_t* vram, const std::uin
   auto rgb = rgb8_from_dac(dac);
   png_color palette[kColours];
   for (int i = 0; i < kColours; ++i) palette[i] = {rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]};
+  write_png_file(path, {kWidth, kHeight, vram, palette});
+}
 
-  PendingFile file(path);
-  FILE* out = ::fdopen(file.open(), "wb");
-  if (!out) file.fail("cannot write", errno);
-  char why[256] = "";
-  bool encoded = encode_png(out, vram, palette, why);
-  bool closed = std::fclose(out) == 0;
-  if (!encoded) throw std::runtime_error("cannot write " + path + ": " + why);
-  if (!closed) file.fail("cannot write", errno);
-  file.commit();
+void write_rgb_png(const std::string& path, int width, int height,
+                   const std::vector<std::uint8_t>& rgb) {
+  if (width <= 0 || height <= 0 || rgb.size() != std::size_t(width) * height * 3)
+    throw std::invalid_argument("write_rgb_png: " + path + ": size does not match the pixels");
+  write_png_file(path, {width, height, rgb.data(), nullptr});
 }
 
 // --- GIF ------------------------------------------------------------------------

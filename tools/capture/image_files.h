@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "tools/capture/recorder.h"
@@ -24,6 +25,9 @@ std::string frame_stem(std::int64_t number);
 void write_raw_frame(const std::string& dir, const Frame& frame);
 // A 320x200 indexed PNG of video memory with the DAC as its palette.
 void write_png(const std::string& path, const std::uint8_t* vram, const std::uint8_t* dac);
+// Any picture as a PNG: rgb holds width * height * 3 bytes, top row first.
+void write_rgb_png(const std::string& path, int width, int height,
+                   const std::vector<std::uint8_t>& rgb);
 
 // One looping animated GIF. Frame delays are at least 2 centiseconds (browsers
 // slow smaller ones down) and add up to the recording's real time: a frame
