@@ -69,16 +69,17 @@ void WindowBackend::open_window() {
   const char* x_display = std::getenv("DISPLAY");
   const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
   bool no_display = (!x_display || !*x_display) && (!wayland_display || !*wayland_display);
+  // Without a display server SDL would try other video drivers (some wait
+  // on devices): end at once instead.
+  if (no_display) fail("no display (DISPLAY and WAYLAND_DISPLAY are not set)");
   if (!video_ready_) {
     // Signals are ours (they carry exit codes); the window surface is
     // filled by our own scaler and must not go through a software renderer.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      if (no_display) fail("no display (DISPLAY and WAYLAND_DISPLAY are not set)");
-      fail(SDL_GetError());
-    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+      fail(std::string(SDL_GetError()) + " (display " + (x_display && *x_display ? x_display : wayland_display) + ")");
     video_ready_ = true;
   }
   window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
