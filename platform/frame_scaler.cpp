@@ -21,6 +21,11 @@ inline std::uint32_t blend(std::uint32_t a, std::uint32_t b, int weight) {
   std::uint32_t high = (((a >> 8) & 0x00FF00FFu) * wa + ((b >> 8) & 0x00FF00FFu) * wb) & 0xFF00FF00u;
   return low | high;
 }
+// One window row between two scaled source rows; the loop vectorises.
+void blend_row(const std::uint32_t* __restrict a, const std::uint32_t* __restrict b,
+               std::uint32_t* __restrict out, int count, int weight) {
+  for (int i = 0; i < count; ++i) out[i] = blend(a[i], b[i], weight);
+}
 }  // namespace
 
 std::vector<FrameScaler::Tap> FrameScaler::taps(int source, int target) {
@@ -49,8 +54,15 @@ void FrameScaler::set_target(int width, int height) {
   else
     h = static_cast<int>((std::int64_t{w} * kAspectHeight + kAspectWidth / 2) / kAspectWidth);
   picture_ = {(width_ - w) / 2, (height_ - h) / 2, w, h};
-  columns_ = taps(kSourceWidth, w);
   rows_ = taps(kSourceHeight, h);
+  column_runs_.clear();
+  for (const Tap& t : taps(kSourceWidth, w)) {
+    Run* last = column_runs_.empty() ? nullptr : &column_runs_.back();
+    if (last && t.weight == 256 && last->weight == 256 && last->first == t.first)
+      ++last->count;
+    else
+      column_runs_.push_back({t.first, t.weight, 1});
+  }
   for (auto& row : row_cache_) row.assign(static_cast<std::size_t>(w), 0);
 }
 
@@ -60,11 +72,15 @@ const std::uint32_t* FrameScaler::expanded_row(int y, const std::uint8_t* vram,
   std::uint32_t* out = row_cache_[slot].data();
   if (cached_row_[slot] == y) return out;
   const std::uint8_t* src = vram + y * kSourceWidth;
-  for (std::size_t i = 0; i < columns_.size(); ++i) {
-    const Tap& t = columns_[i];
-    std::uint32_t c = colour[src[t.first]];
-    out[i] = t.weight == 256 ? c : blend(c, colour[src[t.first + 1]], t.weight);
+  for (const Run& r : column_runs_) {
+    std::uint32_t c = colour[src[r.first]];
+    if (r.weight == 256) {
+      for (int i = 0; i < r.count; ++i) *out++ = c;
+    } else {
+      *out++ = blend(c, colour[src[r.first + 1]], r.weight);
+    }
   }
+  out = row_cache_[slot].data();
   cached_row_[slot] = y;
   return out;
 }
@@ -90,7 +106,7 @@ void FrameScaler::draw(const std::uint8_t* vram, const std::uint32_t colour[256]
       continue;
     }
     const std::uint32_t* b = expanded_row(t.first + 1, vram, colour);
-    for (int i = 0; i < p.w; ++i) out[i] = blend(a[i], b[i], t.weight);
+    blend_row(a, b, out, p.w, t.weight);
   }
 }
 
