@@ -201,7 +201,7 @@ class Child {
       else
         setenv("DISPLAY", display.c_str(), 1);
 #ifdef MODE13_LSAN_SUPPRESSIONS
-      setenv("LSAN_OPTIONS", "suppressions=" MODE13_LSAN_SUPPRESSIONS, 1);
+      setenv("LSAN_OPTIONS", "print_suppressions=0:suppressions=" MODE13_LSAN_SUPPRESSIONS, 1);
 #endif
       execl(executable.c_str(), executable.c_str(), static_cast<char*>(nullptr));
       _exit(127);
@@ -246,6 +246,8 @@ struct Subject {
   const char* executable;
   void (*prepare)(const fs::path& dir);  // writes what the program reads
 };
+
+void PrintTo(const Subject& s, std::ostream* os) { *os << s.name; }
 
 void nothing_to_prepare(const fs::path&) {}
 
@@ -422,11 +424,17 @@ class WindowTest : public ::testing::TestWithParam<Subject> {
   // The window shows one of the headless machine's frames, fitted 4:3 into
   // the largest centred rectangle with black bars: screen pixel (x, y) is the
   // block [x*w/320, (x+1)*w/320) x [y*h/200, (y+1)*h/200) of that rectangle.
-  void expect_shows_a_headless_frame(const Shot& shot, const std::vector<std::vector<Rgb>>& frames,
-                                     const std::string& name) {
+  // Returns what differs, empty when the shot matches.
+  static std::string compare(const Shot& shot, const std::vector<std::vector<Rgb>>& frames) {
     int w = shot.width, h = shot.height;
     if (w * 3 > h * 4) w = (h * 4 + 1) / 3; else h = (w * 3 + 2) / 4;
     int ox = (shot.width - w) / 2, oy = (shot.height - h) / 2;
+    std::string size = " (" + std::to_string(shot.width) + "x" + std::to_string(shot.height) + ")";
+    const Rgb black{0, 0, 0};
+    if (oy > 0 && !(shot.at(shot.width / 2, 0) == black && shot.at(shot.width / 2, shot.height - 1) == black))
+      return "the bars above and below the picture are not black" + size;
+    if (ox > 0 && !(shot.at(0, shot.height / 2) == black && shot.at(shot.width - 1, shot.height / 2) == black))
+      return "the bars left and right of the picture are not black" + size;
     std::vector<Rgb> seen;
     for (auto [sx, sy] : kPoints)
       seen.push_back(shot.at(ox + (2 * sx + 1) * w / 640, oy + (2 * sy + 1) * h / 400));
@@ -434,33 +442,38 @@ class WindowTest : public ::testing::TestWithParam<Subject> {
     for (std::size_t f = 0; f < frames.size(); ++f) {
       std::size_t matches = 0;
       for (std::size_t i = 0; i < seen.size(); ++i) matches += seen[i] == frames[f][i];
+      if (matches == seen.size()) return "";
       if (matches > best_matches) best = f, best_matches = matches;
-      if (matches == seen.size()) break;
     }
-    // The bars are black.
-    if (oy > 0) {
-      EXPECT_EQ(shot.at(shot.width / 2, 0), (Rgb{0, 0, 0}));
-      EXPECT_EQ(shot.at(shot.width / 2, shot.height - 1), (Rgb{0, 0, 0}));
-    }
-    if (ox > 0) {
-      EXPECT_EQ(shot.at(0, shot.height / 2), (Rgb{0, 0, 0}));
-      EXPECT_EQ(shot.at(shot.width - 1, shot.height / 2), (Rgb{0, 0, 0}));
-    }
-    if (best_matches == seen.size()) return;
-    std::string detail;
+    std::string detail = "no headless frame matches the window" + size + "; closest is frame " +
+                         std::to_string(best + 1) + ":";
     for (std::size_t i = 0; i < seen.size(); ++i)
       if (!(seen[i] == frames[best][i]))
         detail += " (" + std::to_string(kPoints[i].first) + "," + std::to_string(kPoints[i].second) +
                   ") shows " + describe(seen[i]) + ", headless " + describe(frames[best][i]) + ";";
-    ADD_FAILURE() << "no headless frame matches the window (" << shot.width << "x" << shot.height
-                  << "); closest is frame " << best + 1 << ":" << detail;
+    return detail;
+  }
+
+  // A shot can catch the window between its mapping and its first frame, or
+  // just after a resize: look again for a moment before calling it wrong.
+  void expect_shows_a_headless_frame(Window w, const std::vector<std::vector<Rgb>>& frames,
+                                     const std::string& name) {
+    std::string problem;
+    Shot shot;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      shot = screenshot(w);
+      problem = compare(shot, frames);
+      if (problem.empty()) return;
+      std::this_thread::sleep_for(100ms);
+    }
+    ADD_FAILURE() << problem;
     save(shot, name);
   }
 
   fs::path dir_;
 };
 
-TEST_P(WindowTest, ShowsTheHeadlessFramesTogglesFullScreenAndEndsOnAKey) {
+TEST_P(WindowTest, ShowsTheHeadlessFramesAtEverySizeAndEndsOnAKey) {
   // Enough frames for several seconds at 70 per second, even on a slow machine.
   auto frames = headless_frames(GetParam(), dir_, 70 * 60);
   ASSERT_FALSE(frames.empty());
@@ -468,16 +481,21 @@ TEST_P(WindowTest, ShowsTheHeadlessFramesTogglesFullScreenAndEndsOnAKey) {
   Window w = wait_for_window(*child);
   ASSERT_NE(w, 0u);
   EXPECT_TRUE(wait_for_size(w, {960, 720})) << size_of(w).first << "x" << size_of(w).second;
-  std::this_thread::sleep_for(200ms);
-  expect_shows_a_headless_frame(screenshot(w), frames, "window");
+  expect_shows_a_headless_frame(w, frames, "window");
+
+  // Resized: letterboxed, the aspect kept.
+  xdotool({"windowsize", std::to_string(w), "1000", "600"});
+  EXPECT_TRUE(wait_for_size(w, {1000, 600}));
+  expect_shows_a_headless_frame(w, frames, "resized");
+  xdotool({"windowsize", std::to_string(w), "960", "720"});
+  EXPECT_TRUE(wait_for_size(w, {960, 720}));
 
   // Alt+Enter: full screen, letterboxed; the program does not see the key.
   if (VirtualDisplay::get().has_window_manager()) {
     type_key(w, "alt+Return");
     EXPECT_TRUE(wait_for_size(w, {kScreenWidth, kScreenHeight}));
-    std::this_thread::sleep_for(200ms);
     EXPECT_TRUE(child->running()) << "Alt+Enter reached the program";
-    expect_shows_a_headless_frame(screenshot(w), frames, "fullscreen");
+    expect_shows_a_headless_frame(w, frames, "fullscreen");
     type_key(w, "alt+Return");
     EXPECT_TRUE(wait_for_size(w, {960, 720}));
   } else {
