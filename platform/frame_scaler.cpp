@@ -21,10 +21,19 @@ inline std::uint32_t blend(std::uint32_t a, std::uint32_t b, int weight) {
   std::uint32_t high = (((a >> 8) & 0x00FF00FFu) * wa + ((b >> 8) & 0x00FF00FFu) * wb) & 0xFF00FF00u;
   return low | high;
 }
-// One window row between two scaled source rows; the loop vectorises.
-void blend_row(const std::uint32_t* __restrict a, const std::uint32_t* __restrict b,
-               std::uint32_t* __restrict out, int count, int weight) {
-  for (int i = 0; i < count; ++i) out[i] = blend(a[i], b[i], weight);
+// One window row between two scaled source rows, channel by channel: in
+// 16-bit arithmetic, which vectorises well.
+void blend_row(const std::uint32_t* a32, const std::uint32_t* b32, std::uint32_t* out32,
+               int count, int weight) {
+  const auto* __restrict a = reinterpret_cast<const std::uint8_t*>(a32);
+  const auto* __restrict b = reinterpret_cast<const std::uint8_t*>(b32);
+  auto* __restrict out = reinterpret_cast<std::uint8_t*>(out32);
+  const auto wa = static_cast<std::uint16_t>(weight);
+  const auto wb = static_cast<std::uint16_t>(256 - weight);
+  for (int i = 0; i < count * 4; ++i)
+    out[i] = static_cast<std::uint8_t>(
+        static_cast<std::uint16_t>(static_cast<std::uint16_t>(a[i] * wa) +
+                                   static_cast<std::uint16_t>(b[i] * wb)) >> 8);
 }
 }  // namespace
 
@@ -55,13 +64,13 @@ void FrameScaler::set_target(int width, int height) {
     h = static_cast<int>((std::int64_t{w} * kAspectHeight + kAspectWidth / 2) / kAspectWidth);
   picture_ = {(width_ - w) / 2, (height_ - h) / 2, w, h};
   rows_ = taps(kSourceHeight, h);
-  column_runs_.clear();
-  for (const Tap& t : taps(kSourceWidth, w)) {
-    Run* last = column_runs_.empty() ? nullptr : &column_runs_.back();
-    if (last && t.weight == 256 && last->weight == 256 && last->first == t.first)
-      ++last->count;
-    else
-      column_runs_.push_back({t.first, t.weight, 1});
+  column_source_.clear();
+  column_edges_.clear();
+  std::vector<Tap> columns = taps(kSourceWidth, w);
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    column_source_.push_back(static_cast<std::uint16_t>(columns[i].first));
+    if (columns[i].weight != 256)
+      column_edges_.push_back({static_cast<int>(i), columns[i].first, columns[i].weight});
   }
   for (auto& row : row_cache_) row.assign(static_cast<std::size_t>(w), 0);
 }
@@ -72,15 +81,11 @@ const std::uint32_t* FrameScaler::expanded_row(int y, const std::uint8_t* vram,
   std::uint32_t* out = row_cache_[slot].data();
   if (cached_row_[slot] == y) return out;
   const std::uint8_t* src = vram + y * kSourceWidth;
-  for (const Run& r : column_runs_) {
-    std::uint32_t c = colour[src[r.first]];
-    if (r.weight == 256) {
-      for (int i = 0; i < r.count; ++i) *out++ = c;
-    } else {
-      *out++ = blend(c, colour[src[r.first + 1]], r.weight);
-    }
-  }
-  out = row_cache_[slot].data();
+  const std::size_t n = column_source_.size();
+  const std::uint16_t* source = column_source_.data();
+  for (std::size_t i = 0; i < n; ++i) out[i] = colour[src[source[i]]];
+  for (const Edge& e : column_edges_)
+    out[e.column] = blend(colour[src[e.first]], colour[src[e.first + 1]], e.weight);
   cached_row_[slot] = y;
   return out;
 }

@@ -36,19 +36,20 @@ class FrameScaler {
     int weight;
   };
   static std::vector<Tap> taps(int source, int target);
-  // A row's columns as runs: count window pixels wholly inside source pixel
-  // first (weight 256), or one pixel across an edge (count 1, weight < 256).
-  struct Run {
+  // Across a row: each window column's source column, and the columns
+  // that straddle an edge, which blend two source pixels.
+  struct Edge {
+    int column;
     int first;
     int weight;
-    int count;
   };
   const std::uint32_t* expanded_row(int y, const std::uint8_t* vram, const std::uint32_t* colour);
 
   int width_ = 0, height_ = 0;
   Rect picture_;
   std::vector<Tap> rows_;
-  std::vector<Run> column_runs_;
+  std::vector<std::uint16_t> column_source_;
+  std::vector<Edge> column_edges_;
   // The last two source rows scaled across, and which rows they are.
   std::vector<std::uint32_t> row_cache_[2];
   int cached_row_[2] = {-1, -1};
