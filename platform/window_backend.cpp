@@ -68,18 +68,26 @@ void WindowBackend::open_window() {
   };
   const char* x_display = std::getenv("DISPLAY");
   const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
-  bool no_display = (!x_display || !*x_display) && (!wayland_display || !*wayland_display);
-  // Without a display server SDL would try other video drivers (some wait
-  // on devices): end at once instead.
-  if (no_display) fail("no display (DISPLAY and WAYLAND_DISPLAY are not set)");
+  bool x = x_display && *x_display;
+  bool wayland = wayland_display && *wayland_display;
+  // Without a display server SDL would settle for an off-screen video
+  // driver (a window nobody sees) or wait on devices: end at once instead.
+  if (!x && !wayland) fail("no display (DISPLAY and WAYLAND_DISPLAY are not set)");
   if (!video_ready_) {
+    // Only the display servers named in the environment, so that a server
+    // that cannot be reached is an error and not an invisible window.
+    std::string drivers = x && wayland ? "x11,wayland" : x ? "x11" : "wayland";
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     // Signals are ours (they carry exit codes); the window surface is
     // filled by our own scaler and must not go through a software renderer.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-      fail(std::string(SDL_GetError()) + " (display " + (x_display && *x_display ? x_display : wayland_display) + ")");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      std::string where = x ? std::string("X display ") + x_display
+                            : std::string("Wayland display ") + wayland_display;
+      fail("cannot connect to the " + where + " (" + SDL_GetError() + ")");
+    }
     video_ready_ = true;
   }
   window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,

@@ -63,7 +63,10 @@ class WindowBackend : public Backend {
   bool signal_reported_ = false;
   struct sigaction old_sigint_ {};
   struct sigaction old_sigterm_ {};
-  // Place of the real-time ticker (see runs_own_timer).
+  // The real-time ticker goes here (see runs_own_timer): a member such as
+  //   std::unique_ptr<RealTimeTicker> ticker_;
+  // made in the constructor and destroyed first in the destructor, so that no
+  // tick runs while the backend is torn down.
 };
 
 }  // namespace pc

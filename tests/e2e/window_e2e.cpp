@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -555,12 +556,23 @@ TEST_P(WindowTest, CtrlCInTheWindowIsTheBreakKey) {
 }
 
 TEST_P(WindowTest, NoDisplayGivesOneLineOnStandardErrorAndExitCode1) {
-  Child child(GetParam().executable, dir_, "");
-  EXPECT_EQ(child.wait_for_end(kEndTimeout), 1);
-  EXPECT_EQ(child.out(), "");
-  std::string err = child.err();
-  EXPECT_EQ(err, std::string(GetParam().name) +
-                     ": cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)\n");
+  const std::string start = std::string(GetParam().name) + ": cannot open a window: ";
+  {
+    Child child(GetParam().executable, dir_, "");
+    EXPECT_EQ(child.wait_for_end(kEndTimeout), 1);
+    EXPECT_EQ(child.out(), "");
+    EXPECT_EQ(child.err(), start + "no display (DISPLAY and WAYLAND_DISPLAY are not set)\n");
+  }
+  {
+    // A display that nobody serves: an error too, not a window nobody sees.
+    Child child(GetParam().executable, dir_, ":64999");
+    EXPECT_EQ(child.wait_for_end(kEndTimeout), 1);
+    EXPECT_EQ(child.out(), "");
+    std::string err = child.err();
+    EXPECT_EQ(err.rfind(start + "cannot connect to the X display :64999", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.back(), '\n');
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, WindowTest, ::testing::ValuesIn(kSubjects),
