@@ -35,6 +35,14 @@ void blend_row(const std::uint32_t* a32, const std::uint32_t* b32, std::uint32_t
         static_cast<std::uint16_t>(static_cast<std::uint16_t>(a[i] * wa) +
                                    static_cast<std::uint16_t>(b[i] * wb)) >> 8);
 }
+// A row at a whole-number horizontal scale: each source pixel k times.
+template <int k>
+void repeat_row(const std::uint8_t* src, const std::uint32_t* colour, std::uint32_t* out) {
+  for (int x = 0; x < kSourceWidth; ++x, out += k) {
+    std::uint32_t c = colour[src[x]];
+    for (int j = 0; j < k; ++j) out[j] = c;
+  }
+}
 }  // namespace
 
 std::vector<FrameScaler::Tap> FrameScaler::taps(int source, int target) {
@@ -72,6 +80,7 @@ void FrameScaler::set_target(int width, int height) {
     if (columns[i].weight != 256)
       column_edges_.push_back({static_cast<int>(i), columns[i].first, columns[i].weight});
   }
+  columns_per_pixel_ = w % kSourceWidth == 0 ? w / kSourceWidth : 0;
   for (auto& row : row_cache_) row.assign(static_cast<std::size_t>(w), 0);
 }
 
@@ -81,6 +90,13 @@ const std::uint32_t* FrameScaler::expanded_row(int y, const std::uint8_t* vram,
   std::uint32_t* out = row_cache_[slot].data();
   if (cached_row_[slot] == y) return out;
   const std::uint8_t* src = vram + y * kSourceWidth;
+  // The usual window sizes (960 wide, full screen at 1280) scale columns
+  // by a whole number: one look-up per source pixel.
+  switch (column_edges_.empty() ? columns_per_pixel_ : 0) {
+    case 3: repeat_row<3>(src, colour, out); cached_row_[slot] = y; return out;
+    case 4: repeat_row<4>(src, colour, out); cached_row_[slot] = y; return out;
+    default: break;
+  }
   const std::size_t n = column_source_.size();
   const std::uint16_t* source = column_source_.data();
   for (std::size_t i = 0; i < n; ++i) out[i] = colour[src[source[i]]];

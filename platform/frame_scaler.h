@@ -50,6 +50,7 @@ class FrameScaler {
   std::vector<Tap> rows_;
   std::vector<std::uint16_t> column_source_;
   std::vector<Edge> column_edges_;
+  int columns_per_pixel_ = 0;  // when the picture is a whole multiple of 320 wide
   // The last two source rows scaled across, and which rows they are.
   std::vector<std::uint32_t> row_cache_[2];
   int cached_row_[2] = {-1, -1};

@@ -187,7 +187,8 @@ class Child {
  public:
   // Starts executable in folder dir, standard output and error to files
   // there. display empty: no DISPLAY and no WAYLAND_DISPLAY.
-  Child(const std::string& executable, const fs::path& dir, const std::string& display)
+  Child(const std::string& executable, const fs::path& dir, const std::string& display,
+        const char* argument = nullptr)
       : dir_(dir) {
     pid_ = fork();
     if (pid_ == 0) {
@@ -204,7 +205,7 @@ class Child {
 #ifdef MODE13_LSAN_SUPPRESSIONS
       setenv("LSAN_OPTIONS", "print_suppressions=0:suppressions=" MODE13_LSAN_SUPPRESSIONS, 1);
 #endif
-      execl(executable.c_str(), executable.c_str(), static_cast<char*>(nullptr));
+      execl(executable.c_str(), executable.c_str(), argument, static_cast<char*>(nullptr));
       _exit(127);
     }
   }
@@ -246,6 +247,10 @@ struct Subject {
   pc::ProgramEntry run;
   const char* executable;
   void (*prepare)(const fs::path& dir);  // writes what the program reads
+  // A line the program writes before it sets mode 13h: with this argument
+  // (or none), in a folder where nothing has been prepared.
+  const char* early_argument;
+  const char* early_line;
 };
 
 void PrintTo(const Subject& s, std::ostream* os) { *os << s.name; }
@@ -272,9 +277,11 @@ void write_plasma_dat(const fs::path& dir) {
 #endif
 
 const Subject kSubjects[] = {
-    {"window_probe", window_probe::run, MODE13_WINDOW_PROBE_EXE, nothing_to_prepare},
+    {"window_probe", window_probe::run, MODE13_WINDOW_PROBE_EXE, nothing_to_prepare, "x",
+     "WINDOW_PROBE takes no arguments\n"},
 #ifdef MODE13_E2E_PLASMA_EXE
-    {"plasma", plasma::run, MODE13_E2E_PLASMA_EXE, write_plasma_dat},
+    {"plasma", plasma::run, MODE13_E2E_PLASMA_EXE, write_plasma_dat, nullptr,
+     "Cannot load file PLASMA.DAT. Generate it first with BREW progs.\n"},
 #endif
 };
 
@@ -573,6 +580,15 @@ TEST_P(WindowTest, NoDisplayGivesOneLineOnStandardErrorAndExitCode1) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_EQ(err.back(), '\n');
   }
+}
+
+TEST_P(WindowTest, LinesBeforeModeThirteenNeedNoDisplay) {
+  fs::path empty = dir_ / "empty";
+  fs::create_directories(empty);
+  Child child(GetParam().executable, empty, "", GetParam().early_argument);
+  EXPECT_EQ(child.wait_for_end(kEndTimeout), 0);
+  EXPECT_EQ(child.out(), GetParam().early_line);
+  EXPECT_EQ(child.err(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, WindowTest, ::testing::ValuesIn(kSubjects),

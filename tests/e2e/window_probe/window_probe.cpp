@@ -24,8 +24,13 @@ const std::vector<std::uint8_t>& colour_sequence() {
   return sequence;
 }
 
-int run(const std::vector<std::string>& /*args*/) {
-  return support::run_program([] {
+int run(const std::vector<std::string>& args) {
+  return support::run_program([&] {
+    if (!args.empty()) {
+      // Like the effects' usage lines: written in text mode, no window.
+      pc::machine().console() << "WINDOW_PROBE takes no arguments\n";
+      return 0;
+    }
     support::set_graphics_mode();
     std::uint8_t* vram = pc::machine().video_memory();
     for (int y = 0; y < 200; ++y)
