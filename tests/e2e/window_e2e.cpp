@@ -333,13 +333,11 @@ class WindowTest : public ::testing::TestWithParam<Subject> {
   void SetUp() override {
     if (!have_command("xdotool")) GTEST_SKIP() << "xdotool is not installed";
     if (!VirtualDisplay::get().ok()) GTEST_SKIP() << VirtualDisplay::get().why_not();
-    dir_ = fs::temp_directory_path() /
-           ("mode13-e2e-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::string leaf = dir_.filename().string();
+    std::string leaf = "mode13-e2e-" + std::to_string(getpid()) + "-" +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name();
     for (char& c : leaf)
-      if (c == '/') c = '_';
-    dir_ = dir_.parent_path() / leaf;
+      if (c == '/') c = '_';  // parameterised tests have slashes in their names
+    dir_ = fs::temp_directory_path() / leaf;
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     GetParam().prepare(dir_);
