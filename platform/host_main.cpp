@@ -1,18 +1,29 @@
 #include "platform/host_main.h"
 
 #include <iostream>
+#include <memory>
 
+#include "platform/headless_backend.h"
 #include "platform/machine.h"
+#include "platform/window_backend.h"
 
 namespace pc {
 
-int run_executable(const char* /*name*/, ProgramEntry run, int argc, char** argv) {
+int run_executable(const char* name, ProgramEntry run, int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  int code = run(args);
+  machine().set_backend(std::make_unique<WindowBackend>(name));
+  int code;
+  try {
+    code = run(args);
+  } catch (const ProgramExit& exit) {
+    code = exit.code;
+  }
   std::cout.flush();
   // A stop request (close button, signal) decides the process's exit code.
-  if (machine().stop_requested() && machine().stop_exit_code() != 0) return machine().stop_exit_code();
-  return code;
+  int stop_code = machine().stop_requested() ? machine().stop_exit_code() : 0;
+  // Closes the window and gives the signals back before the process ends.
+  machine().set_backend(std::make_unique<HeadlessBackend>());
+  return stop_code != 0 ? stop_code : code;
 }
 
 }  // namespace pc

@@ -20,6 +20,10 @@ constexpr PcKey extended(std::string_view name, std::uint8_t make) {
   return {name, make, 0, 0, 0, false};
 }
 
+constexpr PcKey shift_key(std::string_view name, std::uint8_t make) {
+  return {name, make, 0, 0, 0, false, true};
+}
+
 constexpr std::array kKeys = {
     key("esc", 0x01, kEsc, kEsc, kEsc),
     key("1", 0x02, '1', '!'), key("2", 0x03, '2', '@'), key("3", 0x04, '3', '#'),
@@ -48,6 +52,9 @@ constexpr std::array kKeys = {
     extended("left", 0x4B), extended("right", 0x4D), extended("end", 0x4F),
     extended("down", 0x50), extended("pagedown", 0x51), extended("insert", 0x52),
     extended("delete", 0x53),
+    shift_key("leftshift", 0x2A), shift_key("rightshift", 0x36), shift_key("ctrl", 0x1D),
+    shift_key("alt", 0x38), shift_key("capslock", 0x3A), shift_key("numlock", 0x45),
+    shift_key("scrolllock", 0x46),
 };
 
 // With Shift, Ctrl or Alt the BIOS reports function keys under scan codes
@@ -79,6 +86,11 @@ const PcKey* find_pc_key(std::string_view name) {
 }
 
 InputEvent press_event(const PcKey& k, Modifiers mods) {
+  if (k.shift_key) {
+    InputEvent e = InputEvent::down(k.make, {});
+    e.has_keystroke = false;  // the BIOS only notes the shift state
+    return e;
+  }
   if (mods.ctrl && k.make == 0x2E) return break_event(false);  // Ctrl-C
   if (is_function_key(k)) return InputEvent::down(k.make, {0, function_key_scan(k, mods)});
   if (k.plain == 0) return InputEvent::down(k.make, {0, k.make});  // grey keys

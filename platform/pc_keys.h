@@ -17,6 +17,7 @@ struct PcKey {
   std::uint8_t shifted;      // character with Shift
   std::uint8_t ctrl;         // character with Ctrl; 0 when Ctrl gives none
   bool letter;               // Caps Lock swaps plain and shifted
+  bool shift_key = false;    // Shift, Ctrl, Alt, the locks: a make code, no keystroke
 };
 
 struct Modifiers {

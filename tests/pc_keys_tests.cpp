@@ -67,3 +67,16 @@ TEST(PcKeysTest, UnknownNamesAreNotKeys) {
   EXPECT_EQ(pc::find_pc_key("f13"), nullptr);
   EXPECT_EQ(pc::find_pc_key(""), nullptr);
 }
+
+TEST(PcKeysTest, ShiftAndLockKeysGiveAMakeCodeButNoKeystroke) {
+  for (auto [name, make] : {std::pair{"leftshift", 0x2A}, {"rightshift", 0x36}, {"ctrl", 0x1D},
+                            {"alt", 0x38}, {"capslock", 0x3A}, {"numlock", 0x45},
+                            {"scrolllock", 0x46}}) {
+    SCOPED_TRACE(name);
+    pc::InputEvent e = press(name, Modifiers{true, true, true, true});
+    EXPECT_EQ(e.kind, pc::InputEvent::Kind::key_down);
+    EXPECT_EQ(e.make_code, make);
+    EXPECT_FALSE(e.has_keystroke);
+    EXPECT_FALSE(e.break_key);
+  }
+}

@@ -1,0 +1,239 @@
+#include "platform/window_backend.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <thread>
+
+#include "platform/machine.h"
+#include "platform/window_keymap.h"
+
+namespace pc {
+
+namespace {
+constexpr int kDefaultWidth = 960;
+constexpr int kDefaultHeight = 720;
+constexpr int kMinimumWidth = 320;
+constexpr int kMinimumHeight = 240;
+// Events are fetched from the display server at most this often; the
+// machine asks at every port read of a retrace wait.
+constexpr auto kPumpInterval = std::chrono::milliseconds(1);
+// read_key's wait wakes this often to look for a signal.
+constexpr int kWaitSliceMs = 20;
+
+// The signal that asked for a stop, 0 while none has.
+volatile std::sig_atomic_t pending_signal = 0;
+
+extern "C" void on_stop_signal(int sig) {
+  if (pending_signal != 0) {
+    // A second signal: the program did not stop in time; end it the
+    // ordinary way.
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+    return;
+  }
+  pending_signal = sig;
+}
+
+bool is_enter(SDL_Scancode s) { return s == SDL_SCANCODE_RETURN || s == SDL_SCANCODE_KP_ENTER; }
+}  // namespace
+
+WindowBackend::WindowBackend(std::string title)
+    : title_(std::move(title)), epoch_(std::chrono::steady_clock::now()) {
+  pending_signal = 0;
+  struct sigaction action {};
+  action.sa_handler = on_stop_signal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, &old_sigint_);
+  sigaction(SIGTERM, &action, &old_sigterm_);
+}
+
+WindowBackend::~WindowBackend() {
+  close_window();
+  if (video_ready_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  SDL_Quit();
+  sigaction(SIGINT, &old_sigint_, nullptr);
+  sigaction(SIGTERM, &old_sigterm_, nullptr);
+}
+
+void WindowBackend::video_mode_changed(std::uint8_t mode) {
+  if (mode == kGraphicsMode && !window_) open_window();
+  if (mode != kGraphicsMode) close_window();
+}
+
+void WindowBackend::open_window() {
+  auto fail = [this](const std::string& cause) {
+    std::cerr << title_ << ": cannot open a window: " << cause << "\n" << std::flush;
+    throw ProgramExit{1};
+  };
+  const char* x_display = std::getenv("DISPLAY");
+  const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
+  bool x = x_display && *x_display;
+  bool wayland = wayland_display && *wayland_display;
+  // Without a display server SDL would settle for an off-screen video
+  // driver (a window nobody sees) or wait on devices: end at once instead.
+  if (!x && !wayland) fail("no display (DISPLAY and WAYLAND_DISPLAY are not set)");
+  if (!video_ready_) {
+    // Only the display servers named in the environment, so that a server
+    // that cannot be reached is an error and not an invisible window.
+    std::string drivers = x && wayland ? "x11,wayland" : x ? "x11" : "wayland";
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    // Signals are ours (they carry exit codes); the window surface is
+    // filled by our own scaler and must not go through a software renderer.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      std::string where = x ? std::string("X display ") + x_display
+                            : std::string("Wayland display ") + wayland_display;
+      fail("cannot connect to the " + where + " (" + SDL_GetError() + ")");
+    }
+    video_ready_ = true;
+  }
+  window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             kDefaultWidth, kDefaultHeight, SDL_WINDOW_RESIZABLE);
+  if (!window_) fail(SDL_GetError());
+  SDL_SetWindowMinimumSize(window_, kMinimumWidth, kMinimumHeight);
+  SDL_StopTextInput();  // keys only: no input method
+  have_frame_ = false;
+}
+
+void WindowBackend::close_window() {
+  if (!window_) return;
+  SDL_DestroyWindow(window_);
+  window_ = nullptr;
+  if (staging_) SDL_FreeSurface(staging_);
+  staging_ = nullptr;
+  enter_swallowed_ = false;
+}
+
+void WindowBackend::present(const std::uint8_t* vram, const std::uint8_t* dac) {
+  std::memcpy(vram_.data(), vram, vram_.size());
+  std::memcpy(dac_.data(), dac, dac_.size());
+  have_frame_ = true;
+  draw_last_frame();
+}
+
+void WindowBackend::draw_last_frame() {
+  if (!window_ || !have_frame_) return;
+  if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface) return;
+  // Our scaler writes 32-bit pixels of 8-bit channels; any other window
+  // format gets them through a staging surface and SDL's conversion.
+  SDL_Surface* target = surface;
+  if (surface->format->BytesPerPixel != 4) {
+    if (!staging_ || staging_->w != surface->w || staging_->h != surface->h) {
+      if (staging_) SDL_FreeSurface(staging_);
+      staging_ =
+          SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_RGB888);
+      if (!staging_) return;
+    }
+    target = staging_;
+  }
+  if (target->w != scaler_width_ || target->h != scaler_height_) {
+    scaler_.set_target(target->w, target->h);
+    scaler_width_ = target->w;
+    scaler_height_ = target->h;
+  }
+  std::uint32_t colour[256];
+  for (int i = 0; i < 256; ++i)
+    colour[i] = SDL_MapRGB(target->format, dac_to_8bit(dac_[3 * i]), dac_to_8bit(dac_[3 * i + 1]),
+                           dac_to_8bit(dac_[3 * i + 2]));
+  std::uint32_t black = SDL_MapRGB(target->format, 0, 0, 0);
+  if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
+  scaler_.draw(vram_.data(), colour, black, static_cast<std::uint32_t*>(target->pixels),
+               target->pitch);
+  if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+  if (target != surface) SDL_BlitSurface(target, nullptr, surface, nullptr);
+  SDL_UpdateWindowSurface(window_);
+}
+
+Dots WindowBackend::now() {
+  auto elapsed = std::chrono::steady_clock::now() - epoch_;
+  return dots_from_nanoseconds(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
+}
+
+void WindowBackend::sleep_until(Dots t) {
+  std::this_thread::sleep_until(epoch_ + std::chrono::nanoseconds(nanoseconds_from_dots(t)));
+}
+
+std::optional<InputEvent> WindowBackend::signal_stop() {
+  int sig = pending_signal;
+  if (sig == 0 || signal_reported_) return std::nullopt;
+  signal_reported_ = true;
+  return InputEvent::stop_request(128 + sig);  // the shell's code for a signal's end
+}
+
+std::optional<InputEvent> WindowBackend::poll_event() {
+  if (auto stop = signal_stop()) return stop;
+  if (!video_ready_) return std::nullopt;
+  auto t = std::chrono::steady_clock::now();
+  if (t - last_pump_ >= kPumpInterval) {
+    SDL_PumpEvents();
+    last_pump_ = t;
+  }
+  SDL_Event event;
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+    if (auto e = translate(event)) return e;
+  return std::nullopt;
+}
+
+std::optional<InputEvent> WindowBackend::wait_event() {
+  for (;;) {
+    if (auto stop = signal_stop()) return stop;
+    if (!video_ready_) {
+      // No window, so no keyboard: only a signal can come.
+      std::this_thread::sleep_for(std::chrono::milliseconds(kWaitSliceMs));
+      continue;
+    }
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, kWaitSliceMs))
+      if (auto e = translate(event)) return e;
+  }
+}
+
+std::optional<InputEvent> WindowBackend::translate(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      return InputEvent::stop_request(0);
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          return InputEvent::stop_request(0);
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESTORED:
+          draw_last_frame();
+          break;
+        default:
+          break;
+      }
+      return std::nullopt;
+    case SDL_KEYDOWN: {
+      const SDL_Keysym& key = event.key.keysym;
+      if (window_ && is_enter(key.scancode) && (key.mod & KMOD_ALT)) {
+        if (!event.key.repeat) {
+          bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
+          SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+          draw_last_frame();
+        }
+        enter_swallowed_ = true;
+        return std::nullopt;
+      }
+      return pc_key_event(key.scancode, key.mod, true);
+    }
+    case SDL_KEYUP: {
+      const SDL_Keysym& key = event.key.keysym;
+      if (enter_swallowed_ && is_enter(key.scancode)) {
+        enter_swallowed_ = false;
+        return std::nullopt;
+      }
+      return pc_key_event(key.scancode, key.mod, false);
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace pc

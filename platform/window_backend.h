@@ -1,0 +1,72 @@
+#pragma once
+// The machine in a desktop window (SDL2). The window opens when the program
+// first sets mode 13h and closes when it goes back to text mode. Each
+// refresh, on the real clock at 70.086 Hz, shows video memory through the
+// DAC, fitted 4:3 and sharp at any window size. Keys become PC key events;
+// Alt+Enter toggles full screen and is not passed on. The close button,
+// SIGINT and SIGTERM are stop requests (exit codes 0, 130, 143).
+
+#include <SDL.h>
+
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/backend.h"
+#include "platform/frame_scaler.h"
+
+namespace pc {
+
+class WindowBackend : public Backend {
+ public:
+  explicit WindowBackend(std::string title);
+  ~WindowBackend() override;
+  WindowBackend(const WindowBackend&) = delete;
+  WindowBackend& operator=(const WindowBackend&) = delete;
+
+  // Opens the window on mode 13h; without a display, writes one line on
+  // standard error and ends the program with exit code 1.
+  void video_mode_changed(std::uint8_t mode) override;
+  void present(const std::uint8_t* vram, const std::uint8_t* dac) override;
+  Dots now() override;
+  void sleep_until(Dots t) override;
+  // The interval timer's ticks come from a thread on the real clock: a
+  // RealTimeTicker (platform/real_time_ticker.h), owned by this backend and
+  // started with the window, calls machine().timer_tick() at channel 0's
+  // rate. It is connected where ticker_ is declared below.
+  bool runs_own_timer() const override { return true; }
+  std::optional<InputEvent> poll_event() override;
+  std::optional<InputEvent> wait_event() override;
+
+ private:
+  void open_window();
+  void close_window();
+  std::optional<InputEvent> translate(const SDL_Event& event);
+  std::optional<InputEvent> signal_stop();
+  void draw_last_frame();
+
+  std::string title_;
+  std::chrono::steady_clock::time_point epoch_;
+  std::chrono::steady_clock::time_point last_pump_{};
+  bool video_ready_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Surface* staging_ = nullptr;  // for window surfaces that are not 32-bit
+  FrameScaler scaler_;
+  int scaler_width_ = -1, scaler_height_ = -1;
+  bool have_frame_ = false;
+  std::array<std::uint8_t, 64000> vram_{};
+  std::array<std::uint8_t, 768> dac_{};
+  bool enter_swallowed_ = false;  // the Enter of Alt+Enter: its release is not passed on either
+  bool signal_reported_ = false;
+  struct sigaction old_sigint_ {};
+  struct sigaction old_sigterm_ {};
+  // The real-time ticker goes here (see runs_own_timer): a member such as
+  //   std::unique_ptr<RealTimeTicker> ticker_;
+  // made in the constructor and destroyed first in the destructor, so that no
+  // tick runs while the backend is torn down.
+};
+
+}  // namespace pc

@@ -1,0 +1,28 @@
+# The window end to end: real executables in a virtual X server (Xvfb), keys
+# typed with xdotool, the window's pixels read back and compared with the
+# headless machine's frames. Runs on window_probe, a program of the tests'
+# own, and on plasma when it is part of the build.
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+set(window_e2e_dir ${CMAKE_CURRENT_LIST_DIR})
+
+add_library(window_probe_lib STATIC ${window_e2e_dir}/window_probe/window_probe.cpp)
+target_link_libraries(window_probe_lib PUBLIC support)
+add_executable(window_probe ${window_e2e_dir}/window_probe/main.cpp)
+target_link_libraries(window_probe PRIVATE window_probe_lib host)
+set_target_properties(window_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/e2e)
+
+add_executable(window_e2e ${window_e2e_dir}/window_e2e.cpp)
+target_include_directories(window_e2e PRIVATE ${window_e2e_dir})
+target_link_libraries(window_e2e PRIVATE window_probe_lib support PkgConfig::X11
+                      GTest::gtest GTest::gtest_main)
+target_compile_definitions(window_e2e PRIVATE
+  MODE13_WINDOW_PROBE_EXE="$<TARGET_FILE:window_probe>"
+  MODE13_LSAN_SUPPRESSIONS="${window_e2e_dir}/lsan_suppressions.txt")
+add_dependencies(window_e2e window_probe)
+if(TARGET plasma_lib)
+  target_link_libraries(window_e2e PRIVATE plasma_lib)
+  target_compile_definitions(window_e2e PRIVATE MODE13_E2E_PLASMA_EXE="$<TARGET_FILE:plasma>")
+  add_dependencies(window_e2e plasma)
+endif()
+gtest_discover_tests(window_e2e WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                     DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 180)

@@ -1,0 +1,595 @@
+// The window end to end: a real executable in a virtual X server (Xvfb),
+// real key events from xdotool, and the window's pixels read back from the
+// server. What the window shows is compared with what the headless machine
+// records for the same frame, at the centres of known screen blocks.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/headless_backend.h"
+#include "platform/host_main.h"
+#include "platform/machine.h"
+#include "window_probe/window_probe.h"
+#ifdef MODE13_E2E_PLASMA_EXE
+#include "programs/plasma/plasma.h"
+#endif
+
+// Last: Xlib's macros (None, Bool, Status) would clash with names above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kScreenWidth = 1280;  // of the virtual X server
+constexpr int kScreenHeight = 1024;
+constexpr auto kStartTimeout = 30s;
+constexpr auto kEndTimeout = 10s;
+
+struct Rgb {
+  std::uint8_t r, g, b;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+std::string describe(Rgb c) {
+  char text[16];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", c.r, c.g, c.b);
+  return text;
+}
+
+// --- The virtual X server, one per test process ---------------------------------
+
+class VirtualDisplay {
+ public:
+  static VirtualDisplay& get() {
+    static VirtualDisplay display;
+    return display;
+  }
+  bool ok() const { return !name_.empty(); }
+  const std::string& name() const { return name_; }
+  const std::string& why_not() const { return why_not_; }
+  Display* x() const { return x_; }
+  // Full screen needs a window manager (SDL asks it through _NET_WM_STATE).
+  bool has_window_manager() const { return wm_pid_ > 0; }
+
+ private:
+  VirtualDisplay() {
+    int fds[2];
+    if (pipe(fds) != 0) {
+      why_not_ = "no pipe";
+      return;
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      std::string fd = std::to_string(fds[1]);
+      std::string screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+             "-nolisten", "tcp", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) {
+      why_not_ = "Xvfb did not start (is it installed?)";
+      return;
+    }
+    name_ = ":" + number;
+    x_ = XOpenDisplay(name_.c_str());
+    if (!x_) {
+      why_not_ = "cannot connect to Xvfb at " + name_;
+      name_.clear();
+      return;
+    }
+    start_window_manager();
+  }
+
+  void start_window_manager() {
+    if (std::system("command -v openbox >/dev/null 2>&1") != 0) return;
+    wm_pid_ = fork();
+    if (wm_pid_ == 0) {
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      setenv("DISPLAY", name_.c_str(), 1);
+      execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Ready once it has announced itself on the root window.
+    Atom check = XInternAtom(x_, "_NET_SUPPORTING_WM_CHECK", False);
+    for (int i = 0; i < 500; ++i) {
+      Atom type;
+      int format;
+      unsigned long count, after;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(x_, DefaultRootWindow(x_), check, 0, 1, False, AnyPropertyType, &type,
+                             &format, &count, &after, &data) == Success && data) {
+        XFree(data);
+        if (count > 0) return;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    kill(wm_pid_, SIGTERM);
+    waitpid(wm_pid_, nullptr, 0);
+    wm_pid_ = -1;
+  }
+  ~VirtualDisplay() {
+    if (wm_pid_ > 0) {
+      kill(wm_pid_, SIGTERM);
+      waitpid(wm_pid_, nullptr, 0);
+    }
+    if (x_) XCloseDisplay(x_);
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  pid_t pid_ = -1;
+  pid_t wm_pid_ = -1;
+  std::string name_, why_not_;
+  Display* x_ = nullptr;
+};
+
+// --- Child processes -----------------------------------------------------------
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs a command to its end and returns its standard output.
+std::string command_output(const std::vector<std::string>& argv) {
+  std::string line;
+  for (const auto& a : argv) line += "'" + a + "' ";
+  line += "2>/dev/null";
+  std::string out;
+  if (FILE* p = popen(line.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+    pclose(p);
+  }
+  return out;
+}
+
+bool have_command(const char* name) {
+  return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+class Child {
+ public:
+  // Starts executable in folder dir, standard output and error to files
+  // there. display empty: no DISPLAY and no WAYLAND_DISPLAY.
+  Child(const std::string& executable, const fs::path& dir, const std::string& display,
+        const char* argument = nullptr)
+      : dir_(dir) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(126);
+      int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(out, 1);
+      dup2(err, 2);
+      unsetenv("WAYLAND_DISPLAY");
+      if (display.empty())
+        unsetenv("DISPLAY");
+      else
+        setenv("DISPLAY", display.c_str(), 1);
+#ifdef MODE13_LSAN_SUPPRESSIONS
+      setenv("LSAN_OPTIONS", "print_suppressions=0:suppressions=" MODE13_LSAN_SUPPRESSIONS, 1);
+#endif
+      execl(executable.c_str(), executable.c_str(), argument, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~Child() {
+    if (pid_ > 0 && !status_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool running() { return !wait_for_end(0ms); }
+  // The exit code once it has ended within the timeout (-signal if killed).
+  std::optional<int> wait_for_end(std::chrono::milliseconds timeout) {
+    auto until = std::chrono::steady_clock::now() + timeout;
+    while (!status_) {
+      int status;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+        break;
+      }
+      if (std::chrono::steady_clock::now() >= until) break;
+      std::this_thread::sleep_for(10ms);
+    }
+    return status_;
+  }
+  void signal(int sig) { kill(pid_, sig); }
+  std::string out() const { return read_text(dir_ / "stdout.txt"); }
+  std::string err() const { return read_text(dir_ / "stderr.txt"); }
+
+ private:
+  fs::path dir_;
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+// --- The programs under test ---------------------------------------------------
+
+struct Subject {
+  const char* name;
+  pc::ProgramEntry run;
+  const char* executable;
+  void (*prepare)(const fs::path& dir);  // writes what the program reads
+  // A line the program writes before it sets mode 13h: with this argument
+  // (or none), in a folder where nothing has been prepared.
+  const char* early_argument;
+  const char* early_line;
+};
+
+void PrintTo(const Subject& s, std::ostream* os) { *os << s.name; }
+
+void nothing_to_prepare(const fs::path&) {}
+
+#ifdef MODE13_E2E_PLASMA_EXE
+// A plasma.dat of our own: map bytes below 128, every window inside the map.
+void write_plasma_dat(const fs::path& dir) {
+  std::vector<std::uint8_t> bytes;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 512; ++x) bytes.push_back(static_cast<std::uint8_t>((x * 3 + y * 5) & 127));
+  for (int f = 0; f < 10000; ++f) {
+    int a = (f * 37) % 51473;
+    int second = (f * 101 + 7) % 51473;
+    int b = (second - a - 4 + 65536) % 65536;
+    for (int v : {a & 255, a >> 8, b & 255, b >> 8}) bytes.push_back(static_cast<std::uint8_t>(v));
+  }
+  for (int k = 0; k < 10240; ++k)
+    for (int v : {k & 63, (k / 3) & 63, (k * 7) & 63}) bytes.push_back(static_cast<std::uint8_t>(v));
+  std::ofstream(dir / "plasma.dat", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+#endif
+
+const Subject kSubjects[] = {
+    {"window_probe", window_probe::run, MODE13_WINDOW_PROBE_EXE, nothing_to_prepare, "x",
+     "WINDOW_PROBE takes no arguments\n"},
+#ifdef MODE13_E2E_PLASMA_EXE
+    {"plasma", plasma::run, MODE13_E2E_PLASMA_EXE, write_plasma_dat, nullptr,
+     "Cannot load file PLASMA.DAT. Generate it first with BREW progs.\n"},
+#endif
+};
+
+// Screen points sampled in every comparison: corners, edges, the middle,
+// both sides of the edge of a black bar, and points off any regular grid.
+const std::vector<std::pair<int, int>> kPoints = {
+    {0, 0},     {319, 0},   {0, 199},   {319, 199}, {160, 100}, {7, 50},  {8, 50},
+    {39, 120},  {40, 120},  {279, 77},  {280, 77},  {101, 33},  {202, 166}, {57, 191},
+    {233, 9},   {311, 140}, {150, 101}, {151, 101}, {150, 102},
+};
+
+// What the headless machine shows at each point, frame by frame.
+class Recorder : public pc::HeadlessBackend {
+ public:
+  std::vector<std::vector<Rgb>> frames;
+  void present(const std::uint8_t* vram, const std::uint8_t* dac) override {
+    std::vector<Rgb> f;
+    for (auto [x, y] : kPoints) {
+      const std::uint8_t* c = dac + 3 * vram[y * 320 + x];
+      auto to8 = [](std::uint8_t v) { return static_cast<std::uint8_t>((v * 255 + 31) / 63); };
+      f.push_back({to8(c[0]), to8(c[1]), to8(c[2])});
+    }
+    frames.push_back(f);
+  }
+};
+
+std::vector<std::vector<Rgb>> headless_frames(const Subject& s, const fs::path& dir, int count) {
+  auto& m = pc::machine();
+  m.reset();
+  auto recorder = std::make_unique<Recorder>();
+  Recorder* r = recorder.get();
+  m.set_backend(std::move(recorder));
+  r->schedule_after_wait(count, pc::InputEvent::stop_request(0));
+  std::ostringstream console;
+  m.set_console(&console);
+  fs::path here = fs::current_path();
+  fs::current_path(dir);
+  s.run({});
+  fs::current_path(here);
+  auto frames = r->frames;
+  m.reset();
+  return frames;
+}
+
+// --- The window, seen from the X server -----------------------------------------
+
+class WindowTest : public ::testing::TestWithParam<Subject> {
+ protected:
+  void SetUp() override {
+    if (!have_command("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    if (!VirtualDisplay::get().ok()) GTEST_SKIP() << VirtualDisplay::get().why_not();
+    std::string leaf = "mode13-e2e-" + std::to_string(getpid()) + "-" +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : leaf)
+      if (c == '/') c = '_';  // parameterised tests have slashes in their names
+    dir_ = fs::temp_directory_path() / leaf;
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    GetParam().prepare(dir_);
+  }
+  void TearDown() override {
+    if (!dir_.empty() && !HasFailure()) fs::remove_all(dir_);
+  }
+
+  Display* x() { return VirtualDisplay::get().x(); }
+
+  std::unique_ptr<Child> start() {
+    return std::make_unique<Child>(GetParam().executable, dir_, VirtualDisplay::get().name());
+  }
+
+  // The program's window once it is shown, titled with the program's name.
+  Window wait_for_window(Child& child) {
+    auto until = std::chrono::steady_clock::now() + kStartTimeout;
+    std::string title = std::string("^") + GetParam().name + "$";
+    while (std::chrono::steady_clock::now() < until && child.running()) {
+      std::string ids = command_output({"env", "DISPLAY=" + VirtualDisplay::get().name(), "xdotool",
+                                        "search", "--onlyvisible", "--name", title});
+      if (!ids.empty()) return static_cast<Window>(std::stoul(ids));
+      std::this_thread::sleep_for(50ms);
+    }
+    ADD_FAILURE() << "no window titled " << GetParam().name << " appeared; stderr: " << child.err();
+    return 0;
+  }
+
+  void xdotool(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"env", "DISPLAY=" + VirtualDisplay::get().name(), "xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    command_output(argv);
+  }
+
+  void type_key(Window w, const std::string& key) {
+    xdotool({"windowfocus", std::to_string(w)});
+    xdotool({"key", key});
+  }
+
+  std::pair<int, int> size_of(Window w) {
+    XWindowAttributes a{};
+    XGetWindowAttributes(x(), w, &a);
+    return {a.width, a.height};
+  }
+
+  bool wait_for_size(Window w, std::pair<int, int> size) {
+    for (int i = 0; i < 300; ++i) {
+      if (size_of(w) == size) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+
+  struct Shot {
+    int width = 0, height = 0;
+    std::vector<Rgb> pixels;
+    Rgb at(int px, int py) const { return pixels[static_cast<std::size_t>(py * width + px)]; }
+  };
+
+  Shot screenshot(Window w) {
+    Shot shot;
+    auto [width, height] = size_of(w);
+    XImage* image = XGetImage(x(), w, 0, 0, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!image) {
+      ADD_FAILURE() << "cannot read the window's pixels";
+      return shot;
+    }
+    shot.width = width;
+    shot.height = height;
+    for (int py = 0; py < height; ++py)
+      for (int px = 0; px < width; ++px) {
+        unsigned long p = XGetPixel(image, px, py);
+        shot.pixels.push_back({static_cast<std::uint8_t>((p & image->red_mask) >> 16),
+                               static_cast<std::uint8_t>((p & image->green_mask) >> 8),
+                               static_cast<std::uint8_t>(p & image->blue_mask)});
+      }
+    XDestroyImage(image);
+    return shot;
+  }
+
+  void save(const Shot& shot, const std::string& name) {
+    fs::path path = dir_ / (name + "-ACTUAL.ppm");
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << shot.width << " " << shot.height << "\n255\n";
+    for (Rgb c : shot.pixels) out << c.r << c.g << c.b;
+    ADD_FAILURE() << "the window's pixels are in " << path;
+  }
+
+  // The window shows one of the headless machine's frames, fitted 4:3 into
+  // the largest centred rectangle with black bars: screen pixel (x, y) is the
+  // block [x*w/320, (x+1)*w/320) x [y*h/200, (y+1)*h/200) of that rectangle.
+  // Returns what differs, empty when the shot matches.
+  static std::string compare(const Shot& shot, const std::vector<std::vector<Rgb>>& frames) {
+    int w = shot.width, h = shot.height;
+    if (w * 3 > h * 4) w = (h * 4 + 1) / 3; else h = (w * 3 + 2) / 4;
+    int ox = (shot.width - w) / 2, oy = (shot.height - h) / 2;
+    std::string size = " (" + std::to_string(shot.width) + "x" + std::to_string(shot.height) + ")";
+    const Rgb black{0, 0, 0};
+    if (oy > 0 && !(shot.at(shot.width / 2, 0) == black && shot.at(shot.width / 2, shot.height - 1) == black))
+      return "the bars above and below the picture are not black" + size;
+    if (ox > 0 && !(shot.at(0, shot.height / 2) == black && shot.at(shot.width - 1, shot.height / 2) == black))
+      return "the bars left and right of the picture are not black" + size;
+    std::vector<Rgb> seen;
+    for (auto [sx, sy] : kPoints)
+      seen.push_back(shot.at(ox + (2 * sx + 1) * w / 640, oy + (2 * sy + 1) * h / 400));
+    std::size_t best = 0, best_matches = 0;
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+      std::size_t matches = 0;
+      for (std::size_t i = 0; i < seen.size(); ++i) matches += seen[i] == frames[f][i];
+      if (matches == seen.size()) return "";
+      if (matches > best_matches) best = f, best_matches = matches;
+    }
+    std::string detail = "no headless frame matches the window" + size + "; closest is frame " +
+                         std::to_string(best + 1) + ":";
+    for (std::size_t i = 0; i < seen.size(); ++i)
+      if (!(seen[i] == frames[best][i]))
+        detail += " (" + std::to_string(kPoints[i].first) + "," + std::to_string(kPoints[i].second) +
+                  ") shows " + describe(seen[i]) + ", headless " + describe(frames[best][i]) + ";";
+    return detail;
+  }
+
+  // A shot can catch the window between its mapping and its first frame, or
+  // just after a resize: look again for a moment before calling it wrong.
+  void expect_shows_a_headless_frame(Window w, const std::vector<std::vector<Rgb>>& frames,
+                                     const std::string& name) {
+    std::string problem;
+    Shot shot;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      shot = screenshot(w);
+      problem = compare(shot, frames);
+      if (problem.empty()) return;
+      std::this_thread::sleep_for(100ms);
+    }
+    ADD_FAILURE() << problem;
+    save(shot, name);
+  }
+
+  fs::path dir_;
+};
+
+TEST_P(WindowTest, ShowsTheHeadlessFramesAtEverySizeAndEndsOnAKey) {
+  // Enough frames for several seconds at 70 per second, even on a slow machine.
+  auto frames = headless_frames(GetParam(), dir_, 70 * 60);
+  ASSERT_FALSE(frames.empty());
+  auto child = start();
+  Window w = wait_for_window(*child);
+  ASSERT_NE(w, 0u);
+  EXPECT_TRUE(wait_for_size(w, {960, 720})) << size_of(w).first << "x" << size_of(w).second;
+  expect_shows_a_headless_frame(w, frames, "window");
+
+  // Resized: letterboxed, the aspect kept.
+  xdotool({"windowsize", std::to_string(w), "1000", "600"});
+  EXPECT_TRUE(wait_for_size(w, {1000, 600}));
+  expect_shows_a_headless_frame(w, frames, "resized");
+  xdotool({"windowsize", std::to_string(w), "960", "720"});
+  EXPECT_TRUE(wait_for_size(w, {960, 720}));
+
+  // Alt+Enter: full screen, letterboxed; the program does not see the key.
+  if (VirtualDisplay::get().has_window_manager()) {
+    type_key(w, "alt+Return");
+    EXPECT_TRUE(wait_for_size(w, {kScreenWidth, kScreenHeight}));
+    EXPECT_TRUE(child->running()) << "Alt+Enter reached the program";
+    expect_shows_a_headless_frame(w, frames, "fullscreen");
+    type_key(w, "alt+Return");
+    EXPECT_TRUE(wait_for_size(w, {960, 720}));
+  } else {
+    // Without a window manager nothing can make the window full screen;
+    // the key must still not reach the program.
+    std::cout << "[   NOTE   ] no window manager (openbox): full screen not checked\n";
+    type_key(w, "alt+Return");
+    std::this_thread::sleep_for(300ms);
+  }
+  EXPECT_TRUE(child->running()) << "Alt+Enter reached the program";
+
+  type_key(w, "space");
+  EXPECT_EQ(child->wait_for_end(kEndTimeout), 0);
+  EXPECT_EQ(child->out(), "");
+  EXPECT_EQ(child->err(), "");
+}
+
+TEST_P(WindowTest, CloseButtonEndsWithExitCode0) {
+  auto child = start();
+  Window w = wait_for_window(*child);
+  ASSERT_NE(w, 0u);
+  // What a window manager sends when its close button is clicked.
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(x(), "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(x(), "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(x(), w, False, NoEventMask, &e);
+  XFlush(x());
+  EXPECT_EQ(child->wait_for_end(kEndTimeout), 0);
+  EXPECT_EQ(child->out(), "");
+  EXPECT_EQ(child->err(), "");
+}
+
+TEST_P(WindowTest, SignalsEndWithTheShellsCodes) {
+  for (auto [sig, code] : {std::pair{SIGTERM, 143}, std::pair{SIGINT, 130}}) {
+    SCOPED_TRACE(strsignal(sig));
+    auto child = start();
+    Window w = wait_for_window(*child);
+    ASSERT_NE(w, 0u);
+    child->signal(sig);
+    EXPECT_EQ(child->wait_for_end(kEndTimeout), code);
+    EXPECT_EQ(child->out(), "");
+    EXPECT_EQ(child->err(), "");
+  }
+}
+
+TEST_P(WindowTest, CtrlCInTheWindowIsTheBreakKey) {
+  auto child = start();
+  Window w = wait_for_window(*child);
+  ASSERT_NE(w, 0u);
+  type_key(w, "ctrl+c");
+  EXPECT_EQ(child->wait_for_end(kEndTimeout), 255);
+  EXPECT_EQ(child->out(), "");
+}
+
+TEST_P(WindowTest, NoDisplayGivesOneLineOnStandardErrorAndExitCode1) {
+  const std::string start = std::string(GetParam().name) + ": cannot open a window: ";
+  {
+    Child child(GetParam().executable, dir_, "");
+    EXPECT_EQ(child.wait_for_end(kEndTimeout), 1);
+    EXPECT_EQ(child.out(), "");
+    EXPECT_EQ(child.err(), start + "no display (DISPLAY and WAYLAND_DISPLAY are not set)\n");
+  }
+  {
+    // A display that nobody serves: an error too, not a window nobody sees.
+    Child child(GetParam().executable, dir_, ":64999");
+    EXPECT_EQ(child.wait_for_end(kEndTimeout), 1);
+    EXPECT_EQ(child.out(), "");
+    std::string err = child.err();
+    EXPECT_EQ(err.rfind(start + "cannot connect to the X display :64999", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.back(), '\n');
+  }
+}
+
+TEST_P(WindowTest, LinesBeforeModeThirteenNeedNoDisplay) {
+  fs::path empty = dir_ / "empty";
+  fs::create_directories(empty);
+  Child child(GetParam().executable, empty, "", GetParam().early_argument);
+  EXPECT_EQ(child.wait_for_end(kEndTimeout), 0);
+  EXPECT_EQ(child.out(), GetParam().early_line);
+  EXPECT_EQ(child.err(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, WindowTest, ::testing::ValuesIn(kSubjects),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
