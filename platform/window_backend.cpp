@@ -46,9 +46,11 @@ WindowBackend::WindowBackend(std::string title)
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, &old_sigint_);
   sigaction(SIGTERM, &action, &old_sigterm_);
+  ticker_ = std::make_unique<RealTimeTicker>();
 }
 
 WindowBackend::~WindowBackend() {
+  ticker_.reset();
   close_window();
   if (video_ready_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   SDL_Quit();

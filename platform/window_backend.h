@@ -12,11 +12,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/backend.h"
 #include "platform/frame_scaler.h"
+#include "platform/real_time_ticker.h"
 
 namespace pc {
 
@@ -33,10 +35,8 @@ class WindowBackend : public Backend {
   void present(const std::uint8_t* vram, const std::uint8_t* dac) override;
   Dots now() override;
   void sleep_until(Dots t) override;
-  // The interval timer's ticks come from a thread on the real clock: a
-  // RealTimeTicker (platform/real_time_ticker.h), owned by this backend and
-  // started with the window, calls machine().timer_tick() at channel 0's
-  // rate. It is connected where ticker_ is declared below.
+  // The interval timer's ticks come from a thread on the real clock: the
+  // backend's RealTimeTicker calls machine().timer_tick() at channel 0's rate.
   bool runs_own_timer() const override { return true; }
   std::optional<InputEvent> poll_event() override;
   std::optional<InputEvent> wait_event() override;
@@ -63,10 +63,9 @@ class WindowBackend : public Backend {
   bool signal_reported_ = false;
   struct sigaction old_sigint_ {};
   struct sigaction old_sigterm_ {};
-  // The real-time ticker goes here (see runs_own_timer): a member such as
-  //   std::unique_ptr<RealTimeTicker> ticker_;
-  // made in the constructor and destroyed first in the destructor, so that no
+  // Made in the constructor and stopped first in the destructor, so that no
   // tick runs while the backend is torn down.
+  std::unique_ptr<RealTimeTicker> ticker_;
 };
 
 }  // namespace pc
