@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/dac_colour.h"
+
 namespace pc {
 
 class FrameScaler {
@@ -55,10 +57,5 @@ class FrameScaler {
   std::vector<std::uint32_t> row_cache_[2];
   int cached_row_[2] = {-1, -1};
 };
-
-// DAC value 0..63 as an 8-bit channel: v * 255 / 63, rounded.
-constexpr std::uint8_t dac_to_8bit(std::uint8_t v) {
-  return static_cast<std::uint8_t>((v * 255 + 31) / 63);
-}
 
 }  // namespace pc

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/dac_colour.h"
+
 namespace capture {
 
 namespace {
@@ -132,7 +134,7 @@ std::string gif_error(int code) {
 std::array<std::uint8_t, pc::kDacBytes> rgb8_from_dac(const std::uint8_t* dac) {
   std::array<std::uint8_t, pc::kDacBytes> rgb{};
   for (std::size_t i = 0; i < rgb.size(); ++i)
-    rgb[i] = static_cast<std::uint8_t>(((dac[i] & 0x3F) * 255 + 31) / 63);
+    rgb[i] = pc::dac_to_8bit(dac[i] & 0x3F);
   return rgb;
 }
 
