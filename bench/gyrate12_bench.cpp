@@ -5,21 +5,18 @@
 
 #include <algorithm>
 
+#include "bench/sample_blocks.h"
 #include "platform/machine.h"
 #include "programs/gyrate1/gyrate1.h"
 #include "programs/gyrate2/gyrate2.h"
 #include "support/memblock.h"
-#include "tools/samples/samples_lib.h"
 
 namespace {
 
 // A fresh machine with the sample picture (or noise) in a Picture block.
 support::BlockAddress sample_picture(bool noise = false) {
-  pc::machine().reset();
-  support::BlockAddress block = support::alloc_block(64000);
+  support::BlockAddress block = bench::sample_picture();
   std::uint8_t* bytes = support::block_bytes(block, 64000);
-  samples::Image image = samples::sample_pcx_image();
-  std::copy(image.pixels.begin(), image.pixels.end(), bytes);
   std::uint32_t seed = 1;
   if (noise)
     for (int i = 0; i < 64000; ++i) bytes[i] = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);

@@ -1,7 +1,8 @@
-// gyrate3's and gyrate4's frames against the walk gyrate3 must not lose to
-// (gyrate2's: 16.16 with its pixel steps read from program variables), and
-// against the peer a user would reach for: pixman drawing the same texture
-// through the same frame's matrix, nearest filter, repeating.
+// gyrate3's and gyrate4's frames on the sample pictures, against the walk
+// gyrate3 must not lose to (gyrate2's, on the same frame: 16.16 with its pixel
+// steps read from program variables), and against the peer a user would reach
+// for: pixman drawing the same texture through the same frame's matrix,
+// nearest filter, repeating.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -9,7 +10,9 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/sample_blocks.h"
 #include "platform/machine.h"
+#include "programs/gyrate2/gyrate2.h"
 #include "programs/gyrate3/gyrate3.h"
 #include "programs/gyrate4/gyrate4.h"
 #include "programs/gyrate4/walk.h"
@@ -19,21 +22,12 @@ namespace {
 
 constexpr std::int64_t kPixels = 64000;
 
-// Deterministic pictures: bands with some noise.
-std::uint8_t picture_byte(int x, int y) {
-  return static_cast<std::uint8_t>((x / 8 + y / 8) * 17 + ((x * 7919 + y * 104729) >> 5 & 3));
-}
-
-// gyrate3 set up on a 320x200 picture at its second frame's geometry.
+// gyrate3 set up on the sample picture at its second frame's geometry.
 void set_up_gyrate3() {
-  pc::machine().reset();
   auto& s = gyrate3::state();
   s = gyrate3::State{};
-  s.picture = support::alloc_block(64000);
+  s.picture = bench::sample_picture();
   s.screen_buffer = support::alloc_segment(64016);
-  std::uint8_t* p = support::block_bytes(s.picture, 64000);
-  for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 320; ++x) p[y * 320 + x] = picture_byte(x, y);
   gyrate3::build_tables();
   s.angle = 193;
   s.origin_x = 21;
@@ -42,16 +36,12 @@ void set_up_gyrate3() {
   s.side_length = 420;
 }
 
-// gyrate4 set up on a 256x256 texture at phase 1's frame for angle 1, wave 0.
+// gyrate4 set up on the sample texture at phase 1's frame for angle 1, wave 0.
 void set_up_gyrate4() {
-  pc::machine().reset();
   gyrate4::reset_state();
   auto& s = gyrate4::state();
-  s.texture = support::alloc_block(65536);
+  s.texture = bench::sample_texture();
   s.screen_buffer = support::alloc_segment(64016);
-  std::uint8_t* t = support::block_bytes(s.texture, 65536);
-  for (int y = 0; y < 256; ++y)
-    for (int x = 0; x < 256; ++x) t[y * 256 + x] = picture_byte(x, y);
   gyrate4::build_tables();
   gyrate4::set_up_phase1_frame(1, 0.0);
 }
@@ -73,53 +63,29 @@ void BM_Gyrate3DrawFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_Gyrate3DrawFrame);
 
-// gyrate2's walk, for comparison: the same chain of 16.16 steps, the row
-// start from a table, the pixel steps read from program variables at every
-// pixel (each byte stored may alias them, so they are read again).
-struct WalkVariables {
-  std::int32_t du_pixel, dv_pixel, du_row, dv_row, row_u, row_v;
-  std::uint16_t row_offset[200];
-};
-WalkVariables walk_vars;
-
-void gyrate2_style_frame(const std::uint8_t* picture, std::uint8_t* screen) {
-  auto wrap = [](std::int32_t value, std::int32_t high, std::int32_t period) {
-    if (value > high) value -= period;
-    if (value < 0) value += period;
-    return value;
-  };
-  for (int row = 0; row < 200; ++row) {
-    std::int32_t u = walk_vars.row_u, v = walk_vars.row_v;
-    for (int k = 0; k < 320; ++k) {
-      const std::uint8_t c =
-          picture[walk_vars.row_offset[v >> 16] + static_cast<std::uint32_t>(u >> 16)];
-      u = static_cast<std::int32_t>((static_cast<std::uint32_t>(u) & 0xFFFFFF00u) | c);
-      *screen++ = c;
-      u = wrap(u + walk_vars.du_pixel, 0x013F0000, 0x01400000);
-      v = wrap(v + walk_vars.dv_pixel, 0x00C70000, 0x00C80000);
-    }
-    walk_vars.row_u = wrap(walk_vars.row_u + walk_vars.du_row, 0x013F0000, 0x01400000);
-    walk_vars.row_v = wrap(walk_vars.row_v + walk_vars.dv_row, 0x00C70000, 0x00C80000);
-  }
-}
-
-void BM_Gyrate2StyleWalk(benchmark::State& state) {
+// gyrate2 drawing the very frame gyrate3 draws above: the same picture,
+// start (21, -98 wrapped to 102) and steps, in gyrate2's own walk.
+void BM_Gyrate2SameFrame(benchmark::State& state) {
   set_up_gyrate3();
   const gyrate3::Steps steps = gyrate3::frame_geometry();
-  const auto& s = gyrate3::state();
-  for (int y = 0; y < 200; ++y) walk_vars.row_offset[y] = static_cast<std::uint16_t>(y * 320);
-  const std::uint8_t* picture = support::block_bytes(s.picture, 64000);
-  std::uint8_t* screen = support::segment_bytes(s.screen_buffer, 64000);
+  auto& s = gyrate2::state();
+  s = gyrate2::State{};
+  s.picture = gyrate3::state().picture;
+  s.screen_buffer = gyrate3::state().screen_buffer;
+  gyrate2::build_tables();
+  s.origin_x = 21;
+  s.origin_y = 102;
+  s.du_pixel = steps.du_pixel;
+  s.dv_pixel = steps.dv_pixel;
+  s.du_row = steps.du_row;
+  s.dv_row = steps.dv_row;
   for (auto _ : state) {
-    walk_vars = WalkVariables{steps.du_pixel, steps.dv_pixel, steps.du_row, steps.dv_row,
-                              21 << 16,       102 << 16,      {}};
-    for (int y = 0; y < 200; ++y) walk_vars.row_offset[y] = static_cast<std::uint16_t>(y * 320);
-    gyrate2_style_frame(picture, screen);
+    gyrate2::draw_frame();
     benchmark::ClobberMemory();
   }
   per_pixel(state);
 }
-BENCHMARK(BM_Gyrate2StyleWalk);
+BENCHMARK(BM_Gyrate2SameFrame);
 
 // At angle 1 a screen row runs down the texture's columns (a new cache line
 // at every pixel); at 191, where the animation starts, it runs along rows.
