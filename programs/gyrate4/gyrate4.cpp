@@ -7,6 +7,7 @@
 #include "programs/gyrate4/timer.h"
 #include "support/program.h"
 #include "support/screen.h"
+#include "support/turn_tables.h"
 
 namespace gyrate4 {
 
@@ -81,11 +82,7 @@ bool load_picture_argument(const std::vector<std::string>& args) {
 
 void build_tables() {
   State& s = state();
-  for (int i = 0; i < 256; ++i) {
-    const Real x = Real(i) * 6.283185307176609 / 255.0;
-    s.sin_table[i] = static_cast<std::int16_t>(std::trunc(std::sin(x) * 256.0));
-    s.cos_table[i] = static_cast<std::int16_t>(std::trunc(std::cos(x) * 256.0));
-  }
+  support::fill_turn_tables(s.sin_table, s.cos_table);
 }
 
 Steps frame_geometry(const std::uint8_t a) {
