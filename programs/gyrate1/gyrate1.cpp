@@ -8,6 +8,7 @@
 #include "support/pcx.h"
 #include "support/program.h"
 #include "support/screen.h"
+#include "support/turning.h"
 
 namespace gyrate1 {
 
@@ -30,10 +31,7 @@ void advance_motion() {
   s.angle = static_cast<std::uint8_t>(s.angle + 2);
   s.origin_x += 10;
   s.origin_y -= 6;
-  if (s.origin_x > 319) s.origin_x -= 320;
-  if (s.origin_x < 0) s.origin_x += 320;
-  if (s.origin_y > 199) s.origin_y -= 200;
-  if (s.origin_y < 0) s.origin_y += 200;
+  support::wrap_origin(s.origin_x, s.origin_y);
 }
 
 void animate() {

@@ -1,7 +1,7 @@
 // The sine and cosine tables: 256 entries over a full turn, both ends included.
 
 #include "programs/gyrate1/gyrate1.h"
-#include "support/turn_tables.h"
+#include "support/turning.h"
 
 namespace gyrate1 {
 

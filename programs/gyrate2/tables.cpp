@@ -2,7 +2,7 @@
 // included) and the start of every picture row.
 
 #include "programs/gyrate2/gyrate2.h"
-#include "support/turn_tables.h"
+#include "support/turning.h"
 
 namespace gyrate2 {
 

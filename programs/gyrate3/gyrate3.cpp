@@ -8,7 +8,7 @@
 #include "support/pcx.h"
 #include "support/program.h"
 #include "support/screen.h"
-#include "support/turn_tables.h"
+#include "support/turning.h"
 
 namespace gyrate3 {
 
@@ -28,14 +28,6 @@ std::int32_t scaled(std::int32_t length, std::int32_t entry) {
 // A whole-pixel difference as a 16.16 step over n screen pixels.
 std::int32_t step(std::int32_t difference, std::int32_t n) {
   return wrap32(std::int64_t{difference} * 65536) / n;
-}
-
-// One period's correction each way.
-void wrap_origin(State& s) {
-  if (s.origin_x > 319) s.origin_x -= 320;
-  if (s.origin_x < 0) s.origin_x += 320;
-  if (s.origin_y > 199) s.origin_y -= 200;
-  if (s.origin_y < 0) s.origin_y += 200;
 }
 
 // Shows the frame just drawn; true when a key ends the phase (the key is
@@ -105,7 +97,7 @@ void animate() {
     s.angle = static_cast<std::uint8_t>(s.angle + 1);
     s.origin_x = s.cos_table[s.angle] * 500 / 256;
     s.origin_y = s.sin_table[s.angle] * 300 / 256;
-    wrap_origin(s);
+    support::wrap_origin(s.origin_x, s.origin_y);
     wave = wave + 0.034906;
     zoom = std::sin(wave) * 1.5 + 2.0;
     s.top_length = static_cast<std::int32_t>(std::trunc(320.0 * zoom));
@@ -118,7 +110,7 @@ void animate() {
     s.angle = static_cast<std::uint8_t>(s.angle - 1);
     s.origin_x = s.cos_table[s.angle] * 400 / 256;
     s.origin_y = s.sin_table[s.angle] * 400 / 256;
-    wrap_origin(s);
+    support::wrap_origin(s.origin_x, s.origin_y);
     wave = wave + 0.018;
     zoom = std::sin(wave) * 1.5 + 4.0;
     const std::int32_t top_base = s.sin_table[s.angle] * 200 / 256 + 256;

@@ -7,7 +7,7 @@
 #include "programs/gyrate4/timer.h"
 #include "support/program.h"
 #include "support/screen.h"
-#include "support/turn_tables.h"
+#include "support/turning.h"
 
 namespace gyrate4 {
 
