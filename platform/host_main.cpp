@@ -12,12 +12,7 @@ namespace pc {
 int run_executable(const char* name, ProgramEntry run, int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   machine().set_backend(std::make_unique<WindowBackend>(name));
-  int code;
-  try {
-    code = run(args);
-  } catch (const ProgramExit& exit) {
-    code = exit.code;
-  }
+  int code = run(args);  // an end from deep inside is already an exit code here
   std::cout.flush();
   // A stop request (close button, signal) decides the process's exit code.
   int stop_code = machine().stop_requested() ? machine().stop_exit_code() : 0;
