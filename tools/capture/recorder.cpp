@@ -1,11 +1,23 @@
 #include "tools/capture/recorder.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
 #include "platform/pc_keys.h"
 
 namespace capture {
+
+namespace {
+// Scripts name the keys a capture needs: esc, space, enter, the arrows,
+// f1..f12, a..z and 0..9 (the key table has these and more).
+bool scriptable(std::string_view name) {
+  constexpr std::string_view kWords[] = {"esc", "space", "enter", "up", "down", "left", "right"};
+  bool function_key = name.size() >= 2 && name[0] == 'f' && name[1] >= '1' && name[1] <= '9';
+  bool word = std::find(std::begin(kWords), std::end(kWords), name) != std::end(kWords);
+  return name.size() == 1 || function_key || word;
+}
+}  // namespace
 
 Recorder::Recorder(pc::HeadlessBackend& backend, std::int64_t last_frame, Sink sink)
     : backend_(backend), last_frame_(last_frame), sink_(std::move(sink)) {
@@ -53,18 +65,7 @@ std::optional<ScriptedKey> parse_key(const std::string& text) {
   std::string name = text.substr(colon + 1);
   if (name == "ctrl-c" || name == "ctrl-break")
     return ScriptedKey{frame, pc::break_event(name == "ctrl-break")};
-  bool single = name.size() == 1 && ((name[0] >= 'a' && name[0] <= 'z') ||
-                                     (name[0] >= '0' && name[0] <= '9'));
-  bool function = name.size() >= 2 && name[0] == 'f' && name != "f0";
-  if (function) {
-    int number = 0;
-    auto [fend, ferror] = std::from_chars(name.data() + 1, name.data() + name.size(), number);
-    function = ferror == std::errc{} && fend == name.data() + name.size() && number >= 1 &&
-               number <= 12 && name[1] != '0';
-  }
-  bool named = name == "esc" || name == "space" || name == "enter" || name == "up" ||
-               name == "down" || name == "left" || name == "right";
-  if (!single && !function && !named) return std::nullopt;
+  if (!scriptable(name)) return std::nullopt;
   const pc::PcKey* key = pc::find_pc_key(name);
   if (!key) return std::nullopt;
   return ScriptedKey{frame, pc::press_event(*key)};
