@@ -179,7 +179,6 @@ int run_capture(const Options& options, std::ostream& err) {
     return 1;
   }
   m.console().flush();
-  if (m.stop_requested() && m.stop_exit_code() != 0) code = m.stop_exit_code();
   recorder.finish();
   outputs.finish(backend.now());
   if (!outputs.error().empty()) {
