@@ -11,13 +11,13 @@ namespace pc {
 
 int run_executable(const char* name, ProgramEntry run, int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  machine().set_backend(std::make_unique<WindowBackend>(name));
+  machine().attach(std::make_unique<WindowBackend>(name), Ticks::real_time);
   int code = run(args);  // an end from deep inside is already an exit code here
   std::cout.flush();
   // A stop request (close button, signal) decides the process's exit code.
   int stop_code = machine().stop_requested() ? machine().stop_exit_code() : 0;
   // Closes the window and gives the signals back before the process ends.
-  machine().set_backend(std::make_unique<HeadlessBackend>());
+  machine().attach(std::make_unique<HeadlessBackend>());
   return stop_code != 0 ? stop_code : code;
 }
 

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 
-#include "platform/machine.h"
 
 namespace pc {
 
@@ -28,25 +27,25 @@ RuntimeFile::~RuntimeFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-void RuntimeFile::reset() {
+void RuntimeFile::open() {
   if (fd_ >= 0) {
     ::close(fd_);
     fd_ = -1;
   }
   if (name_.empty() || name_.size() > kMaxFileName || name_.find('\0') != std::string::npos) {
-    machine().set_io_result(kIoFileNotFound);
+    io_.set(kIoFileNotFound);
     return;
   }
   // O_NONBLOCK keeps the open itself from waiting on a FIFO with no writer.
   int fd = ::open(name_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
-    machine().set_io_result(dos_error_from_errno(errno));
+    io_.set(dos_error_from_errno(errno));
     return;
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    machine().set_io_result(S_ISDIR(st.st_mode) ? kIoAccessDenied : kIoFileNotFound);
+    io_.set(S_ISDIR(st.st_mode) ? kIoAccessDenied : kIoFileNotFound);
     return;
   }
   int flags = ::fcntl(fd, F_GETFL);
@@ -56,7 +55,7 @@ void RuntimeFile::reset() {
 
 std::uint32_t RuntimeFile::block_read(std::uint8_t* dest, std::uint32_t count) {
   if (fd_ < 0) {
-    machine().set_io_result(kIoFileNotOpen);
+    io_.set(kIoFileNotOpen);
     return 0;
   }
   std::uint32_t done = 0;
@@ -64,7 +63,7 @@ std::uint32_t RuntimeFile::block_read(std::uint8_t* dest, std::uint32_t count) {
     ssize_t got = ::read(fd_, dest + done, count - done);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      machine().set_io_result(kIoReadFault);
+      io_.set(kIoReadFault);
       break;
     }
     if (got == 0) break;
@@ -75,16 +74,16 @@ std::uint32_t RuntimeFile::block_read(std::uint8_t* dest, std::uint32_t count) {
 
 void RuntimeFile::seek(std::int64_t position) {
   if (fd_ < 0) {
-    machine().set_io_result(kIoFileNotOpen);
+    io_.set(kIoFileNotOpen);
     return;
   }
-  if (position < 0 || ::lseek(fd_, position, SEEK_SET) < 0) machine().set_io_result(kIoSeekError);
+  if (position < 0 || ::lseek(fd_, position, SEEK_SET) < 0) io_.set(kIoSeekError);
 }
 
 std::int64_t RuntimeFile::size() {
   struct stat st {};
   if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
-    machine().set_io_result(kIoFileNotOpen);
+    io_.set(kIoFileNotOpen);
     return 0;
   }
   return st.st_size;
@@ -92,7 +91,7 @@ std::int64_t RuntimeFile::size() {
 
 void RuntimeFile::close() {
   if (fd_ < 0) {
-    machine().set_io_result(kIoFileNotOpen);
+    io_.set(kIoFileNotOpen);
     return;
   }
   ::close(fd_);

@@ -5,7 +5,7 @@
 #include <iostream>
 #include <thread>
 
-#include "platform/machine.h"
+#include "platform/program.h"
 #include "platform/window_keymap.h"
 
 namespace pc {
@@ -46,11 +46,9 @@ WindowBackend::WindowBackend(std::string title)
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, &old_sigint_);
   sigaction(SIGTERM, &action, &old_sigterm_);
-  ticker_ = std::make_unique<RealTimeTicker>();
 }
 
 WindowBackend::~WindowBackend() {
-  ticker_.reset();
   close_window();
   if (video_ready_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   SDL_Quit();

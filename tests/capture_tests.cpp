@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/machine.h"
+#include "platform/pc_keys.h"
 #include "programs/plasma/plasma.h"
 #include "support/program.h"
 #include "support/screen.h"
@@ -18,7 +19,7 @@
 #include "tools/brew/brew.h"
 #include "tools/capture/capture.h"
 #include "tools/capture/image_files.h"
-#include "tools/capture/program_table.h"
+#include "programs/program_table.h"
 #include "tools/capture/recorder.h"
 
 namespace {
@@ -51,9 +52,9 @@ class CaptureTest : public testing_support::MachineTest {
     for (const auto& text : keys) {
       auto key = capture::parse_key(text);
       EXPECT_TRUE(key) << text;
-      if (key) capture::schedule_key(headless(), *key);
+      if (key) capture::schedule_key(script(), *key);
     }
-    capture::Recorder recorder(headless(), last, [this](const Frame& f) { frames_.push_back(f); });
+    capture::Recorder recorder(m(), last, [this](const Frame& f) { frames_.push_back(f); });
     int code = program({});
     recorder.finish();
     EXPECT_EQ(recorder.frames_recorded(), static_cast<std::int64_t>(frames_.size()));
@@ -142,14 +143,19 @@ TEST_F(CaptureTest, KeyGoesDownBeforeItsFramesKeyCheckAndUpAtTheNextRetraceWait)
             (std::vector<bool>{false, false, true, true, true, true, true, true}));
 }
 
-TEST(CaptureKeyTest, AcceptsTheNamedKeysOnly) {
+TEST(CaptureKeyTest, AcceptsTheKeyTablesNamesOnly) {
   for (const char* good : {"1:a", "2:z", "3:0", "4:9", "5:esc", "6:space", "7:enter", "8:up",
                            "9:down", "10:left", "11:right", "12:f1", "13:f12", "14:ctrl-c",
-                           "15:ctrl-break"})
+                           "15:ctrl-break", "16:tab", "17:pagedown"})
     EXPECT_TRUE(capture::parse_key(good)) << good;
-  for (const char* bad : {"0:a", "-1:a", "x:a", ":a", "3:", "3", "3:tab", "3:f0", "3:f13", "3:f01",
+  for (const char* bad : {"0:a", "-1:a", "x:a", ":a", "3:", "3", "3:f0", "3:f13", "3:f01",
                           "3:A", "3:ctrl-x", "3 :a", "3:a:b"})
     EXPECT_FALSE(capture::parse_key(bad)) << bad;
+  // What --help and the messages list is the table itself.
+  const std::string names = capture::key_names();
+  for (const pc::PcKey& key : pc::all_pc_keys())
+    EXPECT_NE(names.find(std::string(key.name)), std::string::npos) << key.name;
+  EXPECT_TRUE(names.ends_with("ctrl-c, ctrl-break"));
   auto key = capture::parse_key("7:ctrl-break");
   ASSERT_TRUE(key);
   EXPECT_EQ(key->frame, 7);
@@ -300,19 +306,12 @@ TEST_F(CaptureTest, RefusesWhatItCannotDoWithOneLineAndNoFileLeftBehind) {
   };
   std::vector<Case> cases = {
       {"nosuch", "", "", ""},
-      {"plasma", "3:tab", "", ""},
+      {"plasma", "3:nokey", "", ""},
+      {"plasma", "0:esc", "", ""},
       {"plasma", "", "taken.gif", ""},
       {"plasma", "", "missing/dir/a.gif", ""},
       {"plasma", "", "", "file/png"},
   };
-  for (std::string_view name : capture::kAllPrograms) {
-    bool built = false;
-    for (const auto& p : capture::built_programs()) built = built || p.name == name;
-    if (!built) {
-      cases.push_back({std::string(name), "", "", ""});
-      break;
-    }
-  }
   for (const Case& c : cases) {
     capture::Options options;
     options.frames = 3;

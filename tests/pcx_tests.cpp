@@ -121,7 +121,7 @@ class PcxTest : public testing_support::MachineTest {
     std::fill(arena, arena + kArenaBytes, kSentinel);
     const std::size_t blocks_before = m().dos_memory().live_blocks();
     BlockAddress block = load_pcx(path.string(), palette);
-    EXPECT_EQ(m().take_io_result(), 0) << "an I/O error was left pending";
+    EXPECT_EQ(m().io_result().take(), 0) << "an I/O error was left pending";
     if (block.is_nil()) {
       EXPECT_EQ(m().dos_memory().live_blocks(), blocks_before) << "a failed load kept its block";
     } else {
@@ -217,7 +217,7 @@ TEST_F(PcxTest, TooLittleMemoryFailsWithStatus2AndTakesNoBlock) {
   EXPECT_EQ(pcx_status(), kPcxNoMemory);
   EXPECT_EQ(m().dos_memory().live_blocks(), 0u);
   EXPECT_TRUE(palette_untouched());
-  EXPECT_EQ(m().take_io_result(), 0);
+  EXPECT_EQ(m().io_result().take(), 0);
 
   m().dos_memory().set_arena(0x1000, 0x1000 + 4000);  // exactly 64000 is enough
   EXPECT_FALSE(load_pcx(path.string(), palette).is_nil());

@@ -107,7 +107,7 @@ TEST_F(TgaTest, RowOrderFollowsTheTopLeftOriginBit) {
   };
   // 40 is the top-left origin plus 8 attribute bits; 48 adds right-to-left, ignored.
   for (Case c : {Case{32, true}, Case{0, false}, Case{40, true}, Case{8, false}, Case{48, true}}) {
-    m().reset();
+    power_on();
     m().set_console(nullptr);
     Tga t = fixed_layout(4, 3, c.descriptor);
     t.pixels = {1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3};  // file rows 1, 2, 3
@@ -135,7 +135,7 @@ TEST_F(TgaTest, SmallPictureFillsTheTopLeftAndLeavesTheRest) {
 TEST_F(TgaTest, TallPictureWrapsRowsModulo256) {
   // Each row holds its number in two bytes.
   for (std::uint8_t descriptor : {32, 0}) {
-    m().reset();
+    power_on();
     Tga t = fixed_layout(2, 300, descriptor);
     for (int i = 0; i < 300; ++i) {
       const int row = descriptor == 32 ? i : 299 - i;
@@ -166,7 +166,7 @@ TEST_F(TgaTest, NoFileOrNoMemoryGivesNilAndLeavesThePalette) {
   EXPECT_TRUE(load_file(path).is_nil());
   EXPECT_EQ(palette_, before);
   EXPECT_EQ(m().dos_memory().live_blocks(), 0u);
-  EXPECT_EQ(m().take_io_result(), 0);
+  EXPECT_EQ(m().io_result().take(), 0);
 
   m().dos_memory().set_arena(0x1000, 0x1000 + 4096);  // exactly 65536 is enough
   EXPECT_FALSE(load_file(path).is_nil());
@@ -204,7 +204,7 @@ TEST_F(TgaTest, IdFieldAndColourMapPlacementAreHonoured) {
                         Case{"", 0, 256, 24}}) {
     SCOPED_TRACE("first " + std::to_string(c.first) + " length " + std::to_string(c.length) +
                  " bits " + std::to_string(c.bits));
-    m().reset();
+    power_on();
     Tga t;
     t.id = c.id;
     t.map_first = c.first;
@@ -245,7 +245,7 @@ TEST_F(TgaTest, RunLengthPacketsDecodeAcrossRows) {
 
 TEST_F(TgaTest, FilesThatEndEarlyLoadAsFarAsTheyGo) {
   for (std::uint8_t type : {1, 9}) {
-    m().reset();
+    power_on();
     Tga t = fixed_layout(256, 256, 32);
     t.image_type = type;
     if (type == 1)
@@ -256,7 +256,7 @@ TEST_F(TgaTest, FilesThatEndEarlyLoadAsFarAsTheyGo) {
     BlockAddress b = load(t);
     ASSERT_FALSE(b.is_nil());
     for (int i = 0; i < 1024; ++i) ASSERT_EQ(texture(b)[i], i < 300 ? 4 : 0x66) << "type " << int{type} << " byte " << i;
-    EXPECT_EQ(m().take_io_result(), 0);
+    EXPECT_EQ(m().io_result().take(), 0);
   }
 }
 

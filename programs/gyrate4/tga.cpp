@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/machine.h"
-#include "platform/runtime_file.h"
+#include "support/fileio.h"
 
 namespace tga {
 
@@ -112,16 +111,16 @@ void read_run_length_rows(pc::RuntimeFile& file, const Header& h, std::uint8_t* 
 }  // namespace
 
 support::BlockAddress load_tga(const std::string& name, support::Palette& palette) {
-  auto& m = pc::machine();
-  pc::RuntimeFile file;
-  m.take_io_result();
+  support::File file;
+  pc::IoResult& io = file.io();
+  io.take();
   file.assign(name);
-  file.reset();
-  if (m.take_io_result() != 0) return support::kNil;
+  file.open();
+  if (io.take() != 0) return support::kNil;
 
   if (support::largest_free() < kTextureBytes) {
     file.close();
-    m.take_io_result();
+    io.take();
     return support::kNil;
   }
   const support::BlockAddress block = support::alloc_block(kTextureBytes);
@@ -148,7 +147,7 @@ support::BlockAddress load_tga(const std::string& name, support::Palette& palett
   }
 
   file.close();
-  m.take_io_result();  // nothing after the open is a failure
+  io.take();  // nothing after the open is a failure
   return block;
 }
 

@@ -11,9 +11,10 @@
 #include <sstream>
 
 #include "platform/headless_backend.h"
+#include "platform/input_script.h"
 #include "platform/machine.h"
+#include "programs/program_table.h"
 #include "tools/capture/image_files.h"
-#include "tools/capture/program_table.h"
 #include "tools/capture/recorder.h"
 
 namespace capture {
@@ -21,17 +22,15 @@ namespace capture {
 namespace {
 std::string program_list() {
   std::string list;
-  for (std::string_view name : kAllPrograms) list += (list.empty() ? "" : " ") + std::string(name);
+  for (const programs::ProgramInfo& p : programs::all_programs())
+    list += (list.empty() ? "" : " ") + std::string(p.name);
   return list;
 }
 
 // The program's entry, or a message saying why there is none.
 pc::ProgramEntry find_program(const std::string& name, std::string& why) {
-  for (const ProgramInfo& p : built_programs())
-    if (p.name == name) return p.run;
-  bool known = std::find(std::begin(kAllPrograms), std::end(kAllPrograms), name) != std::end(kAllPrograms);
-  why = known ? name + " is not built in this tree"
-              : "unknown program '" + name + "' (the programs are " + program_list() + ")";
+  if (const programs::ProgramInfo* p = programs::find_program(name)) return p->run;
+  why = "unknown program '" + name + "' (the programs are " + program_list() + ")";
   return nullptr;
 }
 
@@ -139,7 +138,7 @@ int run_capture(const Options& options, std::ostream& err) {
     auto key = parse_key(text);
     if (!key) {
       err << "capture: bad --key '" << text << "': expected N:NAME, N a frame from 1, NAME one of "
-          << kKeyNames << "\n";
+          << key_names() << "\n";
       return 1;
     }
     keys.push_back(*key);
@@ -163,11 +162,12 @@ int run_capture(const Options& options, std::ostream& err) {
   auto& m = pc::machine();
   auto owned = std::make_unique<pc::HeadlessBackend>();
   pc::HeadlessBackend& backend = *owned;
-  m.set_backend(std::move(owned));
-  for (const ScriptedKey& key : keys) schedule_key(backend, key);
+  m.attach(std::move(owned));
+  pc::InputScript script(m);
+  for (const ScriptedKey& key : keys) schedule_key(script, key);
   Recorder::Sink sink;
   if (!options.bench) sink = [&outputs](const Frame& frame) { outputs.write(frame); };
-  Recorder recorder(backend, options.frames, sink);
+  Recorder recorder(m, options.frames, sink);
 
   // As the program's executable runs it.
   int code;
@@ -241,8 +241,7 @@ int capture_main(int argc, char** argv) {
   app.add_option("--key", options.keys,
                  "Press NAME just before frame N's key check (make code into\n"
                  "port 60h, keystroke into the BIOS buffer); it comes up at\n"
-                 "the next retrace wait. Repeatable. NAME: esc, space, enter,\n"
-                 "a..z, 0..9, up, down, left, right, f1..f12, ctrl-c, ctrl-break")
+                 "the next retrace wait. Repeatable. NAME is one of\n" + wrapped_key_names())
       ->type_name("N:NAME")
       ->allow_extra_args(false);
   app.add_option("--raw", options.raw_dir,
@@ -257,8 +256,17 @@ int capture_main(int argc, char** argv) {
   app.add_flag("--bench", options.bench,
                "Record nothing; report frames per second and milliseconds\n"
                "per frame of the frame loop, on the real clock");
+  bool list = false;
+  app.add_flag("--list", list,
+               "Print the programs, one a line: the name and what it reads\n"
+               "(pcx, tga or plasma.dat)");
   app.prefix_command();  // PROGRAM and everything after it belong to the program
   CLI11_PARSE(app, argc, argv);
+  if (list) {
+    for (const programs::ProgramInfo& p : programs::all_programs())
+      std::cout << p.name << " " << programs::input_name(p.input) << "\n";
+    return 0;
+  }
 
   std::vector<std::string> rest = app.remaining();
   if (rest.empty()) {

@@ -18,8 +18,10 @@ struct Options {
   std::vector<std::string> args;
 };
 
-// Runs one capture on the machine (which it resets). The program's output goes
-// to the machine's console; capture's own lines go to err. Returns the
+// Runs one capture on the machine as it stands (a fresh process's, or one
+// the caller has powered on), with a headless backend of its own. The
+// program's output goes to the machine's console; capture's own lines go
+// to err. Returns the
 // program's exit code, or 1 when capture itself failed.
 int run_capture(const Options& options, std::ostream& err);
 

@@ -16,8 +16,8 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "platform/headless_backend.h"
 #include "platform/input_event.h"
+#include "platform/input_script.h"
 #include "platform/machine.h"
 
 namespace capture {
@@ -33,10 +33,9 @@ class Recorder {
  public:
   using Sink = std::function<void(const Frame&)>;
 
-  // Hooks into backend: frames 1..last_frame go to sink (which may be empty),
-  // and the stop request is scheduled for frame last_frame's key check.
-  Recorder(pc::HeadlessBackend& backend, std::int64_t last_frame, Sink sink);
-  ~Recorder();  // unhooks from the backend
+  // Watches the machine while alive: frames 1..last_frame go to sink (which
+  // may be empty), and the stop is requested for frame last_frame's key check.
+  Recorder(pc::Machine& machine, std::int64_t last_frame, Sink sink);
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
 
@@ -52,12 +51,13 @@ class Recorder {
  private:
   void record(std::int64_t k);
 
-  pc::HeadlessBackend& backend_;
+  pc::Machine& machine_;
   std::int64_t last_frame_;
   Sink sink_;
   std::int64_t recorded_ = 0;
   Frame frame_;
   std::chrono::steady_clock::time_point first_{}, last_{};
+  pc::Subscription wait_begins_, wait_ended_, mode_changes_;
 };
 
 // A key of the script: pressed just before frame N's key check (make code
@@ -68,13 +68,14 @@ struct ScriptedKey {
   pc::InputEvent press;
 };
 
-// "N:NAME" with N >= 1 and NAME one of esc, space, enter, a..z, 0..9, up,
-// down, left, right, f1..f12, ctrl-c, ctrl-break. nullopt when it is not.
+// "N:NAME" with N >= 1 and NAME a key of the PC key table (esc, space,
+// a, f1, up, ...) or ctrl-c or ctrl-break. nullopt when it is not.
 std::optional<ScriptedKey> parse_key(const std::string& text);
-void schedule_key(pc::HeadlessBackend& backend, const ScriptedKey& key);
+void schedule_key(pc::InputScript& script, const ScriptedKey& key);
 
-// The names parse_key accepts, for messages.
-inline constexpr const char* kKeyNames =
-    "esc, space, enter, a..z, 0..9, up, down, left, right, f1..f12, ctrl-c, ctrl-break";
+// The names parse_key accepts, from the key table: one line, and the same
+// wrapped for --help.
+std::string key_names();
+std::string wrapped_key_names();
 
 }  // namespace capture
