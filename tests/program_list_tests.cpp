@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -12,10 +11,13 @@
 TEST(ProgramListTest, TheReadmesTableNamesExactlyTheBuiltPrograms) {
   std::ifstream readme(std::string(MODE13_TEST_DATA_DIR) + "/../README.md");
   ASSERT_TRUE(readme) << "README.md not found";
-  const std::regex row(R"(^\| `([a-z0-9]+)` \|)");
+  // Rows of the table: "| `NAME` | what it shows |".
   std::set<std::string> in_readme;
-  for (std::string line; std::getline(readme, line);)
-    if (std::smatch m; std::regex_search(line, m, row)) in_readme.insert(m[1]);
+  for (std::string line; std::getline(readme, line);) {
+    if (!line.starts_with("| `")) continue;
+    const auto end = line.find("` |", 3);
+    if (end != std::string::npos) in_readme.insert(line.substr(3, end - 3));
+  }
   std::set<std::string> built;
   for (const programs::ProgramInfo& p : programs::all_programs()) built.insert(std::string(p.name));
   EXPECT_EQ(in_readme, built);
