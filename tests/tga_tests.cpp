@@ -67,6 +67,11 @@ Tga fixed_layout(std::uint16_t width, std::uint16_t height, std::uint8_t descrip
   return t;
 }
 
+std::vector<std::uint8_t> read_all(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 class TgaTest : public testing_support::MachineTest {
  protected:
   BlockAddress load(const Tga& t) { return load_file(write_file("t.tga", t.bytes()).string()); }
@@ -172,6 +177,58 @@ TEST_F(TgaTest, NoFileOrNoMemoryGivesNilAndLeavesThePalette) {
   EXPECT_FALSE(load_file(path).is_nil());
 }
 
+// Files that cannot be 8-bit colour-mapped pictures: nil, the palette and the
+// memory as they were, no block kept, no I/O error left behind.
+TEST_F(TgaTest, FilesThatAreNotEightBitColourMappedPicturesFailToLoad) {
+  Tga good = fixed_layout(2, 2, 32);
+  good.pixels = {1, 2, 3, 4};
+  const std::vector<std::uint8_t> good_bytes = good.bytes();
+  auto with = [&](auto change) {
+    std::vector<std::uint8_t> f = good_bytes;
+    change(f);
+    return f;
+  };
+  auto first = [&](std::size_t n) {
+    return std::vector<std::uint8_t>(good_bytes.begin(), good_bytes.begin() + n);
+  };
+  const std::string dir = std::string(MODE13_TEST_DATA_DIR) + "/tga_data/";
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+  };
+  const std::vector<Case> cases = {
+      {"an empty file", {}},
+      {"one byte", first(1)},
+      {"17 bytes of header", first(17)},
+      {"image type 0 (no image)", with([](auto& f) { f[2] = 0; })},
+      {"image type 2 (true colour)", with([](auto& f) { f[2] = 2; })},
+      {"image type 3 (grey)", with([](auto& f) { f[2] = 3; })},
+      {"image type 10 (run-length true colour)", with([](auto& f) { f[2] = 10; })},
+      {"image type 11 (run-length grey)", with([](auto& f) { f[2] = 11; })},
+      {"image type 33", with([](auto& f) { f[2] = 33; })},
+      {"pixel depth 16", with([](auto& f) { f[16] = 16; })},
+      {"pixel depth 24, run-length", with([](auto& f) { f[2] = 9; f[16] = 24; })},
+      {"pixel depth 0", with([](auto& f) { f[16] = 0; })},
+      {"ImageMagick's true-colour file", read_all(dir + "im_truecolour.tga")},
+      {"ImageMagick's grey file", read_all(dir + "im_grey.tga")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    palette_.fill(33);
+    const Palette before = palette_;
+    prefill(0x5C);
+    std::vector<std::uint8_t> memory_before(m().linear(0, pc::kAddressSpaceBytes),
+                                            m().linear(0, pc::kAddressSpaceBytes) + pc::kAddressSpaceBytes);
+    EXPECT_TRUE(load_file(write_file("bad.tga", c.bytes).string()).is_nil());
+    EXPECT_EQ(palette_, before);
+    EXPECT_EQ(m().dos_memory().live_blocks(), 0u);
+    EXPECT_EQ(m().take_io_result(), 0);
+    EXPECT_TRUE(std::equal(memory_before.begin(), memory_before.end(), m().linear(0, pc::kAddressSpaceBytes)))
+        << "a failed load changed the machine's memory";
+  }
+  EXPECT_FALSE(load_file(write_file("good.tga", good_bytes).string()).is_nil());
+}
+
 TEST_F(TgaTest, WideRowsKeepTheirFirst256BytesAndNothingLeavesTheBlock) {
   Tga t = fixed_layout(300, 256, 32);
   for (int y = 0; y < 256; ++y)
@@ -261,10 +318,6 @@ TEST_F(TgaTest, FilesThatEndEarlyLoadAsFarAsTheyGo) {
 }
 
 // Files from ImageMagick and netpbm against what ImageMagick reads from them.
-std::vector<std::uint8_t> read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // A binary PPM (P6, maxval 255, comments allowed).
 struct Ppm {

@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::uint32_t kHeaderBytes = 18;
 constexpr std::uint8_t kTopLeftOrigin = 0x20;  // descriptor bit 5
+constexpr std::uint8_t kColourMapped = 1;
 constexpr std::uint8_t kRunLengthColourMapped = 9;
 
 struct Header {
@@ -22,12 +23,19 @@ struct Header {
   std::uint8_t map_entry_bits;
   std::uint16_t width;
   std::uint16_t height;
+  std::uint8_t pixel_depth;
   std::uint8_t descriptor;
 };
 
 Header parse_header(const std::array<std::uint8_t, kHeaderBytes>& h) {
   auto word = [&](int at) { return static_cast<std::uint16_t>(h[at] | (h[at + 1] << 8)); };
-  return Header{h[0], h[2], word(3), word(5), h[7], word(12), word(14), h[17]};
+  return Header{h[0], h[2], word(3), word(5), h[7], word(12), word(14), h[16], h[17]};
+}
+
+// A true-colour or grey picture would come out as noise through the Palette.
+bool eight_bit_colour_mapped(const Header& h) {
+  return (h.image_type == kColourMapped || h.image_type == kRunLengthColourMapped) &&
+         h.pixel_depth == 8;
 }
 
 // Sequential reads through a small buffer, for the run-length packets.
@@ -124,12 +132,18 @@ support::BlockAddress load_tga(const std::string& name, support::Palette& palett
     m.take_io_result();
     return support::kNil;
   }
-  const support::BlockAddress block = support::alloc_block(kTextureBytes);
+  support::BlockAddress block = support::alloc_block(kTextureBytes);
   std::uint8_t* texture = support::block_bytes(block, kTextureBytes);
 
   std::array<std::uint8_t, kHeaderBytes> raw{};
-  file.block_read(raw.data(), kHeaderBytes);
+  const bool whole_header = file.block_read(raw.data(), kHeaderBytes) == kHeaderBytes;
   const Header h = parse_header(raw);
+  if (!whole_header || !eight_bit_colour_mapped(h)) {
+    support::free_block(block);
+    file.close();
+    m.take_io_result();
+    return support::kNil;
+  }
 
   file.seek(kHeaderBytes + h.id_length);
   if (h.map_entry_bits == 24 || h.map_entry_bits == 32) {
@@ -148,7 +162,7 @@ support::BlockAddress load_tga(const std::string& name, support::Palette& palett
   }
 
   file.close();
-  m.take_io_result();  // nothing after the open is a failure
+  m.take_io_result();  // a file that ends early is not a failure
   return block;
 }
 
