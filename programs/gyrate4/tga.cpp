@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "platform/machine.h"
 #include "platform/runtime_file.h"
@@ -92,26 +93,37 @@ void read_plain_rows(pc::RuntimeFile& file, const Header& h, std::int64_t pixels
   }
 }
 
+// Run-length packets, each decoded as spans of rows: the rest of the current
+// row, then on into the next ones. A run fills its span at once and columns
+// past 255 are skipped rather than visited, so the work follows the packets
+// and rows in the file, never the picture's declared size.
 void read_run_length_rows(pc::RuntimeFile& file, const Header& h, std::uint8_t* texture) {
-  const std::uint64_t total = std::uint64_t{h.width} * h.height;
   PacketReader in(file);
-  std::uint64_t n = 0;
-  auto put = [&](std::uint8_t pixel) {
-    const auto i = static_cast<std::uint32_t>(n / h.width);
-    const auto x = static_cast<std::uint32_t>(n % h.width);
-    if (x < 256) texture[texture_row(h, i) + x] = pixel;
-    ++n;
-  };
-  std::uint8_t packet, pixel;
-  while (n < total && in.next(packet)) {
-    const std::uint32_t count = (packet & 0x7Fu) + 1;
-    if (packet & 0x80) {
-      if (!in.next(pixel)) return;
-      for (std::uint32_t k = 0; k < count && n < total; ++k) put(pixel);
-    } else {
-      for (std::uint32_t k = 0; k < count && n < total; ++k) {
-        if (!in.next(pixel)) return;
-        put(pixel);
+  std::uint32_t row = 0;     // in file order
+  std::uint32_t column = 0;  // of the next pixel
+  std::uint8_t packet;
+  while (row < h.height && in.next(packet)) {
+    std::uint32_t count = (packet & 0x7Fu) + 1;
+    const bool run = (packet & 0x80) != 0;
+    std::uint8_t value = 0;
+    if (run && !in.next(value)) return;
+    while (count > 0 && row < h.height) {
+      const std::uint32_t span = std::min<std::uint32_t>(count, h.width - column);
+      std::uint8_t* out = texture + texture_row(h, row);
+      const std::uint32_t kept_end = std::min<std::uint32_t>(column + span, 256);
+      if (run) {
+        if (column < kept_end) std::memset(out + column, value, kept_end - column);
+      } else {
+        for (std::uint32_t x = column; x < column + span; ++x) {
+          if (!in.next(value)) return;
+          if (x < kept_end) out[x] = value;
+        }
+      }
+      column += span;
+      count -= span;
+      if (column == h.width) {
+        column = 0;
+        ++row;
       }
     }
   }
