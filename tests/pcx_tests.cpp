@@ -414,6 +414,19 @@ TEST_F(PcxTest, TheSamplePictureLoadsWhole) {
   for (std::size_t i = 0; i < 768; ++i) ASSERT_EQ(palette[i], image.palette[i] >> 2) << i;
 }
 
+TEST_F(PcxTest, AFileWithNoImageDataIsNotAskedAgainAfterItsEnd) {
+  // 897 bytes: the header, then the marker and the palette, which the decoder
+  // takes as the first 769 pixels; the other 63231 come after the end.
+  PcxFile f;
+  f.xmax = 319;
+  f.ymax = 199;
+  ASSERT_FALSE(load(f).is_nil());
+  EXPECT_TRUE(reader_eof());
+  // The header, the marker, the palette, the buffer's one fill and the read
+  // that found the end.
+  EXPECT_LE(m().file_reads(), 5);
+}
+
 class ByteReaderTest : public testing_support::MachineTest {};
 
 TEST_F(ByteReaderTest, HandsOutTheFileThenZerosWithTheEndFlagged) {
@@ -429,15 +442,20 @@ TEST_F(ByteReaderTest, HandsOutTheFileThenZerosWithTheEndFlagged) {
     if (reader_eof()) same = false;
   }
   EXPECT_TRUE(same);
+  // Past the end the file is asked once, then no more.
+  const std::int64_t reads_before_the_end = m().file_reads();
   for (int again = 0; again < 3; ++again) {
     EXPECT_EQ(read_byte(file), 0);
     EXPECT_TRUE(reader_eof());
     EXPECT_EQ(reader_status(), 2);
   }
-  // A fresh start on the same file clears the flags with the next byte.
+  EXPECT_EQ(m().file_reads(), reads_before_the_end + 1);
+  // A fresh start on the same file clears the flags with the next byte, and
+  // asks the file again.
   file.seek(4999);
   reset_reader();
   EXPECT_EQ(read_byte(file), bytes[4999]);
+  EXPECT_EQ(m().file_reads(), reads_before_the_end + 2);
   EXPECT_FALSE(reader_eof());
   EXPECT_EQ(reader_status(), 0);
   close_file(file);
