@@ -62,6 +62,8 @@ PlasmaFolder::Inside::~Inside() {
   ::close(previous_);
 }
 
+namespace {
+// The machine at power-on, its console going to console, the DOS arena full of fill.
 void fresh_machine(std::ostream& console, std::uint8_t fill) {
   pc::Machine& m = pc::machine();
   m.reset();
@@ -70,6 +72,21 @@ void fresh_machine(std::ostream& console, std::uint8_t fill) {
   constexpr std::uint32_t end = std::uint32_t{pc::DosMemory::kDefaultEnd} << 4;
   std::uint8_t* arena = m.linear(first, end - first);
   std::fill(arena, arena + (end - first), fill);
+}
+}  // namespace
+
+InputFile& input_file() {
+  static InputFile file;
+  return file;
+}
+
+FreshRun::FreshRun(const std::uint8_t* data, std::size_t size, std::uint8_t arena_fill) {
+  input_file().write(data, size);
+  fresh_machine(console_, arena_fill);
+}
+
+bool palette_holds_only(const support::Palette& palette, std::uint8_t fill) {
+  return std::all_of(palette.begin(), palette.end(), [fill](std::uint8_t v) { return v == fill; });
 }
 
 Range block_range(support::BlockAddress block, std::uint32_t size) {

@@ -3,14 +3,15 @@
 // as a file the machine opens by name, a folder for plasma.dat, and a fresh
 // machine whose memory can be compared afterwards.
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <concepts>
-#include <iosfwd>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/memblock.h"
+#include "support/types.h"
 
 namespace fuzz {
 
@@ -70,9 +71,29 @@ class PlasmaFolder {
   std::string path_;
 };
 
-// The machine at power-on with its console going to console and every byte
-// of the DOS arena set to fill, so that a store outside a block shows.
-void fresh_machine(std::ostream& console, std::uint8_t fill);
+// The one input file of this process.
+InputFile& input_file();
+
+// One input's run: the input written to input_file(), and the machine at
+// power-on with its console kept here and every byte of the DOS arena set to
+// arena_fill, so that a store outside a block shows.
+class FreshRun {
+ public:
+  FreshRun(const std::uint8_t* data, std::size_t size, std::uint8_t arena_fill);
+  std::string console_text() const { return console_.str(); }
+  const std::string& file_name() const { return input_file().name(); }
+
+ private:
+  std::ostringstream console_;
+};
+
+// A little-endian 16-bit field of the input.
+inline std::uint16_t word_at(const std::uint8_t* data, std::size_t at) {
+  return static_cast<std::uint16_t>(data[at] | data[at + 1] << 8);
+}
+
+// Whether every byte of the palette still holds fill.
+bool palette_holds_only(const support::Palette& palette, std::uint8_t fill);
 
 // A span of the machine's address space.
 struct Range {

@@ -16,10 +16,6 @@ namespace {
 constexpr std::uint8_t kArenaFill = 0x5A;
 constexpr std::uint8_t kPaletteFill = 0xEE;  // above 63: no loaded value looks like it
 
-std::uint16_t word_at(const std::uint8_t* data, int at) {
-  return static_cast<std::uint16_t>(data[at] | data[at + 1] << 8);
-}
-
 bool can_be_colour_mapped(const std::uint8_t* data, std::size_t size) {
   return size >= 18 && (data[2] == 1 || data[2] == 9) && data[16] == 8;
 }
@@ -27,27 +23,23 @@ bool can_be_colour_mapped(const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static fuzz::InputFile file;
-  file.write(data, size);
-  std::ostringstream console;
-  fuzz::fresh_machine(console, kArenaFill);
+  const fuzz::FreshRun run(data, size, kArenaFill);
   pc::Machine& m = pc::machine();
   const fuzz::MemorySnapshot before;
 
   support::Palette palette;
   palette.fill(kPaletteFill);
-  support::BlockAddress texture = tga::load_tga(file.name(), palette);
+  support::BlockAddress texture = tga::load_tga(run.file_name(), palette);
 
   fuzz::require(m.take_io_result() == 0, "an I/O error was left pending");
   fuzz::require(texture.is_nil() != can_be_colour_mapped(data, size),
                 texture.is_nil() ? "a colour-mapped 8-bit file failed to load"
                                  : "a file that is no 8-bit colour-mapped picture loaded");
-  fuzz::require(console.str().empty(), "the loader printed something");
+  fuzz::require(run.console_text().empty(), "the loader printed something");
 
   if (texture.is_nil()) {
     before.require_unchanged_outside({}, "a failed load changed memory");
-    fuzz::require(std::all_of(palette.begin(), palette.end(), [](std::uint8_t v) { return v == kPaletteFill; }),
-                  "a failed load changed the palette");
+    fuzz::require(fuzz::palette_holds_only(palette, kPaletteFill), "a failed load changed the palette");
     fuzz::require(m.dos_memory().live_blocks() == 0, "a failed load kept its block");
     return 0;
   }
@@ -59,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "a palette value above 63");
   // The header, one read per colour map entry, then one per plain row or
   // per 4096 bytes of packets, and a few seeks' worth of slack.
-  const std::int64_t map_entries = word_at(data, 5);
-  const std::int64_t rows = word_at(data, 14);
+  const std::int64_t map_entries = fuzz::word_at(data, 5);
+  const std::int64_t rows = fuzz::word_at(data, 14);
   const std::int64_t reads_allowed = 1 + map_entries + rows + static_cast<std::int64_t>(size / 4096) + 2;
   fuzz::require(m.file_reads() <= reads_allowed, [&] {
     return std::to_string(m.file_reads()) + " file reads for " + std::to_string(size) + " bytes";

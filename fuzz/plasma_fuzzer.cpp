@@ -48,7 +48,8 @@ void require_block_holds(const fuzz::Range& block, const std::vector<std::uint8_
   const std::uint8_t* memory = pc::machine().linear(block.start, block.size);
   for (std::uint32_t i = 0; i < block.size; ++i) {
     const std::uint8_t expected = offset + i < file.size() ? file[offset + i] : 0;
-    if (memory[i] != expected) fuzz::fail(std::string(what) + " byte " + std::to_string(i) + " is not the file's");
+    if (memory[i] != expected)
+      fuzz::fail(std::string(what) + " byte " + std::to_string(i) + " is not the file's");
   }
 }
 
@@ -72,7 +73,8 @@ void require_frame(std::int64_t f, const Blocks& blocks) {
           little_endian32(m.linear(row_start + static_cast<std::uint16_t>(a + 4 * g), 4)) +
           little_endian32(m.linear(row_start + static_cast<std::uint16_t>(second + 4 * g), 4));
       if (little_endian32(row + 40 + 4 * g) != sum)
-        fuzz::fail(in_frame("row " + std::to_string(r) + " group " + std::to_string(g) + " is not the windows' sum"));
+        fuzz::fail(in_frame("row " + std::to_string(r) + " group " + std::to_string(g) +
+                            " is not the windows' sum"));
     }
   }
   if (dac[0] != 0 || dac[1] != 0 || dac[2] != 0) fuzz::fail(in_frame("DAC entry 0 is not black"));
@@ -84,12 +86,9 @@ void require_frame(std::int64_t f, const Blocks& blocks) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static fuzz::InputFile file;
-  static fuzz::PlasmaFolder folder(file);
-  file.write(data, size);
+  static fuzz::PlasmaFolder folder(fuzz::input_file());
+  const fuzz::FreshRun run(data, size, kArenaFill);
   const std::vector<std::uint8_t> bytes(data, data + size);
-  std::ostringstream console;
-  fuzz::fresh_machine(console, kArenaFill);
   pc::Machine& m = pc::machine();
   const Blocks blocks = where_the_blocks_go();
   const fuzz::MemorySnapshot before;
@@ -118,8 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     code = plasma::run({});
   }
   fuzz::require(code == 0, [&] { return "exit code " + std::to_string(code); });
-  fuzz::require(console.str().empty(), [&] { return "plasma printed " + console.str(); });
-  fuzz::require(m.retrace_waits() == kFrames, [&] { return std::to_string(m.retrace_waits()) + " frames drawn"; });
+  fuzz::require(run.console_text().empty(), [&] { return "plasma printed " + run.console_text(); });
+  fuzz::require(m.retrace_waits() == kFrames,
+                [&] { return std::to_string(m.retrace_waits()) + " frames drawn"; });
   fuzz::require(m.video_mode() == pc::kTextMode, "the run did not end in text mode");
   fuzz::require(m.dos_memory().live_blocks() == 0, "a block was left allocated");
   before.require_unchanged_outside({blocks.map, blocks.windows, blocks.colours, fuzz::video_range()},

@@ -23,10 +23,8 @@ namespace {
 
 constexpr std::int64_t kFrames = 3;
 
-// Whether the program's loader takes the file, on a machine of its own.
+// Whether the program's loader takes the file.
 bool loader_takes(const std::string& program, const std::string& name) {
-  std::ostringstream console;
-  fuzz::fresh_machine(console, 0);
   support::Palette palette{};
   if (program == "plasma") return true;  // a short plasma.dat is not detected
   support::BlockAddress block =
@@ -43,20 +41,20 @@ std::string failure_line(const std::string& program) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  static fuzz::InputFile file;
-  static fuzz::PlasmaFolder folder(file);
+  static fuzz::PlasmaFolder folder(fuzz::input_file());
   const std::string program(capture::kAllPrograms[data[0] % std::size(capture::kAllPrograms)]);
-  file.write(data + 1, size - 1);
-  const bool loads = loader_takes(program, file.name());
-
-  std::ostringstream console;
-  fuzz::fresh_machine(console, 0);
+  bool loads;
+  {
+    const fuzz::FreshRun load(data + 1, size - 1, 0);
+    loads = loader_takes(program, load.file_name());
+  }
+  const fuzz::FreshRun run(data + 1, size - 1, 0);
   pc::Machine& m = pc::machine();
   const fuzz::MemorySnapshot before;
   capture::Options options;
   options.frames = kFrames;
   options.program = program;
-  if (program != "plasma") options.args = {file.name()};
+  if (program != "plasma") options.args = {run.file_name()};
   std::ostringstream capture_lines;
   int code;
   {
@@ -64,25 +62,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     code = capture::run_capture(options, capture_lines);
   }
 
-  auto in_run = [&program](const char* what) { return [&program, what] { return program + ": " + what; }; };
+  auto says = [&program](const char* what) { return [&program, what] { return program + ": " + what; }; };
   if (loads) {
     fuzz::require(code == 0, [&] {
-      return program + ": exit code " + std::to_string(code) + " for a file its loader takes; " + console.str() +
-             capture_lines.str();
+      return program + ": exit code " + std::to_string(code) + " for a file its loader takes; " +
+             run.console_text() + capture_lines.str();
     });
-    fuzz::require(console.str().empty(), [&] { return program + ": printed " + console.str(); });
+    fuzz::require(run.console_text().empty(), [&] { return program + ": printed " + run.console_text(); });
     fuzz::require(m.retrace_waits() >= kFrames,
                   [&] { return program + ": drew " + std::to_string(m.retrace_waits()) + " frames"; });
   } else {
     fuzz::require(code == 1, [&] {
       return program + ": exit code " + std::to_string(code) + " for a file its loader refuses";
     });
-    fuzz::require(console.str() == failure_line(program), [&] { return program + ": printed " + console.str(); });
-    fuzz::require(m.retrace_waits() == 0, [&] { return program + ": drew frames after its failure line"; });
+    fuzz::require(run.console_text() == failure_line(program),
+                  [&] { return program + ": printed " + run.console_text(); });
+    fuzz::require(m.retrace_waits() == 0, says("drew frames after its failure line"));
   }
-  fuzz::require(m.video_mode() == pc::kTextMode, in_run("the run did not end in text mode"));
-  fuzz::require(m.dos_memory().live_blocks() == 0, in_run("a block was left allocated"));
-  fuzz::require(m.tick_vector() == pc::TickHandler{}, in_run("vector 1Ch was not put back"));
+  fuzz::require(m.video_mode() == pc::kTextMode, says("the run did not end in text mode"));
+  fuzz::require(m.dos_memory().live_blocks() == 0, says("a block was left allocated"));
+  fuzz::require(m.tick_vector() == pc::TickHandler{}, says("vector 1Ch was not put back"));
   const bool animated = program == "gyrate4" && loads;
   fuzz::require(m.timer_divisor() == (animated ? 65535u : 65536u),
                 [&] { return program + ": the timer divisor is " + std::to_string(m.timer_divisor()); });
