@@ -30,6 +30,7 @@ void Machine::reset() {
   backend_.swap(old_backend);
   console_ = &std::cout;
   io_result_ = 0;
+  file_reads_ = 0;
   mode_ = kTextMode;
   dac_.fill(0);
   dac_index_ = 0;

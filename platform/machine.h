@@ -99,6 +99,9 @@ class Machine {
   // The run time's pending I/O result: stays set until read; reading clears it.
   int take_io_result();
   void set_io_result(int code);
+  // How many block reads programs have asked of their open files so far.
+  std::int64_t file_reads() const { return file_reads_; }
+  void count_file_read() { ++file_reads_; }
 
   // --- VGA ------------------------------------------------------------------
   void bios_set_video_mode(std::uint8_t mode);
@@ -153,6 +156,7 @@ class Machine {
   std::unique_ptr<Backend> backend_;
   std::ostream* console_;
   int io_result_ = 0;
+  std::int64_t file_reads_ = 0;
 
   std::uint8_t mode_ = kTextMode;
   std::array<std::uint8_t, kDacBytes> dac_{};

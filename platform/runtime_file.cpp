@@ -59,6 +59,7 @@ std::uint32_t RuntimeFile::block_read(std::uint8_t* dest, std::uint32_t count) {
     machine().set_io_result(kIoFileNotOpen);
     return 0;
   }
+  machine().count_file_read();
   std::uint32_t done = 0;
   while (done < count) {
     ssize_t got = ::read(fd_, dest + done, count - done);

@@ -61,7 +61,7 @@ int run(const std::vector<std::string>& args) {
       pc::machine().console() << "Allocation error.\n";
       support::free_segment(s.screen_buffer);
       support::free_block(s.picture);
-      return 0;
+      return support::kFailureExitCode;
     }
     std::memset(support::segment_bytes(s.screen_buffer, support::kScreenBytes), 0,
                 support::kScreenBytes);

@@ -131,7 +131,7 @@ int run(const std::vector<std::string>& args) {
       pc::machine().console() << "Allocation error.\n";
       support::free_segment(s.screen_buffer);
       support::free_block(s.picture);
-      return 0;
+      return support::kFailureExitCode;
     }
     build_tables();
     support::init_graphics(s.palette);
