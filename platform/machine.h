@@ -25,7 +25,7 @@
 #include "platform/hardware.h"
 #include "platform/input_event.h"
 #include "platform/interval_timer.h"
-#include "platform/io_result.h"
+#include "platform/dos_files.h"
 #include "platform/keyboard.h"
 #include "platform/observers.h"
 #include "platform/program.h"
@@ -104,7 +104,7 @@ class Machine {
   // with exit code 255, as DOS's break check does.
   std::uint8_t dos_input_status();
   // The run time's pending I/O result, which the run time's files report to.
-  IoResult& io_result() { return devices_.io; }
+  DosFiles& files() { return devices_.files; }
 
   // --- VGA ----------------------------------------------------------------------
   void bios_set_video_mode(std::uint8_t mode);  // INT 10h, AH = 0
@@ -134,7 +134,7 @@ class Machine {
  private:
   struct Devices {
     DosMemory dos_memory;
-    IoResult io;
+    DosFiles files;
     std::uint8_t mode = kTextMode;
     VgaDac dac;
     Keyboard keyboard;

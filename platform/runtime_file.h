@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/io_result.h"
+#include "platform/dos_files.h"
 
 namespace pc {
 
@@ -16,7 +16,7 @@ inline constexpr std::size_t kMaxFileName = 255;
 
 class RuntimeFile {
  public:
-  explicit RuntimeFile(IoResult& io) : io_(io) {}
+  explicit RuntimeFile(DosFiles& files) : files_(files) {}
   ~RuntimeFile();
   RuntimeFile(const RuntimeFile&) = delete;
   RuntimeFile& operator=(const RuntimeFile&) = delete;
@@ -32,11 +32,11 @@ class RuntimeFile {
   std::int64_t size();
   void close();
   bool is_open() const { return fd_ >= 0; }
-  // Where this file's failures go.
-  IoResult& io() { return io_; }
+  // Where this file's failures go, and its reads are counted.
+  DosFiles& files() { return files_; }
 
  private:
-  IoResult& io_;
+  DosFiles& files_;
   std::string name_;
   int fd_ = -1;
 };

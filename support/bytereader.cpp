@@ -9,6 +9,7 @@ ModuleState::ByteReader& reader() { return module_state().reader; }
 void reset_reader() {
   reader().index = kReaderBufferBytes + 1;
   reader().count = 0;
+  reader().drained = false;
 }
 
 std::uint8_t read_byte(File& file) {
@@ -17,9 +18,10 @@ std::uint8_t read_byte(File& file) {
   r.status = 0;
   ++r.index;
   if (r.index > r.count) {
-    r.count = static_cast<std::uint16_t>(file.block_read(r.buffer.data(), kReaderBufferBytes));
+    r.count = r.drained ? 0 : static_cast<std::uint16_t>(file.block_read(r.buffer.data(), kReaderBufferBytes));
     r.index = 1;
     if (r.count == 0) {
+      r.drained = true;
       r.eof = true;
       r.status = 2;
       r.index = 0;

@@ -1,6 +1,8 @@
 #pragma once
 // Reads a file byte by byte through a 4096-byte buffer, one file read per
-// 4096 bytes. At the end of the file every further byte reads as 0.
+// 4096 bytes. At the end of the file every further byte reads as 0, and the
+// file is not asked again until reset_reader: a picture whose data ends early
+// costs one read, not one per missing byte.
 
 #include <cstdint>
 

@@ -3,16 +3,16 @@
 namespace support {
 
 bool open_for_read(File& file, const std::string& name) {
-  file.io().take();  // an error left by earlier work must not count
+  file.files().take_result();  // an error left by earlier work must not count
   file.assign(name);
   file.open();
-  return file.io().take() == 0;
+  return file.files().take_result() == 0;
 }
 
 bool close_file(File& file) {
-  file.io().take();
+  file.files().take_result();
   file.close();
-  return file.io().take() == 0;
+  return file.files().take_result() == 0;
 }
 
 }  // namespace support

@@ -13,7 +13,7 @@ namespace support {
 // machine's pending I/O result.
 class File : public pc::RuntimeFile {
  public:
-  File() : RuntimeFile(pc::machine().io_result()) {}
+  File() : RuntimeFile(pc::machine().files()) {}
 };
 
 bool open_for_read(File& file, const std::string& name);

@@ -15,6 +15,7 @@ std::uint8_t& status = module_state().pcx_status;
 
 constexpr std::uint32_t kHeaderBytes = 128;
 constexpr std::uint8_t kPaletteMarker = 12;
+constexpr std::uint8_t kPcxManufacturer = 0x0A;  // the first byte of every PCX file
 
 std::uint16_t word_at(const std::array<std::uint8_t, kHeaderBytes>& h, int offset) {
   return static_cast<std::uint16_t>(h[offset] | (h[offset + 1] << 8));
@@ -24,7 +25,7 @@ std::uint16_t word_at(const std::array<std::uint8_t, kHeaderBytes>& h, int offse
 bool palette_marker_present(File& file) {
   file.seek(file.size() - 769);
   std::uint8_t marker = 0;
-  bool read = file.io().take() == 0 && file.block_read(&marker, 1) == 1;
+  bool read = file.files().take_result() == 0 && file.block_read(&marker, 1) == 1;
   return read && marker == kPaletteMarker;
 }
 
@@ -111,13 +112,18 @@ BlockAddress load_pcx(const std::string& name, Palette& palette) {
   std::array<std::uint8_t, kHeaderBytes> header{};
   file.seek(0);
   bool whole_header = file.block_read(header.data(), kHeaderBytes) == kHeaderBytes;
+  const int manufacturer = header[0];
+  const int planes = header[65];
   const int encoding = header[2];
   const int bits_per_pixel = header[3];
   const int xmax = word_at(header, 8);
   const int ymax = word_at(header, 10);
   const int bytes_per_line = word_at(header, 66);
 
-  if (!whole_header || bits_per_pixel != 8 || xmax > 319 || ymax > 199)
+  // A 24-bit picture is three planes of 8 bits: decoded as one it would be
+  // garbage, so it is refused like every other format this loader cannot show.
+  if (!whole_header || manufacturer != kPcxManufacturer || planes != 1 || bits_per_pixel != 8 ||
+      xmax > 319 || ymax > 199)
     status = kPcxBadFormat;
   else if (encoding != 1)
     status = kPcxNotEncoded;

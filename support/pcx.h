@@ -1,9 +1,9 @@
 #pragma once
-// Loads a 256-colour PCX picture of at most 320x200 pixels into a new
-// zero-filled 64000-byte Picture block (row stride 320) and fills the
-// caller's palette. Scan lines padded beyond the width (bytes per line
-// above Xmax + 1) have their padding skipped; whatever a malformed file
-// would store past the block is dropped.
+// Loads a 256-colour PCX picture (one plane of 8 bits per pixel) of at most
+// 320x200 pixels into a new zero-filled 64000-byte Picture block (row stride
+// 320) and fills the caller's palette. Scan lines padded beyond the width
+// (bytes per line above Xmax + 1) have their padding skipped; whatever a
+// malformed file would store past the block is dropped.
 
 #include <cstdint>
 #include <string>
@@ -21,7 +21,8 @@ enum PcxStatus : std::uint8_t {
   kPcxLoaded = 0,
   kPcxNotOpened = 1,
   kPcxNoMemory = 2,
-  kPcxBadFormat = 9,     // not 8 bits per pixel, larger than 320x200, or no header
+  kPcxBadFormat = 9,     // no whole header, first byte not 0Ah, not one plane of 8 bits
+                         // per pixel, or larger than 320x200
   kPcxNotEncoded = 10,   // encoding is not run-length
   kPcxNoPalette = 12,    // no marker 12 before the 768 palette bytes
 };

@@ -8,6 +8,11 @@
 
 namespace support {
 
+// A program that ends with its failure line exits with this code, so a
+// script can tell a failed run; the usage line and a normal end give 0, the
+// break key 255.
+inline constexpr int kFailureExitCode = 1;
+
 int run_program(const std::function<int()>& body);
 
 // A program's state back to its initial values, constructed anew: no field

@@ -352,9 +352,9 @@ TEST_F(CaptureTest, ExecutablePassesTheProgramsOutputAndExitCodeThrough) {
                                 "nothing written (no --raw, --png or --gif)\n");
 
   fs::remove("plasma.dat");
-  EXPECT_EQ(run_capture_executable("--gif a.gif plasma"), 0);
+  EXPECT_EQ(run_capture_executable("--gif a.gif plasma"), 1);
   EXPECT_EQ(text_of("out.txt"), "Cannot load file PLASMA.DAT. Generate it first with BREW progs.\n");
-  EXPECT_EQ(text_of("err.txt"), "capture: plasma: 0 frames recorded, exit code 0, no GIF (no frames to show)\n");
+  EXPECT_EQ(text_of("err.txt"), "capture: plasma: 0 frames recorded, exit code 1, no GIF (no frames to show)\n");
   EXPECT_FALSE(fs::exists("a.gif"));
 
   for (const char* bad : {"", "--frames 0 plasma", "--bogus plasma", "--key 2 plasma", "--bench --gif a.gif plasma"}) {

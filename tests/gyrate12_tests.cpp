@@ -55,7 +55,7 @@ TEST_P(Gyrate12Test, AMissingOrUnreadablePictureIsAnAllocationError) {
     testing::internal::CaptureStdout();
     int code = run({name});
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(code, 1);
     EXPECT_EQ(out, "Allocation error.\n");
     EXPECT_EQ(m().video_mode(), pc::kTextMode);
     EXPECT_EQ(m().dos_memory().live_blocks(), 0u);  // the screen buffer was given back
@@ -66,7 +66,7 @@ TEST_P(Gyrate12Test, AMissingOrUnreadablePictureIsAnAllocationError) {
 TEST_P(Gyrate12Test, NoRoomForTheScreenBufferIsAnAllocationErrorAndFreesThePicture) {
   std::string path = sample();
   m().dos_memory().set_arena(0x1000, 0x1000 + 4000 + 4000);  // the picture, and 64000 bytes more
-  EXPECT_EQ(run({path}), 0);
+  EXPECT_EQ(run({path}), 1);
   EXPECT_EQ(console_text(), "Allocation error.\n");
   EXPECT_TRUE(modes.empty());
   EXPECT_EQ(m().dos_memory().live_blocks(), 0u);

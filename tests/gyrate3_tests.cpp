@@ -144,7 +144,7 @@ TEST_F(Gyrate3Test, BreakKeyAtReadKeyEndsWith255) {
 TEST_F(Gyrate3Test, UsageAndAllocationErrorLines) {
   EXPECT_EQ(gyrate3::run({}), 0);
   EXPECT_EQ(console_text(), "GYRATE ImageName.PCX\n");
-  EXPECT_EQ(gyrate3::run({(scratch() / "missing.pcx").string()}), 0);
+  EXPECT_EQ(gyrate3::run({(scratch() / "missing.pcx").string()}), 1);
   EXPECT_EQ(console_text(), "GYRATE ImageName.PCX\nAllocation error.\n");
   EXPECT_EQ(m().video_mode(), pc::kTextMode);
 }

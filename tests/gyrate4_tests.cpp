@@ -239,11 +239,15 @@ TEST_F(Gyrate4Test, VectorAndTimerComeBackAfterAnException) {
 
 TEST_F(Gyrate4Test, UsageAndAllocationErrorLeaveTheTimerAlone) {
   EXPECT_EQ(gyrate4::run({}), 0);
-  EXPECT_EQ(gyrate4::run({(scratch() / "missing.tga").string()}), 0);
-  EXPECT_EQ(console_text(), "GYRATE4 ImageName.TGA\nAllocation error.\n");
+  // A missing file, and a true-colour TGA that is no colour-mapped picture.
+  const std::string true_colour = std::string(MODE13_TEST_DATA_DIR) + "/tga_data/im_truecolour.tga";
+  for (const std::string& name : {(scratch() / "missing.tga").string(), true_colour})
+    EXPECT_EQ(gyrate4::run({name}), 1) << name;
+  EXPECT_EQ(console_text(), "GYRATE4 ImageName.TGA\nAllocation error.\nAllocation error.\n");
   EXPECT_EQ(m().timer_divisor(), 65536u);
   EXPECT_EQ(m().tick_vector(), pc::TickHandler{});
   EXPECT_EQ(m().video_mode(), pc::kTextMode);
+  EXPECT_EQ(m().retrace_waits(), 0);
   EXPECT_EQ(m().dos_memory().live_blocks(), 0u);
 }
 

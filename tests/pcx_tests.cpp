@@ -18,6 +18,8 @@ namespace {
 
 // A PCX file put together field by field.
 struct PcxFile {
+  int manufacturer = 10;
+  int planes = 1;
   int encoding = 1;
   int bits_per_pixel = 8;
   int xmax = 0;
@@ -34,13 +36,13 @@ struct PcxFile {
       out[offset] = static_cast<std::uint8_t>(value & 0xFF);
       out[offset + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
     };
-    out[0] = 10;
+    out[0] = static_cast<std::uint8_t>(manufacturer);
     out[1] = 5;
     out[2] = static_cast<std::uint8_t>(encoding);
     out[3] = static_cast<std::uint8_t>(bits_per_pixel);
     word(8, xmax);
     word(10, ymax);
-    out[65] = 1;
+    out[65] = static_cast<std::uint8_t>(planes);
     word(66, bytes_per_line < 0 ? xmax + 1 : bytes_per_line);
     out.resize(128 + data.size() + (with_palette ? 769 : 0));
     std::copy(data.begin(), data.end(), out.begin() + 128);
@@ -121,7 +123,7 @@ class PcxTest : public testing_support::MachineTest {
     std::fill(arena, arena + kArenaBytes, kSentinel);
     const std::size_t blocks_before = m().dos_memory().live_blocks();
     BlockAddress block = load_pcx(path.string(), palette);
-    EXPECT_EQ(m().io_result().take(), 0) << "an I/O error was left pending";
+    EXPECT_EQ(m().files().take_result(), 0) << "an I/O error was left pending";
     if (block.is_nil()) {
       EXPECT_EQ(m().dos_memory().live_blocks(), blocks_before) << "a failed load kept its block";
     } else {
@@ -178,10 +180,18 @@ TEST_F(PcxTest, StatusTellsWhyALoadFailed) {
       {"Xmax 320", with([](PcxFile& f) { f.xmax = 320; }), kPcxBadFormat},
       {"Ymax 200", with([](PcxFile& f) { f.ymax = 200; }), kPcxBadFormat},
       {"Xmax FFFFh", with([](PcxFile& f) { f.xmax = 0xFFFF; }), kPcxBadFormat},
+      {"3 planes of 8 bits (24-bit colour)", with([](PcxFile& f) { f.planes = 3; }), kPcxBadFormat},
+      {"4 planes", with([](PcxFile& f) { f.planes = 4; }), kPcxBadFormat},
+      {"0 planes", with([](PcxFile& f) { f.planes = 0; }), kPcxBadFormat},
+      {"first byte 0", with([](PcxFile& f) { f.manufacturer = 0; }), kPcxBadFormat},
+      {"first byte 0Bh", with([](PcxFile& f) { f.manufacturer = 0x0B; }), kPcxBadFormat},
+      {"ImageMagick's 24-bit file, whose byte at size - 769 is 12",
+       read_bytes(kData / "imagemagick_24bit_70x120.pcx"), kPcxBadFormat},
       {"Xmax 319 and Ymax 199 are fine", with([](PcxFile& f) { f.xmax = 319; f.ymax = 199; }), kPcxLoaded},
       {"not run-length encoded", with([](PcxFile& f) { f.encoding = 0; }), kPcxNotEncoded},
       {"the depth is checked before the encoding",
        with([](PcxFile& f) { f.encoding = 0; f.bits_per_pixel = 4; }), kPcxBadFormat},
+      {"so are the planes", with([](PcxFile& f) { f.encoding = 0; f.planes = 3; }), kPcxBadFormat},
       {"no palette marker", with([](PcxFile& f) { f.marker = 10; }), kPcxNoPalette},
       {"no palette at all", with([](PcxFile& f) { f.with_palette = false; }), kPcxNoPalette},
       {"a header and nothing else", with([](PcxFile& f) { f.data.clear(); f.with_palette = false; }),
@@ -217,7 +227,7 @@ TEST_F(PcxTest, TooLittleMemoryFailsWithStatus2AndTakesNoBlock) {
   EXPECT_EQ(pcx_status(), kPcxNoMemory);
   EXPECT_EQ(m().dos_memory().live_blocks(), 0u);
   EXPECT_TRUE(palette_untouched());
-  EXPECT_EQ(m().io_result().take(), 0);
+  EXPECT_EQ(m().files().take_result(), 0);
 
   m().dos_memory().set_arena(0x1000, 0x1000 + 4000);  // exactly 64000 is enough
   EXPECT_FALSE(load_pcx(path.string(), palette).is_nil());
@@ -404,6 +414,19 @@ TEST_F(PcxTest, TheSamplePictureLoadsWhole) {
   for (std::size_t i = 0; i < 768; ++i) ASSERT_EQ(palette[i], image.palette[i] >> 2) << i;
 }
 
+TEST_F(PcxTest, AFileWithNoImageDataIsNotAskedAgainAfterItsEnd) {
+  // 897 bytes: the header, then the marker and the palette, which the decoder
+  // takes as the first 769 pixels; the other 63231 come after the end.
+  PcxFile f;
+  f.xmax = 319;
+  f.ymax = 199;
+  ASSERT_FALSE(load(f).is_nil());
+  EXPECT_TRUE(reader_eof());
+  // The header, the marker, the palette, the buffer's one fill and the read
+  // that found the end.
+  EXPECT_LE(m().files().block_reads(), 5);
+}
+
 class ByteReaderTest : public testing_support::MachineTest {};
 
 TEST_F(ByteReaderTest, HandsOutTheFileThenZerosWithTheEndFlagged) {
@@ -419,15 +442,20 @@ TEST_F(ByteReaderTest, HandsOutTheFileThenZerosWithTheEndFlagged) {
     if (reader_eof()) same = false;
   }
   EXPECT_TRUE(same);
+  // Past the end the file is asked once, then no more.
+  const std::int64_t reads_before_the_end = m().files().block_reads();
   for (int again = 0; again < 3; ++again) {
     EXPECT_EQ(read_byte(file), 0);
     EXPECT_TRUE(reader_eof());
     EXPECT_EQ(reader_status(), 2);
   }
-  // A fresh start on the same file clears the flags with the next byte.
+  EXPECT_EQ(m().files().block_reads(), reads_before_the_end + 1);
+  // A fresh start on the same file clears the flags with the next byte, and
+  // asks the file again.
   file.seek(4999);
   reset_reader();
   EXPECT_EQ(read_byte(file), bytes[4999]);
+  EXPECT_EQ(m().files().block_reads(), reads_before_the_end + 2);
   EXPECT_FALSE(reader_eof());
   EXPECT_EQ(reader_status(), 0);
   close_file(file);

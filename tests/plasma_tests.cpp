@@ -111,7 +111,7 @@ TEST_P(PlasmaUnreadableFileTest, IsReportedBeforeTheModeSetAndFreesTheBlocks) {
   if (kind == "fifo") {
     ASSERT_EQ(::mkfifo("plasma.dat", 0644), 0);
   }
-  EXPECT_EQ(run_plasma(), 0);
+  EXPECT_EQ(run_plasma(), 1);
   EXPECT_EQ(console_text(), kCannotLoad);
   EXPECT_TRUE(modes_.empty()) << "the graphics mode was set";
   EXPECT_EQ(m().dos_memory().live_blocks(), 0u);
@@ -125,7 +125,7 @@ class PlasmaShortOfMemoryTest : public PlasmaTest,
 TEST_P(PlasmaShortOfMemoryTest, IsReportedBeforeTheModeSetAndFreesWhatItGot) {
   write_data(DataFile{});
   m().dos_memory().set_arena(0x1000, static_cast<std::uint16_t>(0x1000 + GetParam()));
-  EXPECT_EQ(run_plasma(), 0);
+  EXPECT_EQ(run_plasma(), 1);
   EXPECT_EQ(console_text(), kNoMemory);
   EXPECT_TRUE(modes_.empty());
   EXPECT_EQ(m().dos_memory().live_blocks(), 0u);
@@ -151,7 +151,7 @@ TEST_P(PlasmaFreeFailureTest, IsReportedInTextModeAndStopsTheLaterFrees) {
       ASSERT_TRUE(m().dos_memory().free(blocks[which].segment));
     }
   };
-  EXPECT_EQ(run_plasma(), 0);
+  EXPECT_EQ(run_plasma(), 1);
   ASSERT_EQ(modes_, (std::vector<std::uint8_t>{pc::kGraphicsMode, pc::kTextMode}));
   EXPECT_EQ(console_text(), kCannotFree);
   EXPECT_EQ(console_at_mode_[1], 0u) << "the message came before the return to text mode";

@@ -11,12 +11,14 @@
 TEST(ProgramListTest, TheReadmesTableNamesExactlyTheBuiltPrograms) {
   std::ifstream readme(std::string(MODE13_TEST_DATA_DIR) + "/../README.md");
   ASSERT_TRUE(readme) << "README.md not found";
-  // Rows of the table: "| `NAME` | what it shows |".
+  // The rows of the table under "| program | effect |": "| `NAME` | what it shows |".
   std::set<std::string> in_readme;
-  for (std::string line; std::getline(readme, line);) {
-    if (!line.starts_with("| `")) continue;
+  std::string line;
+  while (std::getline(readme, line) && line != "| program | effect |") {
+  }
+  while (std::getline(readme, line) && line.starts_with("|")) {
     const auto end = line.find("` |", 3);
-    if (end != std::string::npos) in_readme.insert(line.substr(3, end - 3));
+    if (line.starts_with("| `") && end != std::string::npos) in_readme.insert(line.substr(3, end - 3));
   }
   std::set<std::string> built;
   for (const programs::ProgramInfo& p : programs::all_programs()) built.insert(std::string(p.name));

@@ -166,7 +166,7 @@ TEST_P(RipplesFailureTest, SaysNotEnoughMemoryAfterTextMode) {
   std::string name = c.file_exists ? picture_file() : (scratch() / "missing.pcx").string();
   m().dos_memory().set_arena(0x1000, static_cast<std::uint16_t>(0x1000 + c.paragraphs));
   RunRecorder run(m(), [this] { return console_text(); });
-  EXPECT_EQ(ripples::run({name}), 0);
+  EXPECT_EQ(ripples::run({name}), 1);
   EXPECT_EQ(console_text(), "Not enough memory\n");
   ASSERT_EQ(run.mode_sets.size(), 1u);
   EXPECT_EQ(run.mode_sets[0].mode, pc::kTextMode);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -65,6 +66,11 @@ Tga fixed_layout(std::uint16_t width, std::uint16_t height, std::uint8_t descrip
     t.map.insert(t.map.end(), {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
                                static_cast<std::uint8_t>(i ^ 0x5A)});
   return t;
+}
+
+std::vector<std::uint8_t> read_all(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class TgaTest : public testing_support::MachineTest {
@@ -166,10 +172,62 @@ TEST_F(TgaTest, NoFileOrNoMemoryGivesNilAndLeavesThePalette) {
   EXPECT_TRUE(load_file(path).is_nil());
   EXPECT_EQ(palette_, before);
   EXPECT_EQ(m().dos_memory().live_blocks(), 0u);
-  EXPECT_EQ(m().io_result().take(), 0);
+  EXPECT_EQ(m().files().take_result(), 0);
 
   m().dos_memory().set_arena(0x1000, 0x1000 + 4096);  // exactly 65536 is enough
   EXPECT_FALSE(load_file(path).is_nil());
+}
+
+// Files that cannot be 8-bit colour-mapped pictures: nil, the palette and the
+// memory as they were, no block kept, no I/O error left behind.
+TEST_F(TgaTest, FilesThatAreNotEightBitColourMappedPicturesFailToLoad) {
+  Tga good = fixed_layout(2, 2, 32);
+  good.pixels = {1, 2, 3, 4};
+  const std::vector<std::uint8_t> good_bytes = good.bytes();
+  auto with = [&](auto change) {
+    std::vector<std::uint8_t> f = good_bytes;
+    change(f);
+    return f;
+  };
+  auto first = [&](std::size_t n) {
+    return std::vector<std::uint8_t>(good_bytes.begin(), good_bytes.begin() + n);
+  };
+  const std::string dir = std::string(MODE13_TEST_DATA_DIR) + "/tga_data/";
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+  };
+  const std::vector<Case> cases = {
+      {"an empty file", {}},
+      {"one byte", first(1)},
+      {"17 bytes of header", first(17)},
+      {"image type 0 (no image)", with([](auto& f) { f[2] = 0; })},
+      {"image type 2 (true colour)", with([](auto& f) { f[2] = 2; })},
+      {"image type 3 (grey)", with([](auto& f) { f[2] = 3; })},
+      {"image type 10 (run-length true colour)", with([](auto& f) { f[2] = 10; })},
+      {"image type 11 (run-length grey)", with([](auto& f) { f[2] = 11; })},
+      {"image type 33", with([](auto& f) { f[2] = 33; })},
+      {"pixel depth 16", with([](auto& f) { f[16] = 16; })},
+      {"pixel depth 24, run-length", with([](auto& f) { f[2] = 9; f[16] = 24; })},
+      {"pixel depth 0", with([](auto& f) { f[16] = 0; })},
+      {"ImageMagick's true-colour file", read_all(dir + "im_truecolour.tga")},
+      {"ImageMagick's grey file", read_all(dir + "im_grey.tga")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    palette_.fill(33);
+    const Palette before = palette_;
+    prefill(0x5C);
+    std::vector<std::uint8_t> memory_before(m().linear(0, pc::kAddressSpaceBytes),
+                                            m().linear(0, pc::kAddressSpaceBytes) + pc::kAddressSpaceBytes);
+    EXPECT_TRUE(load_file(write_file("bad.tga", c.bytes).string()).is_nil());
+    EXPECT_EQ(palette_, before);
+    EXPECT_EQ(m().dos_memory().live_blocks(), 0u);
+    EXPECT_EQ(m().files().take_result(), 0);
+    EXPECT_TRUE(std::equal(memory_before.begin(), memory_before.end(), m().linear(0, pc::kAddressSpaceBytes)))
+        << "a failed load changed the machine's memory";
+  }
+  EXPECT_FALSE(load_file(write_file("good.tga", good_bytes).string()).is_nil());
 }
 
 TEST_F(TgaTest, WideRowsKeepTheirFirst256BytesAndNothingLeavesTheBlock) {
@@ -243,6 +301,113 @@ TEST_F(TgaTest, RunLengthPacketsDecodeAcrossRows) {
   EXPECT_EQ(std::memcmp(tex, top, 5), 0);
 }
 
+// Run-length image data made of random packets (runs and raw packets of 1 to
+// 128 pixels; the first a run, the second a raw packet of at least 2), with
+// where each packet starts, so a case can cut the file inside one.
+struct Packets {
+  struct Packet {
+    std::size_t start;
+    std::uint32_t count;
+    bool run;
+  };
+  std::vector<std::uint8_t> bytes;
+  std::vector<Packet> packets;
+  // The middle one of the packets that are runs (or raw packets of 2 or more).
+  const Packet& middle(bool run) const {
+    std::vector<const Packet*> kind;
+    for (const Packet& p : packets)
+      if (p.run == run && (run || p.count >= 2)) kind.push_back(&p);
+    return *kind[kind.size() / 2];
+  }
+};
+
+Packets random_packets(std::uint64_t pixels, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  Packets p;
+  for (std::uint64_t n = 0; n < pixels || p.packets.size() < 2;) {
+    std::uint32_t count = random() % 4 == 0 ? 128 : 1 + random() % 128;
+    const bool run = p.packets.empty() || (p.packets.size() > 1 && random() % 2 == 0);
+    if (p.packets.size() == 1) count = std::max<std::uint32_t>(count, 2);
+    p.packets.push_back({p.bytes.size(), count, run});
+    p.bytes.push_back(static_cast<std::uint8_t>((run ? 0x80 : 0) | (count - 1)));
+    for (std::uint32_t k = 0; k < (run ? 1 : count); ++k)
+      p.bytes.push_back(static_cast<std::uint8_t>(random()));
+    n += count;
+  }
+  return p;
+}
+
+// The Texture as a decoder that places one pixel at a time would leave it:
+// pixel n of the stream at column n mod width of file row n div width, kept
+// when the column is below 256, until the picture or the data ends.
+std::vector<std::uint8_t> per_pixel_texture(const std::vector<std::uint8_t>& data, std::uint32_t width,
+                                            std::uint32_t height, bool top_first, std::uint8_t fill) {
+  std::vector<std::uint8_t> texture(tga::kTextureBytes, fill);
+  const std::uint64_t total = std::uint64_t{width} * height;
+  std::uint64_t n = 0;
+  auto put = [&](std::uint8_t pixel) {
+    const std::uint64_t i = n / width, x = n % width;
+    const std::uint64_t r = top_first ? i : height - 1 - i;
+    if (x < 256) texture[(r * 256) % tga::kTextureBytes + x] = pixel;
+    ++n;
+  };
+  std::size_t at = 0;
+  while (n < total && at < data.size()) {
+    const std::uint8_t packet = data[at++];
+    const std::uint32_t count = (packet & 0x7F) + 1;
+    if (packet & 0x80) {
+      if (at == data.size()) break;
+      const std::uint8_t value = data[at++];
+      for (std::uint32_t k = 0; k < count && n < total; ++k) put(value);
+    } else {
+      for (std::uint32_t k = 0; k < count && n < total && at < data.size(); ++k) put(data[at++]);
+    }
+  }
+  return texture;
+}
+
+TEST_F(TgaTest, RunLengthDataFillsTheTextureAsOnePixelAtATimeWould) {
+  struct Size {
+    std::uint32_t width, height;
+  };
+  // Narrow rows that one packet spans several of, widths either side of
+  // 256, heights past 256 that wrap, and a picture declared 65535 x 65535.
+  const Size sizes[] = {{1, 600}, {5, 3}, {37, 300}, {255, 256}, {256, 256},
+                        {257, 20}, {300, 260}, {700, 9}, {65535, 65535}};
+  enum End { kWhole, kExtraData, kInsideARawPacket, kBeforeARunsValue, kHalfWay, kNoData };
+  std::uint32_t seed = 7;
+  for (const Size& size : sizes)
+    for (std::uint8_t descriptor : {32, 0})
+      for (End end : {kWhole, kExtraData, kInsideARawPacket, kBeforeARunsValue, kHalfWay, kNoData}) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height) + ", descriptor " +
+                     std::to_string(descriptor) + ", end " + std::to_string(end));
+        power_on();
+        // The big picture gets 300000 pixels of data: far from its end.
+        const std::uint64_t pixels = std::min<std::uint64_t>(std::uint64_t{size.width} * size.height, 300000);
+        Packets p = random_packets(pixels + (end == kExtraData ? 1000 : 0), ++seed);
+        std::vector<std::uint8_t> data = p.bytes;
+        if (end == kInsideARawPacket) data.resize(p.middle(false).start + 1 + p.middle(false).count / 2);
+        if (end == kBeforeARunsValue) data.resize(p.middle(true).start + 1);
+        if (end == kHalfWay) data.resize(data.size() / 2);
+        if (end == kNoData) data.clear();
+
+        Tga t = fixed_layout(static_cast<std::uint16_t>(size.width), static_cast<std::uint16_t>(size.height),
+                             descriptor);
+        t.image_type = 9;
+        t.pixels = data;
+        prefill(0x3C);
+        const BlockAddress b = load(t);
+        ASSERT_FALSE(b.is_nil());
+        const auto expected = per_pixel_texture(data, size.width, size.height, descriptor == 32, 0x3C);
+        const std::uint8_t* tex = texture(b);
+        std::size_t first_wrong = tga::kTextureBytes;
+        for (std::size_t i = 0; i < tga::kTextureBytes && first_wrong == tga::kTextureBytes; ++i)
+          if (tex[i] != expected[i]) first_wrong = i;
+        EXPECT_EQ(first_wrong, tga::kTextureBytes)
+            << "texel (" << first_wrong % 256 << ", " << first_wrong / 256 << ") differs";
+      }
+}
+
 TEST_F(TgaTest, FilesThatEndEarlyLoadAsFarAsTheyGo) {
   for (std::uint8_t type : {1, 9}) {
     power_on();
@@ -256,15 +421,11 @@ TEST_F(TgaTest, FilesThatEndEarlyLoadAsFarAsTheyGo) {
     BlockAddress b = load(t);
     ASSERT_FALSE(b.is_nil());
     for (int i = 0; i < 1024; ++i) ASSERT_EQ(texture(b)[i], i < 300 ? 4 : 0x66) << "type " << int{type} << " byte " << i;
-    EXPECT_EQ(m().io_result().take(), 0);
+    EXPECT_EQ(m().files().take_result(), 0);
   }
 }
 
 // Files from ImageMagick and netpbm against what ImageMagick reads from them.
-std::vector<std::uint8_t> read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // A binary PPM (P6, maxval 255, comments allowed).
 struct Ppm {

@@ -45,7 +45,7 @@ int run(const std::vector<std::string>& args) {
   return support::run_program([&] {
     State& s = support::start_fresh(state());
     if (!load_picture_argument(args)) return 0;
-    if (!support::take_screen_buffer(s.screen_buffer, s.picture)) return 0;
+    if (!support::take_screen_buffer(s.screen_buffer, s.picture)) return support::kFailureExitCode;
     // gyrate1 and gyrate2 start from a black buffer and build their tables
     // in graphics mode; gyrate3 and gyrate4 do neither.
     std::memset(support::segment_bytes(s.screen_buffer, support::kScreenBytes), 0,

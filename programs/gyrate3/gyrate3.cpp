@@ -121,7 +121,7 @@ int run(const std::vector<std::string>& args) {
   return support::run_program([&] {
     State& s = support::start_fresh(state());
     if (!load_picture_argument(args)) return 0;
-    if (!support::take_screen_buffer(s.screen_buffer, s.picture)) return 0;
+    if (!support::take_screen_buffer(s.screen_buffer, s.picture)) return support::kFailureExitCode;
     // Unlike gyrate1 and gyrate2: the buffer is not cleared (every frame
     // covers it), and the tables are built before the mode set.
     build_tables();

@@ -137,7 +137,7 @@ int run(const std::vector<std::string>& args) {
     // No tick handler is installed yet: nothing else touches the state.
     State& s = support::start_fresh(state());
     if (!load_picture_argument(args)) return 0;
-    if (!support::take_screen_buffer(s.screen_buffer, s.texture)) return 0;
+    if (!support::take_screen_buffer(s.screen_buffer, s.texture)) return support::kFailureExitCode;
     // As gyrate3: the buffer is not cleared, the tables come before the mode set.
     build_tables();
     support::init_graphics(s.palette);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "support/fileio.h"
 
@@ -11,6 +12,7 @@ namespace {
 
 constexpr std::uint32_t kHeaderBytes = 18;
 constexpr std::uint8_t kTopLeftOrigin = 0x20;  // descriptor bit 5
+constexpr std::uint8_t kColourMapped = 1;
 constexpr std::uint8_t kRunLengthColourMapped = 9;
 
 struct Header {
@@ -21,12 +23,19 @@ struct Header {
   std::uint8_t map_entry_bits;
   std::uint16_t width;
   std::uint16_t height;
+  std::uint8_t pixel_depth;
   std::uint8_t descriptor;
 };
 
 Header parse_header(const std::array<std::uint8_t, kHeaderBytes>& h) {
   auto word = [&](int at) { return static_cast<std::uint16_t>(h[at] | (h[at + 1] << 8)); };
-  return Header{h[0], h[2], word(3), word(5), h[7], word(12), word(14), h[17]};
+  return Header{h[0], h[2], word(3), word(5), h[7], word(12), word(14), h[16], h[17]};
+}
+
+// A true-colour or grey picture would come out as noise through the Palette.
+bool eight_bit_colour_mapped(const Header& h) {
+  return (h.image_type == kColourMapped || h.image_type == kRunLengthColourMapped) &&
+         h.pixel_depth == 8;
 }
 
 // Sequential reads through a small buffer, for the run-length packets.
@@ -83,26 +92,37 @@ void read_plain_rows(pc::RuntimeFile& file, const Header& h, std::int64_t pixels
   }
 }
 
+// Run-length packets, each decoded as spans of rows: the rest of the current
+// row, then on into the next ones. A run fills its span at once and columns
+// past 255 are skipped rather than visited, so the work follows the packets
+// and rows in the file, never the picture's declared size.
 void read_run_length_rows(pc::RuntimeFile& file, const Header& h, std::uint8_t* texture) {
-  const std::uint64_t total = std::uint64_t{h.width} * h.height;
   PacketReader in(file);
-  std::uint64_t n = 0;
-  auto put = [&](std::uint8_t pixel) {
-    const auto i = static_cast<std::uint32_t>(n / h.width);
-    const auto x = static_cast<std::uint32_t>(n % h.width);
-    if (x < 256) texture[texture_row(h, i) + x] = pixel;
-    ++n;
-  };
-  std::uint8_t packet, pixel;
-  while (n < total && in.next(packet)) {
-    const std::uint32_t count = (packet & 0x7Fu) + 1;
-    if (packet & 0x80) {
-      if (!in.next(pixel)) return;
-      for (std::uint32_t k = 0; k < count && n < total; ++k) put(pixel);
-    } else {
-      for (std::uint32_t k = 0; k < count && n < total; ++k) {
-        if (!in.next(pixel)) return;
-        put(pixel);
+  std::uint32_t row = 0;     // in file order
+  std::uint32_t column = 0;  // of the next pixel
+  std::uint8_t packet;
+  while (row < h.height && in.next(packet)) {
+    std::uint32_t count = (packet & 0x7Fu) + 1;
+    const bool run = (packet & 0x80) != 0;
+    std::uint8_t value = 0;
+    if (run && !in.next(value)) return;
+    while (count > 0 && row < h.height) {
+      const std::uint32_t span = std::min<std::uint32_t>(count, h.width - column);
+      std::uint8_t* out = texture + texture_row(h, row);
+      const std::uint32_t kept_end = std::min<std::uint32_t>(column + span, 256);
+      if (run) {
+        if (column < kept_end) std::memset(out + column, value, kept_end - column);
+      } else {
+        for (std::uint32_t x = column; x < column + span; ++x) {
+          if (!in.next(value)) return;
+          if (x < kept_end) out[x] = value;
+        }
+      }
+      column += span;
+      count -= span;
+      if (column == h.width) {
+        column = 0;
+        ++row;
       }
     }
   }
@@ -112,23 +132,29 @@ void read_run_length_rows(pc::RuntimeFile& file, const Header& h, std::uint8_t* 
 
 support::BlockAddress load_tga(const std::string& name, support::Palette& palette) {
   support::File file;
-  pc::IoResult& io = file.io();
-  io.take();
+  pc::DosFiles& files = file.files();
+  files.take_result();
   file.assign(name);
   file.open();
-  if (io.take() != 0) return support::kNil;
+  if (files.take_result() != 0) return support::kNil;
 
   if (support::largest_free() < kTextureBytes) {
     file.close();
-    io.take();
+    files.take_result();
     return support::kNil;
   }
-  const support::BlockAddress block = support::alloc_block(kTextureBytes);
+  support::BlockAddress block = support::alloc_block(kTextureBytes);
   std::uint8_t* texture = support::block_bytes(block, kTextureBytes);
 
   std::array<std::uint8_t, kHeaderBytes> raw{};
-  file.block_read(raw.data(), kHeaderBytes);
+  const bool whole_header = file.block_read(raw.data(), kHeaderBytes) == kHeaderBytes;
   const Header h = parse_header(raw);
+  if (!whole_header || !eight_bit_colour_mapped(h)) {
+    support::free_block(block);
+    file.close();
+    files.take_result();
+    return support::kNil;
+  }
 
   file.seek(kHeaderBytes + h.id_length);
   if (h.map_entry_bits == 24 || h.map_entry_bits == 32) {
@@ -147,7 +173,7 @@ support::BlockAddress load_tga(const std::string& name, support::Palette& palett
   }
 
   file.close();
-  io.take();  // nothing after the open is a failure
+  files.take_result();  // nothing after the open is a failure
   return block;
 }
 

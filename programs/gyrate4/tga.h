@@ -13,15 +13,17 @@ namespace tga {
 
 inline constexpr std::uint32_t kTextureBytes = 65536;
 
-// The Texture block, or nil when the file does not open or no 65536-byte
-// block is free (then the Palette is untouched). The block is not cleared:
-// texels the file does not supply keep what the memory held.
+// The Texture block, or nil when the file does not open, no 65536-byte block
+// is free, or the file cannot be an 8-bit colour-mapped picture (shorter than
+// its 18-byte header, image type other than 1 or 9, pixel depth other than 8);
+// then the Palette is untouched and no block is kept. The block is not
+// cleared: texels the file does not supply keep what the memory held.
 //
 // Read from the header: the ID length (the ID field is skipped), the image
-// type (9, run-length encoded, is decoded; any other is read as plain
-// pixels), the colour map's first entry, length and entry size (24 or 32
-// bits, blue-green-red; entries past 255 are ignored), width, height and
-// the top-left-origin bit of the descriptor. Rows beyond 256 wrap modulo 256;
+// type (1, plain pixels, or 9, run-length encoded), the pixel depth, the
+// colour map's first entry, length and entry size (24 or 32 bits,
+// blue-green-red; entries past 255 are ignored), width, height and the
+// top-left-origin bit of the descriptor. Rows beyond 256 wrap modulo 256;
 // of a row wider than 256 the first 256 bytes are kept.
 support::BlockAddress load_tga(const std::string& name, support::Palette& palette);
 

@@ -36,14 +36,14 @@ void load_plasma_data() {
     support::free_block(s.plasma_map);
     support::free_block(s.window_offsets);
     support::free_block(s.palette_sequence);
-    throw pc::ProgramExit{0};
+    throw pc::ProgramExit{support::kFailureExitCode};
   }
 
   support::File file;
   if (!support::open_for_read(file, kDataFileName)) {
     say("Cannot load file PLASMA.DAT. Generate it first with BREW progs.");
     release_plasma_data();
-    throw pc::ProgramExit{0};
+    throw pc::ProgramExit{support::kFailureExitCode};
   }
   clear_block(s.plasma_map, kMapBytes);
   clear_block(s.window_offsets, kWindowBytes);
@@ -71,12 +71,13 @@ void read_in_chunks(support::File& file, support::BlockAddress destination, std:
   }
 }
 
-void release_plasma_data() {
+bool release_plasma_data() {
   State& s = state();
   // Each free is tried only when the one before it worked.
   bool freed = support::free_block(s.plasma_map) && support::free_block(s.window_offsets) &&
                support::free_block(s.palette_sequence);
   if (!freed) say("Error deallocating memory. The system will probably crash.");
+  return freed;
 }
 
 int run(const std::vector<std::string>& /*args*/) {
@@ -86,8 +87,7 @@ int run(const std::vector<std::string>& /*args*/) {
     support::set_graphics_mode();
     play_plasma();
     support::text_mode();
-    release_plasma_data();
-    return 0;
+    return release_plasma_data() ? 0 : support::kFailureExitCode;
   });
 }
 

@@ -41,15 +41,15 @@ struct State {
 State& state();
 
 // Allocates the three blocks and fills them from plasma.dat, or ends the
-// program (exit code 0) with its message.
+// program with its message (exit code 1).
 void load_plasma_data();
 // count bytes from the file's position into memory from destination on, in
 // pieces of at most 64000 bytes, each starting within a segment's first 16.
 void read_in_chunks(support::File& file, support::BlockAddress destination, std::int32_t count);
 // The frame loop; returns when a key is ready on standard input.
 void play_plasma();
-// Frees the three blocks, with a message if that fails.
-void release_plasma_data();
+// Frees the three blocks, with a message if that fails; false then.
+bool release_plasma_data();
 
 int run(const std::vector<std::string>& args);
 

@@ -58,7 +58,7 @@ int run(const std::vector<std::string>& args) {
       pc::machine().console() << "RIPPLES FileName.PCX\n";
       return 0;
     }
-    if (!prepare_ripples(args[0])) return 0;
+    if (!prepare_ripples(args[0])) return support::kFailureExitCode;
     support::init_graphics(state().palette);
     run_ripples();
     support::text_mode();

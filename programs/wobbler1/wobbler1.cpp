@@ -57,7 +57,7 @@ int run(const std::vector<std::string>& args) {
       pc::machine().console() << "WOBBLER1 FileName.PCX\n";
       return 0;
     }
-    if (!prepare_wobbler(args[0])) return 0;
+    if (!prepare_wobbler(args[0])) return support::kFailureExitCode;
     support::init_graphics(state().palette);
     run_wobbler();
     support::text_mode();

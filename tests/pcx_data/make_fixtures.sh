@@ -16,6 +16,12 @@ convert logo: -resize '320x48!' -colors 256 PCX:imagemagick_320x48.pcx
 # netpbm's writer, forced to 8 bits per pixel with a 256-colour palette.
 convert rose: -crop 55x41+7+3 +repage -colors 200 ppm:- | ppmtopcx -8bit > netpbm_55x41.pcx 2>/dev/null
 
-for pcx in *.pcx; do
-  convert "$pcx" -depth 8 "ppm:${pcx%.pcx}.ppm"
+for pcx in imagemagick_70x46 imagemagick_69x45 imagemagick_320x48 netpbm_55x41; do
+  convert "$pcx.pcx" -depth 8 "ppm:$pcx.ppm"
 done
+
+# What ImageMagick writes for a true-colour picture by default: 24 bits as
+# three planes of 8 bits, no palette. The picture ends in rows of colour
+# (12, 12, 12), so the byte at file size - 769 is 12 and only the plane
+# count tells it from a 256-colour file. The loader must refuse it.
+convert rose: -background 'rgb(12,12,12)' -gravity north -extent 70x120 PCX:imagemagick_24bit_70x120.pcx

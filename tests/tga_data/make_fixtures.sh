@@ -11,6 +11,9 @@
 #   pam_rle.tga           pamtotga -cmap with an image ID (type 9, run-length)
 #   pam_norle.tga         pamtotga -cmap -norle with an image ID (type 1)
 #   NAME.expected.ppm     what ImageMagick reads from NAME.tga
+#   im_truecolour.tga     convert's default for the picture: type 2, 24 bits a pixel
+#   im_grey.tga           convert -colorspace Gray: type 3, 8 bits a pixel, no colour map
+#                         (neither is a colour-mapped picture: the loader refuses both)
 #
 # Needs python3, ImageMagick (convert) and netpbm (pamtotga). Run it from
 # anywhere; it writes beside itself.
@@ -42,3 +45,6 @@ pamtotga -cmap -norle -name mode13 source.ppm > pam_norle.tga 2>/dev/null
 for f in im_palette im_palette_topleft pam_rle pam_norle; do
   convert "$f.tga" -auto-orient -depth 8 "ppm:$f.expected.ppm"
 done
+
+convert source.ppm im_truecolour.tga
+convert source.ppm -colorspace Gray im_grey.tga
