@@ -29,8 +29,9 @@ class WindowBackend : public Backend {
   WindowBackend(const WindowBackend&) = delete;
   WindowBackend& operator=(const WindowBackend&) = delete;
 
-  // Opens the window on mode 13h; without a display, writes one line on
-  // standard error and ends the program with exit code 1.
+  // Opens the window on mode 13h; without a display, or when the window is
+  // not shown within a few seconds, writes one line on standard error and
+  // ends the program with exit code 1.
   void video_mode_changed(std::uint8_t mode) override;
   void present(const std::uint8_t* vram, const std::uint8_t* dac) override;
   Dots now() override;
