@@ -170,6 +170,8 @@ void WindowBackend::sleep_until(Dots t) {
   std::this_thread::sleep_until(epoch_ + std::chrono::nanoseconds(nanoseconds_from_dots(t)));
 }
 
+int WindowBackend::received_stop_signal() { return pending_signal; }
+
 std::optional<InputEvent> WindowBackend::signal_stop() {
   int sig = pending_signal;
   if (sig == 0 || signal_reported_) return std::nullopt;

@@ -4,7 +4,8 @@
 // refresh, on the real clock at 70.086 Hz, shows video memory through the
 // DAC, fitted 4:3 and sharp at any window size. Keys become PC key events;
 // Alt+Enter toggles full screen and is not passed on. The close button,
-// SIGINT and SIGTERM are stop requests (exit codes 0, 130, 143).
+// SIGINT and SIGTERM are stop requests (exit codes 0, 130, 143); after the
+// program's clean end, the executable ends by such a signal itself.
 
 #include <SDL.h>
 
@@ -41,6 +42,11 @@ class WindowBackend : public Backend {
   bool runs_own_timer() const override { return true; }
   std::optional<InputEvent> poll_event() override;
   std::optional<InputEvent> wait_event() override;
+
+  // The first SIGINT or SIGTERM that reached the last backend's handlers,
+  // 0 if none did; still known after the backend is gone, so that one that
+  // came during the program's end is not lost.
+  static int received_stop_signal();
 
  private:
   void open_window();
