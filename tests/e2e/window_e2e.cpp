@@ -420,39 +420,28 @@ TEST_P(WindowTest, CloseButtonEndsWithExitCode0) {
 }
 
 // After its clean end the program dies of the signal itself, so that its
-// parent can tell an interrupted run (a shell shows 130 and 143).
-TEST_P(WindowTest, SignalsEndTheProgramByThatSignal) {
-  for (int sig : {SIGTERM, SIGINT}) {
-    SCOPED_TRACE(strsignal(sig));
-    auto child = start();
-    Window w = wait_for_window(*child);
-    ASSERT_NE(w, 0u);
-    child->signal(sig);
-    EXPECT_EQ(child->wait_for_end(kEndTimeout), -sig);
-    EXPECT_EQ(child->out(), "");
-    EXPECT_EQ(child->err(), "");
-  }
-}
-
-// A signal to the loop's whole group, as Ctrl-C in a terminal sends it: the
-// shell goes on after a child that merely exits, and stops after one that
-// the signal ended.
-TEST_P(WindowTest, SignalToAShellLoopStopsTheLoop) {
-  if (!have_command("bash")) GTEST_SKIP() << "bash is not installed";
-  for (int sig : {SIGINT, SIGTERM}) {
-    SCOPED_TRACE(strsignal(sig));
-    auto loop = start_shell_loop();
-    Window w = wait_for_window(*loop);
-    ASSERT_NE(w, 0u);
-    loop->signal_group(sig);
-    EXPECT_EQ(loop->wait_for_end(kEndTimeout), -sig);  // the shell's 128 + sig
-    EXPECT_EQ(loop->out(), "");
-    EXPECT_EQ(loop->err(), "");
-  }
+// parent can tell an interrupted run (a shell shows 130 and 143). So a shell
+// loop whose whole group is signalled, as Ctrl-C in a terminal does it,
+// stops: bash goes on after a child that merely exits, and stops after one
+// that the signal ended.
+TEST_P(WindowTest, SignalsEndTheProgramByThatSignalSoAShellLoopStops) {
+  for (bool in_loop : {false, true})
+    for (int sig : {SIGTERM, SIGINT}) {
+      SCOPED_TRACE(std::string(strsignal(sig)) + (in_loop ? " to a shell loop" : " to the program"));
+      auto child = in_loop ? start_shell_loop() : start();
+      Window w = wait_for_window(*child);
+      ASSERT_NE(w, 0u);
+      if (in_loop)
+        child->signal_group(sig);
+      else
+        child->signal(sig);
+      EXPECT_EQ(child->wait_for_end(kEndTimeout), -sig);  // a shell's 128 + sig
+      EXPECT_EQ(child->out(), "");                        // the loop: no "next"
+      EXPECT_EQ(child->err(), "");
+    }
 }
 
 TEST_P(WindowTest, CloseButtonLetsAShellLoopGoOn) {
-  if (!have_command("bash")) GTEST_SKIP() << "bash is not installed";
   auto loop = start_shell_loop();
   Window first = wait_for_window(*loop);
   ASSERT_NE(first, 0u);
