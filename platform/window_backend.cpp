@@ -7,6 +7,7 @@
 
 #include "platform/program.h"
 #include "platform/window_keymap.h"
+#include "platform/window_show.h"
 
 namespace pc {
 
@@ -20,6 +21,9 @@ constexpr int kMinimumHeight = 240;
 constexpr auto kPumpInterval = std::chrono::milliseconds(1);
 // read_key's wait wakes this often to look for a signal.
 constexpr int kWaitSliceMs = 20;
+// A window manager maps a new window within milliseconds; one that has not
+// after this long never will.
+constexpr int kShowTimeoutSeconds = 5;
 
 // The signal that asked for a stop, 0 while none has.
 volatile std::sig_atomic_t pending_signal = 0;
@@ -90,10 +94,16 @@ void WindowBackend::open_window() {
     }
     video_ready_ = true;
   }
+  // Made hidden: showing it is the step that can wait for ever.
   window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             kDefaultWidth, kDefaultHeight, SDL_WINDOW_RESIZABLE);
+                             kDefaultWidth, kDefaultHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   if (!window_) fail(SDL_GetError());
   SDL_SetWindowMinimumSize(window_, kMinimumWidth, kMinimumHeight);
+  if (!show_window_within(window_, std::chrono::seconds(kShowTimeoutSeconds))) {
+    close_window();
+    fail("the window manager did not show it within " + std::to_string(kShowTimeoutSeconds) +
+         " seconds");
+  }
   SDL_StopTextInput();  // keys only: no input method
   have_frame_ = false;
 }
@@ -157,6 +167,8 @@ Dots WindowBackend::now() {
 void WindowBackend::sleep_until(Dots t) {
   std::this_thread::sleep_until(epoch_ + std::chrono::nanoseconds(nanoseconds_from_dots(t)));
 }
+
+int WindowBackend::received_stop_signal() { return pending_signal; }
 
 std::optional<InputEvent> WindowBackend::signal_stop() {
   int sig = pending_signal;

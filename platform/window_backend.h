@@ -4,7 +4,8 @@
 // refresh, on the real clock at 70.086 Hz, shows video memory through the
 // DAC, fitted 4:3 and sharp at any window size. Keys become PC key events;
 // Alt+Enter toggles full screen and is not passed on. The close button,
-// SIGINT and SIGTERM are stop requests (exit codes 0, 130, 143).
+// SIGINT and SIGTERM are stop requests (exit codes 0, 130, 143); after the
+// program's clean end, the executable ends by such a signal itself.
 
 #include <SDL.h>
 
@@ -29,14 +30,20 @@ class WindowBackend : public Backend {
   WindowBackend(const WindowBackend&) = delete;
   WindowBackend& operator=(const WindowBackend&) = delete;
 
-  // Opens the window on mode 13h; without a display, writes one line on
-  // standard error and ends the program with exit code 1.
+  // Opens the window on mode 13h; without a display, or when the window is
+  // not shown within a few seconds, writes one line on standard error and
+  // ends the program with exit code 1.
   void video_mode_changed(std::uint8_t mode) override;
   void present(const std::uint8_t* vram, const std::uint8_t* dac) override;
   Dots now() override;
   void sleep_until(Dots t) override;
   std::optional<InputEvent> poll_event() override;
   std::optional<InputEvent> wait_event() override;
+
+  // The first SIGINT or SIGTERM that reached the last backend's handlers,
+  // 0 if none did; still known after the backend is gone, so that one that
+  // came during the program's end is not lost.
+  static int received_stop_signal();
 
  private:
   void open_window();

@@ -11,7 +11,8 @@ add_executable(window_probe ${window_e2e_dir}/window_probe/main.cpp)
 target_link_libraries(window_probe PRIVATE window_probe_lib host)
 set_target_properties(window_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/e2e)
 
-add_executable(window_e2e ${window_e2e_dir}/window_e2e.cpp)
+add_executable(window_e2e ${window_e2e_dir}/window_e2e.cpp ${window_e2e_dir}/virtual_display.cpp
+                          ${window_e2e_dir}/child_process.cpp)
 target_include_directories(window_e2e PRIVATE ${window_e2e_dir} ${window_e2e_dir}/..)
 target_link_libraries(window_e2e PRIVATE window_probe_lib support PkgConfig::X11
                       GTest::gtest GTest::gtest_main)

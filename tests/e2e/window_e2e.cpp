@@ -3,10 +3,8 @@
 // server. What the window shows is compared with what the headless machine
 // records for the same frame, at the centres of known screen blocks.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "platform/headless_backend.h"
 #include "platform/input_script.h"
 #include "platform/host_main.h"
@@ -35,7 +34,8 @@
 #endif
 
 // Last: Xlib's macros (None, Bool, Status) would clash with names above.
-#include <X11/Xlib.h>
+#include "virtual_display.h"
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 namespace fs = std::filesystem;
@@ -43,8 +43,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kScreenWidth = 1280;  // of the virtual X server
-constexpr int kScreenHeight = 1024;
+using e2e::Child;
+using e2e::kScreenHeight;
+using e2e::kScreenWidth;
+using e2e::VirtualDisplay;
+
 constexpr auto kStartTimeout = 30s;
 constexpr auto kEndTimeout = 10s;
 
@@ -59,113 +62,7 @@ std::string describe(Rgb c) {
   return text;
 }
 
-// --- The virtual X server, one per test process ---------------------------------
-
-class VirtualDisplay {
- public:
-  static VirtualDisplay& get() {
-    static VirtualDisplay display;
-    return display;
-  }
-  bool ok() const { return !name_.empty(); }
-  const std::string& name() const { return name_; }
-  const std::string& why_not() const { return why_not_; }
-  Display* x() const { return x_; }
-  // Full screen needs a window manager (SDL asks it through _NET_WM_STATE).
-  bool has_window_manager() const { return wm_pid_ > 0; }
-
- private:
-  VirtualDisplay() {
-    int fds[2];
-    if (pipe(fds) != 0) {
-      why_not_ = "no pipe";
-      return;
-    }
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      dup2(null, 2);
-      std::string fd = std::to_string(fds[1]);
-      std::string screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-             "-nolisten", "tcp", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) {
-      why_not_ = "Xvfb did not start (is it installed?)";
-      return;
-    }
-    name_ = ":" + number;
-    x_ = XOpenDisplay(name_.c_str());
-    if (!x_) {
-      why_not_ = "cannot connect to Xvfb at " + name_;
-      name_.clear();
-      return;
-    }
-    start_window_manager();
-  }
-
-  void start_window_manager() {
-    if (std::system("command -v openbox >/dev/null 2>&1") != 0) return;
-    wm_pid_ = fork();
-    if (wm_pid_ == 0) {
-      int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      dup2(null, 2);
-      setenv("DISPLAY", name_.c_str(), 1);
-      execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    // Ready once it has announced itself on the root window.
-    Atom check = XInternAtom(x_, "_NET_SUPPORTING_WM_CHECK", False);
-    for (int i = 0; i < 500; ++i) {
-      Atom type;
-      int format;
-      unsigned long count, after;
-      unsigned char* data = nullptr;
-      if (XGetWindowProperty(x_, DefaultRootWindow(x_), check, 0, 1, False, AnyPropertyType, &type,
-                             &format, &count, &after, &data) == Success && data) {
-        XFree(data);
-        if (count > 0) return;
-      }
-      std::this_thread::sleep_for(10ms);
-    }
-    kill(wm_pid_, SIGTERM);
-    waitpid(wm_pid_, nullptr, 0);
-    wm_pid_ = -1;
-  }
-  ~VirtualDisplay() {
-    if (wm_pid_ > 0) {
-      kill(wm_pid_, SIGTERM);
-      waitpid(wm_pid_, nullptr, 0);
-    }
-    if (x_) XCloseDisplay(x_);
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  pid_t pid_ = -1;
-  pid_t wm_pid_ = -1;
-  std::string name_, why_not_;
-  Display* x_ = nullptr;
-};
-
-// --- Child processes -----------------------------------------------------------
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+// --- Commands ------------------------------------------------------------------
 
 // Runs a command to its end and returns its standard output.
 std::string command_output(const std::vector<std::string>& argv) {
@@ -184,63 +81,6 @@ std::string command_output(const std::vector<std::string>& argv) {
 bool have_command(const char* name) {
   return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
 }
-
-class Child {
- public:
-  // Starts executable in folder dir, standard output and error to files
-  // there. display empty: no DISPLAY and no WAYLAND_DISPLAY.
-  Child(const std::string& executable, const fs::path& dir, const std::string& display,
-        const char* argument = nullptr)
-      : dir_(dir) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      if (chdir(dir.c_str()) != 0) _exit(126);
-      int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(out, 1);
-      dup2(err, 2);
-      unsetenv("WAYLAND_DISPLAY");
-      if (display.empty())
-        unsetenv("DISPLAY");
-      else
-        setenv("DISPLAY", display.c_str(), 1);
-#ifdef MODE13_LSAN_SUPPRESSIONS
-      setenv("LSAN_OPTIONS", "print_suppressions=0:suppressions=" MODE13_LSAN_SUPPRESSIONS, 1);
-#endif
-      execl(executable.c_str(), executable.c_str(), argument, static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~Child() {
-    if (pid_ > 0 && !status_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  bool running() { return !wait_for_end(0ms); }
-  // The exit code once it has ended within the timeout (-signal if killed).
-  std::optional<int> wait_for_end(std::chrono::milliseconds timeout) {
-    auto until = std::chrono::steady_clock::now() + timeout;
-    while (!status_) {
-      int status;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-        break;
-      }
-      if (std::chrono::steady_clock::now() >= until) break;
-      std::this_thread::sleep_for(10ms);
-    }
-    return status_;
-  }
-  void signal(int sig) { kill(pid_, sig); }
-  std::string out() const { return read_text(dir_ / "stdout.txt"); }
-  std::string err() const { return read_text(dir_ / "stderr.txt"); }
-
- private:
-  fs::path dir_;
-  pid_t pid_ = -1;
-  std::optional<int> status_;
-};
 
 // --- The programs under test ---------------------------------------------------
 
@@ -335,7 +175,7 @@ class WindowTest : public ::testing::TestWithParam<Subject> {
  protected:
   void SetUp() override {
     if (!have_command("xdotool")) GTEST_SKIP() << "xdotool is not installed";
-    if (!VirtualDisplay::get().ok()) GTEST_SKIP() << VirtualDisplay::get().why_not();
+    if (!display().ok()) GTEST_SKIP() << display().why_not();
     dir_ = testing_support::make_scratch_folder("mode13-e2e");
     GetParam().prepare(dir_);
   }
@@ -343,28 +183,78 @@ class WindowTest : public ::testing::TestWithParam<Subject> {
     if (!dir_.empty() && !HasFailure()) fs::remove_all(dir_);
   }
 
-  Display* x() { return VirtualDisplay::get().x(); }
+  static VirtualDisplay& display() { return VirtualDisplay::with(VirtualDisplay::Manager::openbox); }
+  Display* x() { return display().x(); }
 
   std::unique_ptr<Child> start() {
-    return std::make_unique<Child>(GetParam().executable, dir_, VirtualDisplay::get().name());
+    return std::make_unique<Child>(std::vector<std::string>{GetParam().executable}, dir_,
+                                   display().name());
   }
 
-  // The program's window once it is shown, titled with the program's name.
-  Window wait_for_window(Child& child) {
+  // A shell that runs the program twice, saying "next" after each run.
+  std::unique_ptr<Child> start_shell_loop() {
+    return std::make_unique<Child>(
+        std::vector<std::string>{"bash", "-c", "for run in 1 2; do \"$1\"; echo next; done",
+                                 "loop", GetParam().executable},
+        dir_, display().name());
+  }
+
+  // The process that made window w (SDL says so in _NET_WM_PID), or 0; also
+  // 0 for a window that is gone, whose error must not end the test process.
+  pid_t owner_of(Window w) {
+    Atom pid_atom = XInternAtom(x(), "_NET_WM_PID", False);
+    XSync(x(), False);
+    auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    pid_t pid = 0;
+    if (XGetWindowProperty(x(), w, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                           &after, &data) == Success && data) {
+      if (count == 1) pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+      XFree(data);
+    }
+    XSync(x(), False);
+    XSetErrorHandler(previous);
+    return pid;
+  }
+
+  // The program's window once it is shown, titled with the program's name;
+  // not one of process `earlier` (a window that may still be on its way out,
+  // whose number the server may even give to the next program's window).
+  Window wait_for_window(Child& child, pid_t earlier = 0) {
     auto until = std::chrono::steady_clock::now() + kStartTimeout;
     std::string title = std::string("^") + GetParam().name + "$";
     while (std::chrono::steady_clock::now() < until && child.running()) {
-      std::string ids = command_output({"env", "DISPLAY=" + VirtualDisplay::get().name(), "xdotool",
-                                        "search", "--onlyvisible", "--name", title});
-      if (!ids.empty()) return static_cast<Window>(std::stoul(ids));
+      std::istringstream ids(command_output(
+          {"env", "DISPLAY=" + display().name(), "xdotool", "search", "--onlyvisible", "--name", title}));
+      for (std::string id; std::getline(ids, id);) {
+        Window w = static_cast<Window>(std::stoul(id));
+        if (earlier == 0) return w;
+        if (pid_t owner = owner_of(w); owner != 0 && owner != earlier) return w;
+      }
       std::this_thread::sleep_for(50ms);
     }
     ADD_FAILURE() << "no window titled " << GetParam().name << " appeared; stderr: " << child.err();
     return 0;
   }
 
+  // What a window manager sends when its close button is clicked.
+  void click_close_button(Window w) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(x(), "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(x(), "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x(), w, False, NoEventMask, &e);
+    XFlush(x());
+  }
+
   void xdotool(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"env", "DISPLAY=" + VirtualDisplay::get().name(), "xdotool"};
+    std::vector<std::string> argv = {"env", "DISPLAY=" + display().name(), "xdotool"};
     argv.insert(argv.end(), args.begin(), args.end());
     command_output(argv);
   }
@@ -494,7 +384,7 @@ TEST_P(WindowTest, ShowsTheHeadlessFramesAtEverySizeAndEndsOnAKey) {
   EXPECT_TRUE(wait_for_size(w, {960, 720}));
 
   // Alt+Enter: full screen, letterboxed; the program does not see the key.
-  if (VirtualDisplay::get().has_window_manager()) {
+  if (display().has_window_manager()) {
     type_key(w, "alt+Return");
     EXPECT_TRUE(wait_for_size(w, {kScreenWidth, kScreenHeight}));
     EXPECT_TRUE(child->running()) << "Alt+Enter reached the program";
@@ -520,32 +410,47 @@ TEST_P(WindowTest, CloseButtonEndsWithExitCode0) {
   auto child = start();
   Window w = wait_for_window(*child);
   ASSERT_NE(w, 0u);
-  // What a window manager sends when its close button is clicked.
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = w;
-  e.xclient.message_type = XInternAtom(x(), "WM_PROTOCOLS", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = static_cast<long>(XInternAtom(x(), "WM_DELETE_WINDOW", False));
-  e.xclient.data.l[1] = CurrentTime;
-  XSendEvent(x(), w, False, NoEventMask, &e);
-  XFlush(x());
+  click_close_button(w);
   EXPECT_EQ(child->wait_for_end(kEndTimeout), 0);
   EXPECT_EQ(child->out(), "");
   EXPECT_EQ(child->err(), "");
 }
 
-TEST_P(WindowTest, SignalsEndWithTheShellsCodes) {
-  for (auto [sig, code] : {std::pair{SIGTERM, 143}, std::pair{SIGINT, 130}}) {
-    SCOPED_TRACE(strsignal(sig));
-    auto child = start();
-    Window w = wait_for_window(*child);
-    ASSERT_NE(w, 0u);
-    child->signal(sig);
-    EXPECT_EQ(child->wait_for_end(kEndTimeout), code);
-    EXPECT_EQ(child->out(), "");
-    EXPECT_EQ(child->err(), "");
-  }
+// After its clean end the program dies of the signal itself, so that its
+// parent can tell an interrupted run (a shell shows 130 and 143). So a shell
+// loop whose whole group is signalled, as Ctrl-C in a terminal does it,
+// stops: bash goes on after a child that merely exits, and stops after one
+// that the signal ended.
+TEST_P(WindowTest, SignalsEndTheProgramByThatSignalSoAShellLoopStops) {
+  for (bool in_loop : {false, true})
+    for (int sig : {SIGTERM, SIGINT}) {
+      SCOPED_TRACE(std::string(strsignal(sig)) + (in_loop ? " to a shell loop" : " to the program"));
+      auto child = in_loop ? start_shell_loop() : start();
+      Window w = wait_for_window(*child);
+      ASSERT_NE(w, 0u);
+      if (in_loop)
+        child->signal_group(sig);
+      else
+        child->signal(sig);
+      EXPECT_EQ(child->wait_for_end(kEndTimeout), -sig);  // a shell's 128 + sig
+      EXPECT_EQ(child->out(), "");                        // the loop: no "next"
+      EXPECT_EQ(child->err(), "");
+    }
+}
+
+TEST_P(WindowTest, CloseButtonLetsAShellLoopGoOn) {
+  auto loop = start_shell_loop();
+  Window first = wait_for_window(*loop);
+  ASSERT_NE(first, 0u);
+  pid_t first_run = owner_of(first);
+  ASSERT_NE(first_run, 0);
+  click_close_button(first);
+  Window second = wait_for_window(*loop, first_run);
+  ASSERT_NE(second, 0u);
+  click_close_button(second);
+  EXPECT_EQ(loop->wait_for_end(kEndTimeout), 0);
+  EXPECT_EQ(loop->out(), "next\nnext\n");
+  EXPECT_EQ(loop->err(), "");
 }
 
 TEST_P(WindowTest, CtrlCInTheWindowIsTheBreakKey) {
@@ -560,14 +465,14 @@ TEST_P(WindowTest, CtrlCInTheWindowIsTheBreakKey) {
 TEST_P(WindowTest, NoDisplayGivesOneLineOnStandardErrorAndExitCode1) {
   const std::string start = std::string(GetParam().name) + ": cannot open a window: ";
   {
-    Child child(GetParam().executable, dir_, "");
+    Child child({GetParam().executable}, dir_, "");
     EXPECT_EQ(child.wait_for_end(kEndTimeout), 1);
     EXPECT_EQ(child.out(), "");
     EXPECT_EQ(child.err(), start + "no display (DISPLAY and WAYLAND_DISPLAY are not set)\n");
   }
   {
     // A display that nobody serves: an error too, not a window nobody sees.
-    Child child(GetParam().executable, dir_, ":64999");
+    Child child({GetParam().executable}, dir_, ":64999");
     EXPECT_EQ(child.wait_for_end(kEndTimeout), 1);
     EXPECT_EQ(child.out(), "");
     std::string err = child.err();
@@ -577,10 +482,26 @@ TEST_P(WindowTest, NoDisplayGivesOneLineOnStandardErrorAndExitCode1) {
   }
 }
 
+// A window manager that takes the map request and never answers it: the
+// program gives up after a few seconds instead of waiting for ever.
+TEST_P(WindowTest, AWindowThatIsNeverShownGivesTheNoWindowLine) {
+  VirtualDisplay& stuck = VirtualDisplay::with(VirtualDisplay::Manager::never_maps);
+  if (!stuck.ok()) GTEST_SKIP() << stuck.why_not();
+  Child child({GetParam().executable}, dir_, stuck.name());
+  EXPECT_EQ(child.wait_for_end(kStartTimeout), 1);
+  EXPECT_EQ(child.out(), "");
+  EXPECT_EQ(child.err(), std::string(GetParam().name) +
+                             ": cannot open a window: the window manager did not show it within "
+                             "5 seconds\n");
+}
+
 TEST_P(WindowTest, LinesBeforeModeThirteenNeedNoDisplay) {
   fs::path empty = dir_ / "empty";
   fs::create_directories(empty);
-  Child child(GetParam().executable, empty, "", GetParam().early_argument);
+  std::vector<std::string> argv = {GetParam().executable};
+  if (GetParam().early_argument) argv.push_back(GetParam().early_argument);
+  Child child(argv, empty, "");
+  // plasma's line is a failure line (exit code 1); the probe's is a usage line.
   EXPECT_EQ(child.wait_for_end(kEndTimeout), std::string_view(GetParam().name) == "plasma" ? 1 : 0);
   EXPECT_EQ(child.out(), GetParam().early_line);
   EXPECT_EQ(child.err(), "");
