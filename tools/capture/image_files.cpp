@@ -128,8 +128,18 @@ void write_rgb_png(const std::string& path, int width, int height,
 struct GifWriter::Impl {
   explicit Impl(const std::string& path) : file(path) {}
   ~Impl() {
+    // Unfinished: giflib frees its state without a word more reaching the
+    // file (its trailer would make a pipe's GIF look complete); the file
+    // then removes its temporary.
+    closing_unfinished = true;
     int error = 0;
-    if (gif) EGifCloseFile(gif, &error);  // the file then removes its temporary
+    if (gif) EGifCloseFile(gif, &error);
+  }
+  // giflib's output goes through the file; a short count is giflib's write error.
+  static int put_bytes(GifFileType* gif, const GifByteType* data, int length) {
+    auto* impl = static_cast<Impl*>(gif->UserData);
+    if (impl->closing_unfinished) return length;
+    return impl->file.write({data, static_cast<std::size_t>(length)}) ? length : 0;
   }
   // The file's own reason (a full disk, say) when it has one, else giflib's.
   [[noreturn]] void fail(int code) {
@@ -139,6 +149,7 @@ struct GifWriter::Impl {
 
   output_file::OutputFile file;
   GifFileType* gif = nullptr;
+  bool closing_unfinished = false;
   std::array<std::uint8_t, pc::kDacBytes> global_dac{};
 };
 
@@ -151,18 +162,10 @@ ColorMapObject* colour_map(const std::uint8_t* dac) {
 }
 }  // namespace
 
-namespace {
-// giflib's output goes through the file; a short count is giflib's write error.
-int gif_put_bytes(GifFileType* gif, const GifByteType* data, int length) {
-  auto* file = static_cast<output_file::OutputFile*>(gif->UserData);
-  return file->write({data, static_cast<std::size_t>(length)}) ? length : 0;
-}
-}  // namespace
-
 GifWriter::GifWriter(const std::string& path) : impl_(std::make_unique<Impl>(path)) {
   if (!impl_->file.ok()) fail(impl_->file);
   int error = 0;
-  impl_->gif = EGifOpen(&impl_->file, gif_put_bytes, &error);
+  impl_->gif = EGifOpen(impl_.get(), Impl::put_bytes, &error);
   if (!impl_->gif) impl_->fail(error);
   EGifSetGifVersion(impl_->gif, true);  // GIF89a: delays and the loop extension
 }

@@ -78,6 +78,10 @@ const char* kind_of(mode_t mode) {
 }  // namespace
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
+  if (path_.empty()) {
+    fail(ENOENT);  // as open("") says
+    return;
+  }
   if (path_ == "-") {
     fd_ = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
     if (fd_ < 0) fail(errno);
