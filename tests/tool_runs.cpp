@@ -73,14 +73,17 @@ ToolProcess::ToolProcess(const std::string& tool, const std::vector<std::string>
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) {
-    ADD_FAILURE() << "cannot start " << tool << ": " << std::strerror(error);
+    start_error_ = "cannot start " + tool + ": " + std::strerror(error) + "\n";
     pid_ = -1;
   }
 }
 
 ToolResult ToolProcess::wait() {
   ToolResult result;
-  if (pid_ < 0) return result;
+  if (pid_ < 0) {
+    result.err = start_error_;  // shows as the case's standard error
+    return result;
+  }
   int status = 0;
   while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }

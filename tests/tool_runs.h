@@ -27,7 +27,8 @@ struct ToolResult {
 };
 
 // A tool running in a folder, standard input empty, standard output and
-// error kept in files beside the folder (so they are not part of it).
+// error kept in files beside the folder (so they are not part of it). A tool
+// that cannot be started reports why as its standard error.
 class ToolProcess {
  public:
   ToolProcess(const std::string& tool, const std::vector<std::string>& args,
@@ -38,6 +39,7 @@ class ToolProcess {
  private:
   pid_t pid_ = -1;
   std::filesystem::path out_, err_;
+  std::string start_error_;
 };
 
 inline ToolResult run_tool(const std::string& tool, const std::vector<std::string>& args,
