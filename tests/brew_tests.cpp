@@ -94,14 +94,11 @@ namespace fs = std::filesystem;
 using testing_support::absent;
 using testing_support::holds;
 using testing_support::OutputCase;
-using testing_support::unchanged;
 
 class BrewToolTest : public testing_support::MachineTest {
  protected:
   void check(const std::vector<OutputCase>& cases) {
-    for (std::size_t i = 0; i < cases.size(); ++i)
-      testing_support::check_output_case(testing_support::tool_path("brew"), cases[i],
-                                         scratch() / ("case" + std::to_string(i)));
+    testing_support::check_output_cases(testing_support::tool_path("brew"), cases, scratch());
   }
   static std::string wrote(const std::string& name, std::uint32_t seed = 1) {
     return "brew: wrote " + name + " (seed " + std::to_string(seed) + ")\n";
@@ -170,12 +167,7 @@ TEST_F(BrewToolTest, BadOutputsAndSeedsFailWithOneLineAndPlantedNamesAreNeverFol
        .leaves = {{"pipe", holds(data_)}},
        .fifos = {"pipe"}},
       {.name = "a symlink to a file in another folder",
-       .prepare =
-           [](const fs::path& d) {
-             fs::create_directory(d / "elsewhere");
-             testing_support::put_file(d / "elsewhere" / "target", "old");
-             fs::create_symlink("elsewhere/target", d / "link");
-           },
+       .prepare = testing_support::link_to_file("link", "elsewhere/target"),
        .args = {"-o", "link"},
        .out = wrote("link"),
        .leaves = {{"elsewhere/target", holds(data_)}}},
@@ -193,19 +185,17 @@ TEST_F(BrewToolTest, BadOutputsAndSeedsFailWithOneLineAndPlantedNamesAreNeverFol
 
 TEST_F(BrewToolTest, DevicesOfItsOwnAreWrittenAsTheyAreAndAFullOneIsAFailure) {
   if (std::string why = testing_support::devices_unavailable(scratch()); !why.empty()) GTEST_SKIP() << why;
-  auto device = [](const char* name, char type, unsigned major, unsigned minor) {
-    return [=](const fs::path& d) { ASSERT_EQ(testing_support::make_device(d / name, type, major, minor), ""); };
-  };
+  using testing_support::device_at;
   check({
       {.name = "a full device",
-       .prepare = device("full", 'c', 1, 7),
+       .prepare = device_at("full", 'c', 1, 7),
        .args = {"-o", "full"},
        .exit_code = 1,
        .err = "brew: cannot write full: No space left on device\n"},
-      {.name = "a null device", .prepare = device("null", 'c', 1, 3), .args = {"-o", "null"},
+      {.name = "a null device", .prepare = device_at("null", 'c', 1, 3), .args = {"-o", "null"},
        .out = wrote("null")},
       {.name = "a block device",
-       .prepare = device("disk", 'b', 7, 255),
+       .prepare = device_at("disk", 'b', 7, 255),
        .args = {"-o", "disk"},
        .exit_code = 1,
        .err = "brew: cannot write disk: a block device (only regular files, FIFOs and character "
@@ -218,10 +208,7 @@ TEST_F(BrewToolTest, AFullDiskLeavesNoFile) {
   auto run = testing_support::run_on_small_tmpfs(testing_support::tool_path("brew"), {"-o", "small/plasma.dat"},
                                                  scratch(), "small", 64, why);
   if (!run) GTEST_SKIP() << why;
-  EXPECT_EQ(run->result.exit_code, 1);
-  EXPECT_EQ(run->result.err, "brew: cannot write small/plasma.dat: No space left on device\n");
-  EXPECT_EQ(run->result.out, "");
-  EXPECT_EQ(run->listing, std::vector<std::string>{});
+  testing_support::expect_failure_leaving(*run, "brew: cannot write small/plasma.dat: No space left on device\n", {});
 }
 
 }  // namespace

@@ -387,7 +387,6 @@ TEST_F(CaptureTest, ExecutablePassesTheProgramsOutputAndExitCodeThrough) {
 using testing_support::absent;
 using testing_support::holds;
 using testing_support::OutputCase;
-using testing_support::unchanged;
 
 // Runs the capture executable, each case in a folder of its own holding a brewed plasma.dat.
 class CaptureToolTest : public testing_support::MachineTest {
@@ -405,14 +404,12 @@ class CaptureToolTest : public testing_support::MachineTest {
   }
   static std::string tool() { return testing_support::tool_path("capture"); }
   void check(std::vector<OutputCase> cases) {
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-      auto prepare = cases[i].prepare;
-      cases[i].prepare = [this, prepare](const fs::path& d) {
+    for (OutputCase& c : cases)
+      c.prepare = [this, prepare = c.prepare](const fs::path& d) {
         testing_support::put_file(d / "plasma.dat", {data_.begin(), data_.end()});
         prepare(d);
       };
-      testing_support::check_output_case(tool(), cases[i], scratch() / ("case" + std::to_string(i)));
-    }
+    testing_support::check_output_cases(tool(), cases, scratch());
   }
   // Twelve frames of plasma into a GIF, and their summary line.
   static std::vector<std::string> gif_run(const std::string& name) {
@@ -494,12 +491,7 @@ TEST_F(CaptureToolTest, BadOutputsAndNumbersFailWithOneLineAndPlantedNamesAreNev
        .leaves = {{"pipe", holds(gif_)}},
        .fifos = {"pipe"}},
       {.name = "a symlink to a GIF in another folder",
-       .prepare =
-           [](const fs::path& d) {
-             fs::create_directory(d / "elsewhere");
-             testing_support::put_file(d / "elsewhere" / "target.gif", "old");
-             fs::create_symlink("elsewhere/target.gif", d / "link.gif");
-           },
+       .prepare = testing_support::link_to_file("link.gif", "elsewhere/target.gif"),
        .args = gif_run("link.gif"),
        .err = recorded("link.gif"),
        .leaves = {{"elsewhere/target.gif", holds(gif_)}}},
@@ -523,30 +515,25 @@ TEST_F(CaptureToolTest, BadOutputsAndNumbersFailWithOneLineAndPlantedNamesAreNev
 
 TEST_F(CaptureToolTest, DevicesOfItsOwnAreWrittenAsTheyAreAndAFullOneIsAFailure) {
   if (std::string why = testing_support::devices_unavailable(scratch()); !why.empty()) GTEST_SKIP() << why;
-  auto device = [](const char* name, char type, unsigned major, unsigned minor) {
-    return [=](const fs::path& d) {
-      fs::create_directories((d / name).parent_path());
-      ASSERT_EQ(testing_support::make_device(d / name, type, major, minor), "");
-    };
-  };
+  using testing_support::device_at;
   check({
       {.name = "a full device as the GIF",
-       .prepare = device("full", 'c', 1, 7),
+       .prepare = device_at("full", 'c', 1, 7),
        .args = gif_run("full"),
        .exit_code = 1,
        .err = "capture: cannot write full: No space left on device\n"},
       {.name = "a null device as the GIF",
-       .prepare = device("null", 'c', 1, 3),
+       .prepare = device_at("null", 'c', 1, 3),
        .args = gif_run("null"),
        .err = recorded("null")},
       {.name = "a block device as the GIF",
-       .prepare = device("disk", 'b', 7, 255),
+       .prepare = device_at("disk", 'b', 7, 255),
        .args = gif_run("disk"),
        .exit_code = 1,
        .err = "capture: cannot write disk: a block device (only regular files, FIFOs and character "
               "devices are written)\n"},
       {.name = "a full device at frame 1's .dac",
-       .prepare = device("raw/00001.dac", 'c', 1, 7),
+       .prepare = device_at("raw/00001.dac", 'c', 1, 7),
        .args = {"--frames", "3", "--raw", "raw", "plasma"},
        .exit_code = 1,
        .err = "capture: cannot write raw/00001.dac: No space left on device\n",
@@ -564,18 +551,14 @@ TEST_F(CaptureToolTest, AFullDiskKeepsWholeFramePairsAndLeavesNoGif) {
   auto raw = testing_support::run_on_small_tmpfs(tool(), {"--frames", "5", "--raw", "small/raw", "plasma"},
                                                  scratch(), "small", raw_kib, why);
   if (!raw) GTEST_SKIP() << why;
-  EXPECT_EQ(raw->result.exit_code, 1);
-  EXPECT_EQ(raw->result.err, "capture: cannot write small/raw/00002.dac: No space left on device\n");
-  EXPECT_EQ(raw->listing,
-            (std::vector<std::string>{"d raw", "f 64000 raw/00001.vram", "f 768 raw/00001.dac"}));
+  testing_support::expect_failure_leaving(*raw, "capture: cannot write small/raw/00002.dac: No space left on device\n",
+                                          {"d raw", "f 64000 raw/00001.vram", "f 768 raw/00001.dac"});
 
   // One page holds the start of the GIF and no more.
   auto gif = testing_support::run_on_small_tmpfs(tool(), {"--frames", "30", "--gif", "small/a.gif", "plasma"},
                                                  scratch(), "small", static_cast<int>(page / 1024), why);
   ASSERT_TRUE(gif) << why;
-  EXPECT_EQ(gif->result.exit_code, 1);
-  EXPECT_EQ(gif->result.err, "capture: cannot write small/a.gif: No space left on device\n");
-  EXPECT_EQ(gif->listing, std::vector<std::string>{});
+  testing_support::expect_failure_leaving(*gif, "capture: cannot write small/a.gif: No space left on device\n", {});
 }
 
 // Interrupted, capture lets the program end as it normally does, keeps the

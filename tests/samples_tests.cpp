@@ -106,9 +106,7 @@ using testing_support::OutputCase;
 class SamplesOutputTest : public testing_support::MachineTest {
  protected:
   void check(const std::vector<OutputCase>& cases) {
-    for (std::size_t i = 0; i < cases.size(); ++i)
-      testing_support::check_output_case(testing_support::tool_path("samples"), cases[i],
-                                         scratch() / ("case" + std::to_string(i)));
+    testing_support::check_output_cases(testing_support::tool_path("samples"), cases, scratch());
   }
   static constexpr const char* kBoth = "wrote d/sample.pcx\nwrote d/sample.tga\n";
   const std::vector<std::uint8_t> pcx_ = samples::encode_pcx(samples::sample_pcx_image());
@@ -173,18 +171,16 @@ TEST_F(SamplesOutputTest, BadOutputsFailWithOneLineAndNeitherPictureAndPlantedNa
 
 TEST_F(SamplesOutputTest, DevicesOfItsOwnAreWrittenAsTheyAreAndAFullOneIsAFailure) {
   if (std::string why = testing_support::devices_unavailable(scratch()); !why.empty()) GTEST_SKIP() << why;
-  auto device = [](const char* name, unsigned minor) {
-    return in_d([=](const fs::path& d) { ASSERT_EQ(testing_support::make_device(d / name, 'c', 1, minor), ""); });
-  };
+  using testing_support::device_at;
   check({
       {.name = "a full device at sample.tga",
-       .prepare = device("sample.tga", 7),
+       .prepare = device_at("d/sample.tga", 'c', 1, 7),
        .args = {"d"},
        .exit_code = 1,
        .err = "samples: cannot write d/sample.tga: No space left on device\n",
        .leaves = {{"d/sample.pcx", absent()}}},
       {.name = "a null device at sample.pcx",
-       .prepare = device("sample.pcx", 3),
+       .prepare = device_at("d/sample.pcx", 'c', 1, 3),
        .args = {"d"},
        .out = kBoth,
        .leaves = {{"d/sample.tga", holds(tga_)}}},
@@ -200,10 +196,8 @@ TEST_F(SamplesOutputTest, AFullDiskLeavesNeitherPicture) {
   auto run = testing_support::run_on_small_tmpfs(testing_support::tool_path("samples"), {"small"}, scratch(),
                                                  "small", kib, why);
   if (!run) GTEST_SKIP() << why;
-  EXPECT_EQ(run->result.exit_code, 1);
-  EXPECT_EQ(run->result.err, "samples: cannot write small/sample.tga: No space left on device\n");
-  EXPECT_EQ(run->result.out, "");
-  EXPECT_EQ(run->listing, std::vector<std::string>{});
+  testing_support::expect_failure_leaving(*run, "samples: cannot write small/sample.tga: No space left on device\n",
+                                          {});
 }
 
 }  // namespace

@@ -269,6 +269,27 @@ void check_output_case(const std::string& tool, const OutputCase& c, const fs::p
   }
 }
 
+void check_output_cases(const std::string& tool, const std::vector<OutputCase>& cases, const fs::path& dir) {
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    check_output_case(tool, cases[i], dir / ("case" + std::to_string(i)));
+}
+
+std::function<void(const fs::path&)> device_at(std::string name, char type, unsigned major, unsigned minor) {
+  return [=](const fs::path& dir) {
+    fs::create_directories((dir / name).parent_path());
+    ASSERT_EQ(make_device(dir / name, type, major, minor), "");
+  };
+}
+
+std::function<void(const fs::path&)> link_to_file(std::string name, std::string target) {
+  return [=](const fs::path& dir) {
+    fs::path link = dir / name, file = link.parent_path() / target;
+    fs::create_directories(file.parent_path());
+    put_file(file, "old");
+    fs::create_symlink(target, link);
+  };
+}
+
 std::optional<SmallDiskRun> run_on_small_tmpfs(const std::string& tool, const std::vector<std::string>& args,
                                                const fs::path& dir, const std::string& mount_name,
                                                int size_kib, std::string& why) {
@@ -303,6 +324,14 @@ std::optional<SmallDiskRun> run_on_small_tmpfs(const std::string& tool, const st
   for (std::string line; std::getline(listing, line);) run.listing.push_back(line);
   fs::remove_all(results);
   return run;
+}
+
+void expect_failure_leaving(const SmallDiskRun& run, const std::string& err,
+                            const std::vector<std::string>& listing) {
+  EXPECT_EQ(run.result.exit_code, 1);
+  EXPECT_EQ(run.result.err, err);
+  EXPECT_EQ(run.result.out, "");
+  EXPECT_EQ(run.listing, listing);
 }
 
 }  // namespace testing_support

@@ -81,6 +81,15 @@ struct OutputCase {
 
 // Runs the case in dir (created fresh) and checks everything it promises.
 void check_output_case(const std::string& tool, const OutputCase& c, const std::filesystem::path& dir);
+// Each case in a folder of its own, dir/case0, dir/case1...
+void check_output_cases(const std::string& tool, const std::vector<OutputCase>& cases,
+                        const std::filesystem::path& dir);
+
+// Preparations the tools' tables share: a device node at name (folders made
+// as needed); a link at name to a file "old" at target, relative to the link.
+std::function<void(const std::filesystem::path&)> device_at(std::string name, char type, unsigned major,
+                                                            unsigned minor);
+std::function<void(const std::filesystem::path&)> link_to_file(std::string name, std::string target);
 
 // A run with a small tmpfs mounted at dir/mount_name for the tool's
 // lifetime, in a mount namespace of its own. listing: what the tmpfs held
@@ -95,5 +104,9 @@ struct SmallDiskRun {
 std::optional<SmallDiskRun> run_on_small_tmpfs(const std::string& tool, const std::vector<std::string>& args,
                                                const std::filesystem::path& dir, const std::string& mount_name,
                                                int size_kib, std::string& why);
+// The run failed with exit code 1 and the line err, said nothing on standard
+// output, and left the tmpfs holding listing.
+void expect_failure_leaving(const SmallDiskRun& run, const std::string& err,
+                            const std::vector<std::string>& listing);
 
 }  // namespace testing_support
