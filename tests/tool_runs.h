@@ -65,7 +65,6 @@ struct Leaves {
   std::vector<std::uint8_t> data;  // bytes: the regular file's contents, or what a FIFO delivered
 };
 inline Leaves absent() { return {Leaves::Kind::absent, {}}; }
-inline Leaves unchanged() { return {Leaves::Kind::unchanged, {}}; }
 inline Leaves holds(std::vector<std::uint8_t> data) { return {Leaves::Kind::bytes, std::move(data)}; }
 
 struct OutputCase {
