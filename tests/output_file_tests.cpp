@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 
@@ -141,6 +143,28 @@ TEST_F(OutputFileTest, NewFilesHaveTheModeOfANormalCreate) {
     EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << std::oct << mask;
     fs::remove("made");
   }
+}
+
+// /dev/stdout is the kernel's link to whatever standard output is: a pipe
+// here, which must be written as it is, not replaced.
+TEST_F(OutputFileTest, DevStdoutThatIsAPipeIsWrittenDirectly) {
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  std::fflush(stdout);
+  int saved = ::dup(STDOUT_FILENO);
+  ::dup2(pipe_fds[1], STDOUT_FILENO);
+  ::close(pipe_fds[1]);
+  std::string dev_stdout = output_file::write_file_atomically("/dev/stdout", bytes("through"));
+  std::string dash = output_file::write_file_atomically("-", bytes(" the pipe"));
+  ::dup2(saved, STDOUT_FILENO);  // the pipe's last writer is gone: the read below ends
+  ::close(saved);
+  EXPECT_EQ(dev_stdout, "");
+  EXPECT_EQ(dash, "");
+  char got[64] = {};
+  std::size_t total = 0;
+  for (ssize_t n; (n = ::read(pipe_fds[0], got + total, sizeof got - 1 - total)) > 0;) total += n;
+  ::close(pipe_fds[0]);
+  EXPECT_STREQ(got, "through the pipe");
 }
 
 TEST_F(OutputFileTest, StandardOutputIsDashOrAnyNameForTheSameFile) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <climits>
 #include <cstring>
@@ -87,42 +88,58 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
     if (fd_ < 0) fail(errno);
     return;
   }
-  // Follow symlinks to the file they name: that file is the one replaced.
-  std::string target = path_;
+  // What the name leads to, through any links (the kernel's own /proc links
+  // such as /dev/stdout included).
+  struct stat st {};
+  if (::stat(path_.c_str(), &st) != 0) {
+    if (errno == ENOENT) {
+      open_new(path_);
+      return;
+    }
+    fail(errno);
+  } else if (S_ISREG(st.st_mode)) {
+    open_replacing(path_);
+  } else if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)) {
+    open_directly(path_);
+  } else if (S_ISDIR(st.st_mode)) {
+    fail(EISDIR);
+  } else {
+    fail(std::string(kind_of(st.st_mode)) +
+         " (only regular files, FIFOs and character devices are written)");
+  }
+}
+
+void OutputFile::open_replacing(const std::string& path) {
+  // The file itself is replaced, beside it: links on the way stay links.
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+  if (!real) {
+    fail(errno);
+    return;
+  }
+  open_temporary(real.get());
+}
+
+void OutputFile::open_new(const std::string& path) {
+  // A name not there yet, or a link to one: the file is made where the
+  // last link points, as a plain create would make it.
+  std::string target = path;
   for (int hops = 0;; ++hops) {
     struct stat st {};
-    if (::lstat(target.c_str(), &st) != 0) {
-      if (errno == ENOENT) break;  // a new file (a missing folder shows when it is made)
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    std::string next;
+    if (hops == kMaxLinkHops) errno = ELOOP;
+    if (hops == kMaxLinkHops || !read_link(target, next)) {
       fail(errno);
       return;
     }
-    if (S_ISREG(st.st_mode)) break;
-    if (S_ISLNK(st.st_mode)) {
-      std::string next;
-      if (hops == kMaxLinkHops) errno = ELOOP;
-      if (hops == kMaxLinkHops || !read_link(target, next)) {
-        fail(errno);
-        return;
-      }
-      target = next.starts_with('/') ? next : folder_of(target) + "/" + next;
-      continue;
-    }
-    if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)) {
-      open_directly(target);
-    } else if (S_ISDIR(st.st_mode)) {
-      fail(EISDIR);
-    } else {
-      fail(std::string(kind_of(st.st_mode)) +
-           " (only regular files, FIFOs and character devices are written)");
-    }
-    return;
+    target = next.starts_with('/') ? next : folder_of(target) + "/" + next;
   }
   open_temporary(target);
 }
 
-void OutputFile::open_directly(const std::string& target) {
+void OutputFile::open_directly(const std::string& path) {
   // Opening a FIFO waits for its reader, as any writer's open does.
-  fd_ = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  fd_ = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
   if (fd_ < 0) {
     fail(errno);
     return;

@@ -49,7 +49,9 @@ class OutputFile {
   void withdraw();
 
  private:
-  void open_directly(const std::string& target);
+  void open_replacing(const std::string& path);
+  void open_new(const std::string& path);
+  void open_directly(const std::string& path);
   void open_temporary(const std::string& target);
   bool fail(int err);
   bool fail(const std::string& why);
