@@ -138,9 +138,7 @@ class Outputs {
   pc::Dots last_shown_ = 0;
   std::int64_t last_written_ = 0;
 };
-}  // namespace
 
-namespace {
 std::string bad_frames_line(const std::string& text) {
   return "capture: bad --frames '" + text + "': expected a frame count 1.." +
          std::to_string(kLastFrame) + "\n";
