@@ -433,6 +433,9 @@ std::string bad_key(const std::string& text) {
 
 TEST_F(CaptureToolTest, BadOutputsAndNumbersFailWithOneLineAndPlantedNamesAreNeverFollowed) {
   const std::string long_name(NAME_MAX, 'g');
+  // plasma's own exit code when it has no plasma.dat, recording nothing.
+  fs::create_directories(scratch() / "no-data");
+  const int failed_code = testing_support::run_tool(tool(), {"plasma"}, scratch() / "no-data").exit_code;
   auto frames = [](const char* n) { return std::vector<std::string>{"--frames", n, "--gif", "a.gif", "plasma"}; };
   auto key = [](const char* k) { return std::vector<std::string>{"--key", k, "--gif", "a.gif", "plasma"}; };
   std::vector<OutputCase> cases = {
@@ -507,8 +510,10 @@ TEST_F(CaptureToolTest, BadOutputsAndNumbersFailWithOneLineAndPlantedNamesAreNev
       {.name = "standard output, no frames",
        .prepare = [](const fs::path& d) { fs::remove(d / "plasma.dat"); },
        .args = gif_run("-"),
+       .exit_code = failed_code,
        .err = "Cannot load file PLASMA.DAT. Generate it first with BREW progs.\n"
-              "capture: plasma: 0 frames recorded, exit code 0, no GIF (no frames to show)\n"},
+              "capture: plasma: 0 frames recorded, exit code " + std::to_string(failed_code) +
+              ", no GIF (no frames to show)\n"},
   };
   check(cases);
 }
