@@ -1,14 +1,18 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/machine.h"
 #include "platform/pc_keys.h"
@@ -16,6 +20,7 @@
 #include "support/program.h"
 #include "support/screen.h"
 #include "test_support.h"
+#include "tool_runs.h"
 #include "tools/brew/brew.h"
 #include "tools/capture/capture.h"
 #include "tools/capture/image_files.h"
@@ -146,10 +151,11 @@ TEST_F(CaptureTest, KeyGoesDownBeforeItsFramesKeyCheckAndUpAtTheNextRetraceWait)
 TEST(CaptureKeyTest, AcceptsTheKeyTablesNamesOnly) {
   for (const char* good : {"1:a", "2:z", "3:0", "4:9", "5:esc", "6:space", "7:enter", "8:up",
                            "9:down", "10:left", "11:right", "12:f1", "13:f12", "14:ctrl-c",
-                           "15:ctrl-break", "16:tab", "17:pagedown"})
+                           "15:ctrl-break", "16:tab", "17:pagedown", "99999:a"})
     EXPECT_TRUE(capture::parse_key(good)) << good;
   for (const char* bad : {"0:a", "-1:a", "x:a", ":a", "3:", "3", "3:f0", "3:f13", "3:f01",
-                          "3:A", "3:ctrl-x", "3 :a", "3:a:b"})
+                          "3:A", "3:ctrl-x", "3 :a", "3:a:b", "100000:a", "9223372036854775807:esc",
+                          "+3:a", "03x:a"})
     EXPECT_FALSE(capture::parse_key(bad)) << bad;
   // What --help and the messages list is the table itself.
   const std::string names = capture::key_names();
@@ -160,6 +166,17 @@ TEST(CaptureKeyTest, AcceptsTheKeyTablesNamesOnly) {
   ASSERT_TRUE(key);
   EXPECT_EQ(key->frame, 7);
   EXPECT_TRUE(key->press.break_key);
+}
+
+TEST(CaptureKeyTest, FrameNumbersAre1To99999InPlainDecimal) {
+  struct Case {
+    const char* text;
+    std::optional<std::int64_t> frame;
+  };
+  for (Case c : {Case{"1", 1}, {"300", 300}, {"99999", 99999}, {"007", 7}, {"0", {}}, {"100000", {}},
+                 {"-1", {}}, {"+1", {}}, {" 1", {}}, {"1 ", {}}, {"1e3", {}}, {"0x10", {}}, {"", {}},
+                 {"99999999999999999999", {}}, {"9223372036854775807", {}}})
+    EXPECT_EQ(capture::parse_frame_number(c.text), c.frame) << c.text;
 }
 
 // --- Files ------------------------------------------------------------------------
@@ -279,7 +296,7 @@ TEST_F(CaptureTest, WritesRawPngAndGifFramesOfWhatTheDisplayShowed) {
   EXPECT_EQ(fs::status("out/plasma.gif").permissions(),
             static_cast<fs::perms>(0666 & ~mask));
   for (const auto& e : fs::recursive_directory_iterator("."))
-    EXPECT_NE(e.path().extension(), ".partial") << e.path();
+    EXPECT_FALSE(e.path().filename().string().starts_with(".partial")) << e.path();
 }
 
 TEST_F(CaptureTest, RgbPngOfAnySizeDecodesToItsPixels) {
@@ -328,7 +345,7 @@ TEST_F(CaptureTest, RefusesWhatItCannotDoWithOneLineAndNoFileLeftBehind) {
   EXPECT_TRUE(fs::is_directory("taken.gif"));
   EXPECT_TRUE(fs::is_empty("taken.gif"));
   for (const auto& e : fs::recursive_directory_iterator("."))
-    EXPECT_NE(e.path().extension(), ".partial") << e.path();
+    EXPECT_FALSE(e.path().filename().string().starts_with(".partial")) << e.path();
 }
 
 // --- The executable ----------------------------------------------------------------
@@ -361,6 +378,226 @@ TEST_F(CaptureTest, ExecutablePassesTheProgramsOutputAndExitCodeThrough) {
     EXPECT_NE(run_capture_executable(bad), 0) << bad;
     EXPECT_EQ(text_of("out.txt"), "") << bad;
     EXPECT_FALSE(text_of("err.txt").empty()) << bad;
+  }
+}
+
+// --- The executable's output files ------------------------------------------------------
+
+using testing_support::absent;
+using testing_support::holds;
+using testing_support::OutputCase;
+
+// Runs the capture executable, each case in a folder of its own holding a brewed plasma.dat.
+class CaptureToolTest : public testing_support::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    // The GIF every successful case writes, made once in a clean folder.
+    fs::path clean = scratch() / "reference";
+    fs::create_directories(clean);
+    testing_support::put_file(clean / "plasma.dat", {data_.begin(), data_.end()});
+    auto run = testing_support::run_tool(tool(), gif_run("a.gif"), clean);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    gif_ = testing_support::file_bytes(clean / "a.gif");
+    ASSERT_GT(gif_.size(), 6u);
+  }
+  static std::string tool() { return testing_support::tool_path("capture"); }
+  void check(std::vector<OutputCase> cases) {
+    for (OutputCase& c : cases)
+      c.prepare = [this, prepare = c.prepare](const fs::path& d) {
+        testing_support::put_file(d / "plasma.dat", {data_.begin(), data_.end()});
+        prepare(d);
+      };
+    testing_support::check_output_cases(tool(), cases, scratch());
+  }
+  // Twelve frames of plasma into a GIF, and their summary line.
+  static std::vector<std::string> gif_run(const std::string& name) {
+    return {"--frames", "12", "--gif", name, "plasma"};
+  }
+  static std::string recorded(const std::string& name) {
+    return "capture: plasma: 12 frames recorded, exit code 0, GIF " + name + " (6 GIF frames)\n";
+  }
+
+  const std::vector<std::uint8_t> data_ = brew::brew_plasma_data(brew::kDefaultSeed);
+  std::vector<std::uint8_t> gif_;
+};
+
+std::string bad_frames(const std::string& text) {
+  return "capture: bad --frames '" + text + "': expected a frame count 1..99999\n";
+}
+std::string bad_key(const std::string& text) {
+  return "capture: bad --key '" + text + "': expected N:NAME, N a frame 1..99999, NAME one of " +
+         capture::key_names() + "\n";
+}
+
+TEST_F(CaptureToolTest, BadOutputsAndNumbersFailWithOneLineAndPlantedNamesAreNeverFollowed) {
+  const std::string long_name(NAME_MAX, 'g');
+  // plasma's own exit code when it has no plasma.dat, recording nothing.
+  fs::create_directories(scratch() / "no-data");
+  const int failed_code = testing_support::run_tool(tool(), {"plasma"}, scratch() / "no-data").exit_code;
+  auto frames = [](const char* n) { return std::vector<std::string>{"--frames", n, "--gif", "a.gif", "plasma"}; };
+  auto key = [](const char* k) { return std::vector<std::string>{"--key", k, "--gif", "a.gif", "plasma"}; };
+  std::vector<OutputCase> cases = {
+      {.name = "a folder as the GIF",
+       .prepare = [](const fs::path& d) { fs::create_directory(d / "taken"); },
+       .args = gif_run("taken"),
+       .exit_code = 1,
+       .err = "capture: cannot write taken: Is a directory\n"},
+      {.name = "a GIF in a missing folder",
+       .args = gif_run("missing/a.gif"),
+       .exit_code = 1,
+       .err = "capture: cannot write missing/a.gif: No such file or directory\n",
+       .leaves = {{"missing", absent()}}},
+      {.name = "a socket as the GIF",
+       .prepare = [](const fs::path& d) { ASSERT_EQ(testing_support::make_socket(d / "sock"), ""); },
+       .args = gif_run("sock"),
+       .exit_code = 1,
+       .err = "capture: cannot write sock: a socket (only regular files, FIFOs and character "
+              "devices are written)\n"},
+      // A frame is both raw files or neither: a .dac that cannot be written takes its .vram along.
+      {.name = "a folder at frame 1's .dac",
+       .prepare = [](const fs::path& d) { fs::create_directories(d / "raw" / "00001.dac"); },
+       .args = {"--frames", "3", "--raw", "raw", "plasma"},
+       .exit_code = 1,
+       .err = "capture: cannot write raw/00001.dac: Is a directory\n",
+       .leaves = {{"raw/00001.vram", absent()}}},
+      // Numbers: 1..99999 in plain decimal, nothing clamped, nothing overflows.
+      {.name = "--frames 0", .args = frames("0"), .exit_code = 1, .err = bad_frames("0"),
+       .leaves = {{"a.gif", absent()}}},
+      {.name = "--frames 100000", .args = frames("100000"), .exit_code = 1, .err = bad_frames("100000"),
+       .leaves = {{"a.gif", absent()}}},
+      {.name = "--frames of twenty digits", .args = frames("99999999999999999999"), .exit_code = 1,
+       .err = bad_frames("99999999999999999999"), .leaves = {{"a.gif", absent()}}},
+      {.name = "--frames x", .args = frames("x"), .exit_code = 1, .err = bad_frames("x"),
+       .leaves = {{"a.gif", absent()}}},
+      {.name = "--key at the largest int64", .args = key("9223372036854775807:esc"), .exit_code = 1,
+       .err = bad_key("9223372036854775807:esc"), .leaves = {{"a.gif", absent()}}},
+      {.name = "--key at frame 100000", .args = key("100000:esc"), .exit_code = 1,
+       .err = bad_key("100000:esc"), .leaves = {{"a.gif", absent()}}},
+      {.name = "--key at frame 0", .args = key("0:esc"), .exit_code = 1, .err = bad_key("0:esc"),
+       .leaves = {{"a.gif", absent()}}},
+      // What could be planted at the old temporary's name stays as it was.
+      {.name = "a symlink at a.gif.partial",
+       .prepare =
+           [](const fs::path& d) {
+             testing_support::put_file(d / "victim", "precious");
+             fs::create_symlink("victim", d / "a.gif.partial");
+           },
+       .args = gif_run("a.gif"),
+       .err = recorded("a.gif"),
+       .leaves = {{"a.gif", holds(gif_)}}},
+      // Pipes are written as they are; a link's target is replaced, the link kept.
+      {.name = "a FIFO as the GIF",
+       .args = gif_run("pipe"),
+       .err = recorded("pipe"),
+       .leaves = {{"pipe", holds(gif_)}},
+       .fifos = {"pipe"}},
+      {.name = "a symlink to a GIF in another folder",
+       .prepare = testing_support::link_to_file("link.gif", "elsewhere/target.gif"),
+       .args = gif_run("link.gif"),
+       .err = recorded("link.gif"),
+       .leaves = {{"elsewhere/target.gif", holds(gif_)}}},
+      {.name = "the longest name a file can have",
+       .args = gif_run(long_name),
+       .err = recorded(long_name),
+       .leaves = {{long_name, holds(gif_)}}},
+      {.name = "standard output",
+       .args = gif_run("-"),
+       .err = recorded("-"),
+       .out = std::string(gif_.begin(), gif_.end())},
+      // Nothing to show: not one byte of GIF, and the program's line stays out of the data.
+      {.name = "standard output, no frames",
+       .prepare = [](const fs::path& d) { fs::remove(d / "plasma.dat"); },
+       .args = gif_run("-"),
+       .exit_code = failed_code,
+       .err = "Cannot load file PLASMA.DAT. Generate it first with BREW progs.\n"
+              "capture: plasma: 0 frames recorded, exit code " + std::to_string(failed_code) +
+              ", no GIF (no frames to show)\n"},
+  };
+  check(cases);
+}
+
+TEST_F(CaptureToolTest, DevicesOfItsOwnAreWrittenAsTheyAreAndAFullOneIsAFailure) {
+  if (std::string why = testing_support::devices_unavailable(scratch()); !why.empty()) GTEST_SKIP() << why;
+  using testing_support::device_at;
+  check({
+      {.name = "a full device as the GIF",
+       .prepare = device_at("full", 'c', 1, 7),
+       .args = gif_run("full"),
+       .exit_code = 1,
+       .err = "capture: cannot write full: No space left on device\n"},
+      {.name = "a null device as the GIF",
+       .prepare = device_at("null", 'c', 1, 3),
+       .args = gif_run("null"),
+       .err = recorded("null")},
+      {.name = "a block device as the GIF",
+       .prepare = device_at("disk", 'b', 7, 255),
+       .args = gif_run("disk"),
+       .exit_code = 1,
+       .err = "capture: cannot write disk: a block device (only regular files, FIFOs and character "
+              "devices are written)\n"},
+      {.name = "a full device at frame 1's .dac",
+       .prepare = device_at("raw/00001.dac", 'c', 1, 7),
+       .args = {"--frames", "3", "--raw", "raw", "plasma"},
+       .exit_code = 1,
+       .err = "capture: cannot write raw/00001.dac: No space left on device\n",
+       .leaves = {{"raw/00001.vram", absent()}}},
+  });
+}
+
+TEST_F(CaptureToolTest, AFullDiskKeepsWholeFramePairsAndLeavesNoGif) {
+  const long page = ::sysconf(_SC_PAGESIZE);
+  auto pages = [page](long bytes) { return (bytes + page - 1) / page; };
+  testing_support::put_file(scratch() / "plasma.dat", {data_.begin(), data_.end()});
+  // Room for frame 1's two files and frame 2's .vram, not for its .dac.
+  int raw_kib = static_cast<int>((2 * pages(64000) + pages(768)) * page / 1024);
+  std::string why;
+  auto raw = testing_support::run_on_small_tmpfs(tool(), {"--frames", "5", "--raw", "small/raw", "plasma"},
+                                                 scratch(), "small", raw_kib, why);
+  if (!raw) GTEST_SKIP() << why;
+  testing_support::expect_failure_leaving(*raw, "capture: cannot write small/raw/00002.dac: No space left on device\n",
+                                          {"d raw", "f 64000 raw/00001.vram", "f 768 raw/00001.dac"});
+
+  // One page holds the start of the GIF and no more.
+  auto gif = testing_support::run_on_small_tmpfs(tool(), {"--frames", "30", "--gif", "small/a.gif", "plasma"},
+                                                 scratch(), "small", static_cast<int>(page / 1024), why);
+  ASSERT_TRUE(gif) << why;
+  testing_support::expect_failure_leaving(*gif, "capture: cannot write small/a.gif: No space left on device\n", {});
+}
+
+// Interrupted, capture lets the program end as it normally does, keeps the
+// frames it wrote whole, drops the GIF, and then ends by the same signal.
+TEST_F(CaptureToolTest, InterruptedItEndsByTheSignalWithWholeFramesAndNoGif) {
+  for (int sig : {SIGINT, SIGTERM}) {
+    std::string name = sig == SIGINT ? "SIGINT" : "SIGTERM";
+    SCOPED_TRACE(name);
+    fs::path dir = scratch() / name;
+    fs::create_directories(dir / "raw");
+    testing_support::put_file(dir / "plasma.dat", {data_.begin(), data_.end()});
+    testing_support::ToolProcess run(tool(), {"--frames", "99999", "--raw", "raw", "--gif", "a.gif", "plasma"},
+                                     dir);
+    // Once frame 3 is whole the recording is well under way (a minute at the most, should
+    // the machine be very busy).
+    for (int i = 0; i < 6000 && !fs::exists(dir / "raw" / "00003.dac"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(::kill(run.pid(), sig), 0);
+    testing_support::ToolResult result = run.wait();
+    EXPECT_EQ(result.signal, sig);
+    EXPECT_EQ(result.exit_code, -1);
+
+    // Frames 1..N, each both files at their full sizes, and nothing else.
+    std::int64_t last = 0;
+    while (fs::exists(dir / "raw" / (capture::frame_stem(last + 1) + ".vram"))) ++last;
+    EXPECT_GE(last, 3);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "raw"), {}), 2 * last);
+    for (std::int64_t k = 1; k <= last; ++k) {
+      std::string stem = (dir / "raw" / capture::frame_stem(k)).string();
+      EXPECT_EQ(fs::file_size(stem + ".vram"), 64000u) << k;
+      EXPECT_EQ(fs::file_size(stem + ".dac"), 768u) << k;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 2) << "plasma.dat and raw, no GIF";
+    EXPECT_EQ(result.err, "capture: plasma: interrupted by " + name + " after frame " + std::to_string(last) +
+                              ", raw frames in raw, no GIF (interrupted)\n");
   }
 }
 

@@ -4,8 +4,10 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <unistd.h>
 
 #include "test_support.h"
+#include "tool_runs.h"
 #include "tools/samples/samples_lib.h"
 
 namespace {
@@ -92,3 +94,110 @@ TEST_F(SamplesToolTest, WritesBothFilesIntoTheFolderItIsGiven) {
   std::string two_folders = "'" + tool + "' a b 2> /dev/null";
   EXPECT_NE(std::system(two_folders.c_str()), 0);
 }
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::absent;
+using testing_support::holds;
+using testing_support::OutputCase;
+
+// The samples executable writing into folder d of each case's own folder.
+class SamplesOutputTest : public testing_support::MachineTest {
+ protected:
+  void check(const std::vector<OutputCase>& cases) {
+    testing_support::check_output_cases(testing_support::tool_path("samples"), cases, scratch());
+  }
+  static constexpr const char* kBoth = "wrote d/sample.pcx\nwrote d/sample.tga\n";
+  const std::vector<std::uint8_t> pcx_ = samples::encode_pcx(samples::sample_pcx_image());
+  const std::vector<std::uint8_t> tga_ = samples::encode_tga(samples::sample_tga_image());
+};
+
+// Each case starts with the folder d.
+std::function<void(const fs::path&)> in_d(std::function<void(const fs::path&)> more = {}) {
+  return [more](const fs::path& dir) {
+    fs::create_directory(dir / "d");
+    if (more) more(dir / "d");
+  };
+}
+
+TEST_F(SamplesOutputTest, BadOutputsFailWithOneLineAndNeitherPictureAndPlantedNamesAreNeverFollowed) {
+  check({
+      {.name = "a file as the folder",
+       .prepare = [](const fs::path& dir) { testing_support::put_file(dir / "d", "mine"); },
+       .args = {"d"},
+       .exit_code = 1,
+       .err = "samples: cannot create d: Not a directory\n"},
+      // The two pictures stand together: when one cannot be written, neither is.
+      {.name = "a folder at sample.tga",
+       .prepare = in_d([](const fs::path& d) { fs::create_directory(d / "sample.tga"); }),
+       .args = {"d"},
+       .exit_code = 1,
+       .err = "samples: cannot write d/sample.tga: Is a directory\n",
+       .leaves = {{"d/sample.pcx", absent()}}},
+      {.name = "a socket at sample.pcx",
+       .prepare = in_d([](const fs::path& d) { ASSERT_EQ(testing_support::make_socket(d / "sample.pcx"), ""); }),
+       .args = {"d"},
+       .exit_code = 1,
+       .err = "samples: cannot write d/sample.pcx: a socket (only regular files, FIFOs and character "
+              "devices are written)\n",
+       .leaves = {{"d/sample.tga", absent()}}},
+      // What could be planted at the old temporaries' names stays as it was.
+      {.name = "symlinks at the .partial names",
+       .prepare = in_d([](const fs::path& d) {
+         testing_support::put_file(d / "victim", "precious");
+         fs::create_symlink("victim", d / "sample.pcx.partial");
+         fs::create_symlink("victim", d / "sample.tga.partial");
+       }),
+       .args = {"d"},
+       .out = kBoth,
+       .leaves = {{"d/sample.pcx", holds(pcx_)}, {"d/sample.tga", holds(tga_)}}},
+      {.name = "a FIFO at sample.pcx",
+       .prepare = in_d(),
+       .args = {"d"},
+       .out = kBoth,
+       .leaves = {{"d/sample.pcx", holds(pcx_)}, {"d/sample.tga", holds(tga_)}},
+       .fifos = {"d/sample.pcx"}},
+      {.name = "sample.tga a symlink to another folder",
+       .prepare = in_d([](const fs::path& d) {
+         fs::create_directory(d / ".." / "pictures");
+         fs::create_symlink("../pictures/texture.tga", d / "sample.tga");
+       }),
+       .args = {"d"},
+       .out = kBoth,
+       .leaves = {{"d/sample.pcx", holds(pcx_)}, {"pictures/texture.tga", holds(tga_)}}},
+  });
+}
+
+TEST_F(SamplesOutputTest, DevicesOfItsOwnAreWrittenAsTheyAreAndAFullOneIsAFailure) {
+  if (std::string why = testing_support::devices_unavailable(scratch()); !why.empty()) GTEST_SKIP() << why;
+  using testing_support::device_at;
+  check({
+      {.name = "a full device at sample.tga",
+       .prepare = device_at("d/sample.tga", 'c', 1, 7),
+       .args = {"d"},
+       .exit_code = 1,
+       .err = "samples: cannot write d/sample.tga: No space left on device\n",
+       .leaves = {{"d/sample.pcx", absent()}}},
+      {.name = "a null device at sample.pcx",
+       .prepare = device_at("d/sample.pcx", 'c', 1, 3),
+       .args = {"d"},
+       .out = kBoth,
+       .leaves = {{"d/sample.tga", holds(tga_)}}},
+  });
+}
+
+TEST_F(SamplesOutputTest, AFullDiskLeavesNeitherPicture) {
+  // Room for sample.pcx and most of sample.tga: the disk fills while the texture is written.
+  const long page = ::sysconf(_SC_PAGESIZE);
+  auto pages = [page](std::size_t bytes) { return (static_cast<long>(bytes) + page - 1) / page; };
+  int kib = static_cast<int>((pages(pcx_.size()) + pages(tga_.size()) - 1) * page / 1024);
+  std::string why;
+  auto run = testing_support::run_on_small_tmpfs(testing_support::tool_path("samples"), {"small"}, scratch(),
+                                                 "small", kib, why);
+  if (!run) GTEST_SKIP() << why;
+  testing_support::expect_failure_leaving(*run, "samples: cannot write small/sample.tga: No space left on device\n",
+                                          {});
+}
+
+}  // namespace

@@ -1,11 +1,6 @@
 #include "tools/brew/brew.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <numbers>
 #include <random>
 
@@ -112,30 +107,6 @@ std::vector<std::uint8_t> brew_plasma_data(std::uint32_t seed) {
   brew_windows(dice, data.data() + plasma::kMapBytes);
   brew_colours(dice, data.data() + plasma::kMapBytes + plasma::kWindowBytes);
   return data;
-}
-
-std::string write_file_atomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::string temporary = path + ".partial";
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return "cannot create " + temporary + ": " + std::strerror(errno);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      std::string why = std::strerror(n < 0 ? errno : EIO);
-      ::close(fd);
-      ::unlink(temporary.c_str());
-      return "cannot write " + temporary + ": " + why;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0 || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::string why = std::strerror(errno);
-    ::unlink(temporary.c_str());
-    return "cannot write " + path + ": " + why;
-  }
-  return {};
 }
 
 }  // namespace brew

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/output_file/output_file.h"
+
 namespace brew {
 
 inline constexpr std::uint32_t kDefaultSeed = 1;
@@ -15,9 +17,7 @@ inline constexpr std::uint32_t kDefaultSeed = 1;
 // The whole file: map, window records, colour sequence (224320 bytes).
 std::vector<std::uint8_t> brew_plasma_data(std::uint32_t seed);
 
-// Writes the data to path through a temporary file beside it, so a failed
-// write never leaves a file under path. Returns an empty string on success,
-// else what went wrong.
-std::string write_file_atomically(const std::string& path, const std::vector<std::uint8_t>& bytes);
+// Writing the file: the whole of it or nothing, as every tool writes.
+using output_file::write_file_atomically;
 
 }  // namespace brew

@@ -2,8 +2,10 @@
 
 #include <CLI/CLI.hpp>
 #include <iostream>
+#include <limits>
 
 #include "tools/brew/brew.h"
+#include "tools/whole_number/whole_number.h"
 
 namespace {
 // The usage line "brew [-o FILE] [--seed N]" first, then what it does.
@@ -14,27 +16,43 @@ class Formatter : public CLI::Formatter {
   }
   std::string make_usage(const CLI::App*, std::string) const override { return ""; }
 };
+
+// Every 32-bit seed, the width of the generator's own seed.
+constexpr std::uint32_t kLargestSeed = std::numeric_limits<std::uint32_t>::max();
 }  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"Writes a plasma.dat that plasma plays: a smooth plasma map, two windows\n"
                "wandering over it, and a smoothly cycling colour sequence (224320 bytes).\n"
-               "The same seed always writes the same file.",
+               "The same seed always writes the same file. FILE - is standard output;\n"
+               "a FIFO or a device is written as it is; a file is replaced only once\n"
+               "the whole of the new one is on disk.",
                "brew"};
   app.formatter(std::make_shared<Formatter>());
   std::string output = "plasma.dat";
-  std::uint32_t seed = brew::kDefaultSeed;
+  std::string seed_text = std::to_string(brew::kDefaultSeed);
   app.add_option("-o,--output", output, "File to write")->type_name("FILE")->capture_default_str();
-  app.add_option("--seed", seed, "Seed of the map, the window paths and the colours")
+  app.add_option("--seed", seed_text,
+                 "Seed of the map, the window paths and the colours,\n"
+                 "0.." + std::to_string(kLargestSeed))
       ->type_name("N")
       ->capture_default_str();
   CLI11_PARSE(app, argc, argv);
 
-  std::string error = brew::write_file_atomically(output, brew::brew_plasma_data(seed));
+  auto seed = whole_number::parse_in_range<std::uint32_t>(seed_text, 0, kLargestSeed);
+  if (!seed) {
+    // The exit code of a bad --seed has always been CLI11's for a value it cannot convert.
+    std::cerr << "brew: bad --seed '" << seed_text << "': expected a whole number 0.."
+              << kLargestSeed << "\n";
+    return static_cast<int>(CLI::ExitCodes::ConversionError);
+  }
+  std::string error = brew::write_file_atomically(output, brew::brew_plasma_data(*seed));
   if (!error.empty()) {
     std::cerr << "brew: " << error << "\n";
     return 1;
   }
-  std::cout << "brew: wrote " << output << " (seed " << seed << ")\n";
+  // Kept out of the data when the data goes to standard output.
+  std::ostream& report = output_file::is_standard_output(output) ? std::cerr : std::cout;
+  report << "brew: wrote " << output << " (seed " << *seed << ")\n";
   return 0;
 }

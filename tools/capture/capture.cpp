@@ -16,6 +16,8 @@
 #include "programs/program_table.h"
 #include "tools/capture/image_files.h"
 #include "tools/capture/recorder.h"
+#include "tools/capture/stop_signals.h"
+#include "tools/output_file/output_file.h"
 
 namespace capture {
 
@@ -55,8 +57,6 @@ class Outputs {
       if (!dir->empty())
         if (std::string why = prepare_directory(*dir); !why.empty()) return why;
     if (!options_.gif_file.empty()) {
-      if (std::filesystem::is_directory(options_.gif_file))
-        return "cannot write " + options_.gif_file + ": Is a directory";
       try {
         gif_ = std::make_unique<GifWriter>(options_.gif_file);
       } catch (const std::exception& e) {
@@ -75,6 +75,7 @@ class Outputs {
                   frame.dac.data());
       if (gif_) gif_->add(frame);
       last_shown_ = frame.shown_at;
+      last_written_ = frame.number;
     } catch (const std::exception& e) {
       fail(e.what());
     }
@@ -95,13 +96,23 @@ class Outputs {
     }
   }
 
+  // The recording was interrupted: a GIF cut short would look whole, so
+  // there is none. Frames already written are whole and stay.
+  void abandon() {
+    if (!gif_) return;
+    gif_.reset();  // removes its temporary file
+    gif_abandoned_ = true;
+  }
+
   const std::string& error() const { return error_; }
+  std::int64_t last_written() const { return last_written_; }
 
   std::string where() const {
     std::vector<std::string> parts;
     if (!options_.raw_dir.empty()) parts.push_back("raw frames in " + options_.raw_dir);
     if (!options_.png_dir.empty()) parts.push_back("PNG files in " + options_.png_dir);
     if (gif_skipped_) parts.push_back("no GIF (no frames to show)");
+    if (gif_abandoned_) parts.push_back("no GIF (interrupted)");
     if (gif_)
       parts.push_back("GIF " + options_.gif_file + " (" + std::to_string(gif_->frames_written()) +
                       " GIF frames)");
@@ -122,8 +133,15 @@ class Outputs {
   std::unique_ptr<GifWriter> gif_;
   std::string error_;
   bool gif_skipped_ = false;
+  bool gif_abandoned_ = false;
   pc::Dots last_shown_ = 0;
+  std::int64_t last_written_ = 0;
 };
+
+std::string bad_frames_line(const std::string& text) {
+  return "capture: bad --frames '" + text + "': expected a frame count 1.." +
+         std::to_string(kLastFrame) + "\n";
+}
 }  // namespace
 
 int run_capture(const Options& options, std::ostream& err) {
@@ -137,14 +155,14 @@ int run_capture(const Options& options, std::ostream& err) {
   for (const std::string& text : options.keys) {
     auto key = parse_key(text);
     if (!key) {
-      err << "capture: bad --key '" << text << "': expected N:NAME, N a frame from 1, NAME one of "
-          << key_names() << "\n";
+      err << "capture: bad --key '" << text << "': expected N:NAME, N a frame 1.." << kLastFrame
+          << ", NAME one of " << key_names() << "\n";
       return 1;
     }
     keys.push_back(*key);
   }
-  if (options.frames < 1) {
-    err << "capture: --frames must be at least 1\n";
+  if (options.frames < 1 || options.frames > kLastFrame) {
+    err << bad_frames_line(std::to_string(options.frames));
     return 1;
   }
   if (options.bench && !(options.raw_dir.empty() && options.png_dir.empty() && options.gif_file.empty())) {
@@ -155,18 +173,33 @@ int run_capture(const Options& options, std::ostream& err) {
   Outputs outputs(options);
   if (!options.bench)
     if (std::string why_not = outputs.open(); !why_not.empty()) {
-      err << "capture: " << why_not << "\n";
+      if (int sig = StopSignals::caught())  // opening a FIFO gave up on the signal
+        err << "capture: " << options.program << ": interrupted by " << signal_name(sig)
+            << " before the first frame, nothing written\n";
+      else
+        err << "capture: " << why_not << "\n";
       return 1;
     }
 
   auto& m = pc::machine();
-  auto owned = std::make_unique<pc::HeadlessBackend>();
+  // The program's own lines stay out of a recording that goes to standard output.
+  std::ostream& console = m.console();
+  if (!options.gif_file.empty() && output_file::is_standard_output(options.gif_file)) m.set_console(&err);
+  struct ConsoleBack {
+    std::ostream& console;
+    ~ConsoleBack() { pc::machine().set_console(&console); }
+  } console_back{console};
+
+  auto owned = std::make_unique<InterruptibleBackend>();
   pc::HeadlessBackend& backend = *owned;
   m.attach(std::move(owned));
   pc::InputScript script(m);
   for (const ScriptedKey& key : keys) schedule_key(script, key);
   Recorder::Sink sink;
-  if (!options.bench) sink = [&outputs](const Frame& frame) { outputs.write(frame); };
+  if (!options.bench)
+    sink = [&outputs](const Frame& frame) {
+      if (!StopSignals::caught()) outputs.write(frame);  // interrupted: no more frames
+    };
   Recorder recorder(m, options.frames, sink);
 
   // As the program's executable runs it.
@@ -180,7 +213,11 @@ int run_capture(const Options& options, std::ostream& err) {
   }
   m.console().flush();
   recorder.finish();
-  outputs.finish(backend.now());
+  int interrupted_by = StopSignals::caught();
+  if (interrupted_by)
+    outputs.abandon();
+  else
+    outputs.finish(backend.now());
   if (!outputs.error().empty()) {
     err << "capture: " << outputs.error() << "\n";
     return 1;
@@ -189,7 +226,12 @@ int run_capture(const Options& options, std::ostream& err) {
   std::int64_t frames = recorder.frames_recorded();
   std::ostringstream line;
   line << "capture: " << options.program << ": ";
-  if (options.bench) {
+  if (interrupted_by) {
+    line << "interrupted by " << signal_name(interrupted_by) << " after frame "
+         << (options.bench ? frames : outputs.last_written()) << ", "
+         << (options.bench ? "nothing recorded" : outputs.where());
+    code = 128 + interrupted_by;
+  } else if (options.bench) {
     double seconds = std::chrono::duration<double>(recorder.real_time()).count();
     line << frames << " frames in " << std::fixed << std::setprecision(3) << seconds
          << " s of real time: ";
@@ -231,27 +273,36 @@ int capture_main(int argc, char** argv) {
       "retrace waits, each to the next refresh (70.086 Hz), so every run draws the same\n"
       "frames.\n\n"
       "One summary line goes to standard error; the program's own output goes to\n"
-      "standard output. The exit code is the program's (1 when capture itself fails).\n");
+      "standard output. The exit code is the program's (1 when capture itself fails).\n\n"
+      "A file appears under its name only when it is whole; a FIFO or a character\n"
+      "device is written as it is. SIGINT or SIGTERM ends the program through its\n"
+      "normal end: frames already written stay, the GIF is dropped, and capture then\n"
+      "ends by that signal.\n");
   Options options;
-  app.add_option("--frames", options.frames,
-                 "Frames to record (from frame N's key check on, every key\n"
-                 "check reports a key, so the program ends as it normally does)")
+  std::string frames_text = std::to_string(options.frames);
+  app.add_option("--frames", frames_text,
+                 "Frames to record, 1.." + std::to_string(kLastFrame) +
+                     " (from frame N's key check on, every\n"
+                     "key check reports a key, so the program ends as it normally does)")
       ->type_name("N")
       ->capture_default_str();
   app.add_option("--key", options.keys,
-                 "Press NAME just before frame N's key check (make code into\n"
-                 "port 60h, keystroke into the BIOS buffer); it comes up at\n"
-                 "the next retrace wait. Repeatable. NAME is one of\n" + wrapped_key_names())
+                 "Press NAME just before frame N's key check, N 1.." + std::to_string(kLastFrame) +
+                     "\n(make code into port 60h, keystroke into the BIOS buffer); it\n"
+                     "comes up at the next retrace wait. Repeatable. NAME is one of\n" +
+                     wrapped_key_names())
       ->type_name("N:NAME")
       ->allow_extra_args(false);
   app.add_option("--raw", options.raw_dir,
                  "Write frame k as DIR/NNNNN.vram (64000 bytes of video memory)\n"
-                 "and DIR/NNNNN.dac (768 bytes of 6-bit DAC values), NNNNN = k")
+                 "and DIR/NNNNN.dac (768 bytes of 6-bit DAC values), NNNNN = k;\n"
+                 "a frame is both files or neither")
       ->type_name("DIR");
   app.add_option("--png", options.png_dir, "Write frame k as DIR/NNNNN.png")->type_name("DIR");
   app.add_option("--gif", options.gif_file,
                  "Write one looping animated GIF; its frame delays (2 cs or\n"
-                 "more) add up to the recording's real time")
+                 "more) add up to the recording's real time. FILE - is standard\n"
+                 "output (the program's own lines then go to standard error)")
       ->type_name("FILE");
   app.add_flag("--bench", options.bench,
                "Record nothing; report frames per second and milliseconds\n"
@@ -279,9 +330,22 @@ int capture_main(int argc, char** argv) {
               << "Run with --help for more information.\n";
     return 1;
   }
+  auto frames = parse_frame_number(frames_text);
+  if (!frames) {
+    std::cerr << bad_frames_line(frames_text);
+    return 1;
+  }
+  options.frames = *frames;
   options.program = rest.front();
   options.args.assign(rest.begin() + 1, rest.end());
-  return run_capture(options, std::cerr);
+
+  StopSignals signals;
+  int code = run_capture(options, std::cerr);
+  if (int sig = StopSignals::caught()) {
+    std::cout.flush();
+    StopSignals::end_by(sig);
+  }
+  return code;
 }
 
 }  // namespace capture

@@ -1,17 +1,14 @@
 #include "tools/capture/image_files.h"
 
-#include <fcntl.h>
 #include <gif_lib.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <stdexcept>
 
 #include "platform/dac_colour.h"
+#include "tools/output_file/output_file.h"
 
 namespace capture {
 
@@ -21,54 +18,8 @@ constexpr int kHeight = pc::kScreenHeight;
 constexpr int kColours = 256;  // a power of two, as GIF colour maps must be
 constexpr int kShortestDelayCs = 2;
 
-// A file written under path + ".partial" and renamed to path by commit();
-// removed if it is never committed.
-class PendingFile {
- public:
-  explicit PendingFile(std::string path) : path_(std::move(path)), temporary_(path_ + ".partial") {}
-  ~PendingFile() {
-    if (!committed_) std::remove(temporary_.c_str());
-  }
-  PendingFile(const PendingFile&) = delete;
-  PendingFile& operator=(const PendingFile&) = delete;
-
-  // Opens the temporary file for writing with the usual mode (0666 less umask).
-  int open() {
-    int fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) fail("cannot create", errno);
-    return fd;
-  }
-  void commit() {
-    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) fail("cannot write", errno);
-    committed_ = true;
-  }
-  [[noreturn]] void fail(const char* what, int err = 0) const {
-    std::string message = std::string(what) + " " + path_;
-    if (err != 0) message += std::string(": ") + std::strerror(err);
-    throw std::runtime_error(message);
-  }
-
- private:
-  std::string path_;
-  std::string temporary_;
-  bool committed_ = false;
-};
-
-void write_all(PendingFile& file, const std::uint8_t* bytes, std::size_t size) {
-  int fd = file.open();
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::write(fd, bytes + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int err = n < 0 ? errno : EIO;
-      ::close(fd);
-      file.fail("cannot write", err);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) file.fail("cannot write", errno);
-  file.commit();
+[[noreturn]] void fail(const output_file::OutputFile& file) {
+  throw std::runtime_error(file.error());
 }
 
 // libpng reports errors by calling this, which must not return.
@@ -87,9 +38,16 @@ struct PngImage {
   const png_color* palette;
 };
 
-// Writes the PNG to an open stream; false with why filled in on failure.
+// libpng's output goes through the file, whose error() then says what failed.
+void png_put_bytes(png_structp png, png_bytep data, std::size_t length) {
+  auto* file = static_cast<output_file::OutputFile*>(png_get_io_ptr(png));
+  if (!file->write({data, length})) png_error(png, "write failed");
+}
+void png_flush_nothing(png_structp) {}
+
+// Writes the PNG into file; false with why filled in on failure.
 // Kept free of C++ objects, since libpng leaves it by longjmp.
-bool encode_png(FILE* out, const PngImage& image, char* why) {
+bool encode_png(output_file::OutputFile& file, const PngImage& image, char* why) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, why, png_failed, nullptr);
   if (!png) {
     std::snprintf(why, 256, "out of memory");
@@ -100,7 +58,7 @@ bool encode_png(FILE* out, const PngImage& image, char* why) {
     png_destroy_write_struct(&png, info ? &info : nullptr);
     return false;
   }
-  png_init_io(png, out);
+  png_set_write_fn(png, &file, png_put_bytes, png_flush_nothing);
   int type = image.palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB;
   png_set_IHDR(png, info, image.width, image.height, 8, type, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -114,15 +72,14 @@ bool encode_png(FILE* out, const PngImage& image, char* why) {
 }
 
 void write_png_file(const std::string& path, const PngImage& image) {
-  PendingFile file(path);
-  FILE* out = ::fdopen(file.open(), "wb");
-  if (!out) file.fail("cannot write", errno);
+  output_file::OutputFile file(path);
+  if (!file.ok()) fail(file);
   char why[256] = "";
-  bool encoded = encode_png(out, image, why);
-  bool closed = std::fclose(out) == 0;
-  if (!encoded) throw std::runtime_error("cannot write " + path + ": " + why);
-  if (!closed) file.fail("cannot write", errno);
-  file.commit();
+  if (!encode_png(file, image, why)) {
+    if (!file.ok()) fail(file);
+    throw std::runtime_error("cannot write " + path + ": " + why);
+  }
+  if (!file.commit()) fail(file);
 }
 
 std::string gif_error(int code) {
@@ -146,10 +103,10 @@ std::string frame_stem(std::int64_t number) {
 
 void write_raw_frame(const std::string& dir, const Frame& frame) {
   std::string stem = dir + "/" + frame_stem(frame.number);
-  PendingFile vram(stem + ".vram");
-  write_all(vram, frame.vram.data(), frame.vram.size());
-  PendingFile dac(stem + ".dac");
-  write_all(dac, frame.dac.data(), frame.dac.size());
+  // A frame is both files or neither.
+  const output_file::FileContents pair[] = {{stem + ".vram", frame.vram}, {stem + ".dac", frame.dac}};
+  if (std::string why = output_file::write_files_together(pair); !why.empty())
+    throw std::runtime_error(why);
 }
 
 void write_png(const std::string& path, const std::uint8_t* vram, const std::uint8_t* dac) {
@@ -169,18 +126,30 @@ void write_rgb_png(const std::string& path, int width, int height,
 // --- GIF ------------------------------------------------------------------------
 
 struct GifWriter::Impl {
-  explicit Impl(const std::string& path) : file(path), name(path) {}
+  explicit Impl(const std::string& path) : file(path) {}
   ~Impl() {
+    // Unfinished: giflib frees its state without a word more reaching the
+    // file (its trailer would make a pipe's GIF look complete); the file
+    // then removes its temporary.
+    closing_unfinished = true;
     int error = 0;
-    if (gif) EGifCloseFile(gif, &error);  // closes the file; PendingFile then removes it
+    if (gif) EGifCloseFile(gif, &error);
   }
+  // giflib's output goes through the file; a short count is giflib's write error.
+  static int put_bytes(GifFileType* gif, const GifByteType* data, int length) {
+    auto* impl = static_cast<Impl*>(gif->UserData);
+    if (impl->closing_unfinished) return length;
+    return impl->file.write({data, static_cast<std::size_t>(length)}) ? length : 0;
+  }
+  // The file's own reason (a full disk, say) when it has one, else giflib's.
   [[noreturn]] void fail(int code) {
-    throw std::runtime_error("cannot write " + name + ": " + gif_error(code));
+    if (!file.ok()) capture::fail(file);
+    throw std::runtime_error("cannot write " + file.path() + ": " + gif_error(code));
   }
 
-  PendingFile file;
-  std::string name;
+  output_file::OutputFile file;
   GifFileType* gif = nullptr;
+  bool closing_unfinished = false;
   std::array<std::uint8_t, pc::kDacBytes> global_dac{};
 };
 
@@ -194,14 +163,10 @@ ColorMapObject* colour_map(const std::uint8_t* dac) {
 }  // namespace
 
 GifWriter::GifWriter(const std::string& path) : impl_(std::make_unique<Impl>(path)) {
-  // giflib's own EGifOpenFileName creates files with mode 0600; open it here.
-  int fd = impl_->file.open();
+  if (!impl_->file.ok()) fail(impl_->file);
   int error = 0;
-  impl_->gif = EGifOpenFileHandle(fd, &error);
-  if (!impl_->gif) {
-    ::close(fd);
-    impl_->fail(error);
-  }
+  impl_->gif = EGifOpen(impl_.get(), Impl::put_bytes, &error);
+  if (!impl_->gif) impl_->fail(error);
   EGifSetGifVersion(impl_->gif, true);  // GIF89a: delays and the loop extension
 }
 
@@ -258,7 +223,7 @@ void GifWriter::finish(pc::Dots end) {
   int closed = EGifCloseFile(impl_->gif, &error);
   impl_->gif = nullptr;
   if (closed != GIF_OK) impl_->fail(error);
-  impl_->file.commit();
+  if (!impl_->file.commit()) fail(impl_->file);
 }
 
 void GifWriter::put(const Held& held) {

@@ -1,8 +1,9 @@
 #pragma once
 // Writing recorded frames: raw video memory and DAC, PNG (libpng) and an
-// animated GIF (giflib). Every file is written under a temporary name and
-// renamed when complete, so a failure never leaves a file that looks whole.
-// Failures throw std::runtime_error with a message naming the file.
+// animated GIF (giflib). Every file goes through output_file: whole under
+// its name or not at all (a pipe or a device is written as it is), and a
+// frame's two raw files stand or fall together. Failures throw
+// std::runtime_error with a message naming the file.
 
 #include <array>
 #include <cstdint>
@@ -36,8 +37,8 @@ void write_rgb_png(const std::string& path, int width, int height,
 // first frame's, which is the global one.
 class GifWriter {
  public:
-  explicit GifWriter(const std::string& path);  // creates the temporary file
-  ~GifWriter();                                 // removes it unless finished
+  explicit GifWriter(const std::string& path);  // opens the output file
+  ~GifWriter();                                 // discards it unless finished
   GifWriter(const GifWriter&) = delete;
   GifWriter& operator=(const GifWriter&) = delete;
 

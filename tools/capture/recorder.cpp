@@ -1,9 +1,9 @@
 #include "tools/capture/recorder.h"
 
-#include <charconv>
 #include <cstring>
 
 #include "platform/pc_keys.h"
+#include "tools/whole_number/whole_number.h"
 
 namespace capture {
 
@@ -44,12 +44,16 @@ void Recorder::record(std::int64_t k) {
   sink_(frame_);
 }
 
+std::optional<std::int64_t> parse_frame_number(std::string_view text) {
+  return whole_number::parse_in_range<std::int64_t>(text, 1, kLastFrame);
+}
+
 std::optional<ScriptedKey> parse_key(const std::string& text) {
   auto colon = text.find(':');
-  if (colon == std::string::npos || colon == 0) return std::nullopt;
-  std::int64_t frame = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + colon, frame);
-  if (error != std::errc{} || end != text.data() + colon || frame < 1) return std::nullopt;
+  if (colon == std::string::npos) return std::nullopt;
+  auto frame_number = parse_frame_number(std::string_view(text).substr(0, colon));
+  if (!frame_number) return std::nullopt;
+  std::int64_t frame = *frame_number;
 
   std::string name = text.substr(colon + 1);
   if (name == kBreakKeys[0] || name == kBreakKeys[1])

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/clock.h"
 #include "platform/input_event.h"
@@ -68,8 +69,15 @@ struct ScriptedKey {
   pc::InputEvent press;
 };
 
-// "N:NAME" with N >= 1 and NAME a key of the PC key table (esc, space,
-// a, f1, up, ...) or ctrl-c or ctrl-break. nullopt when it is not.
+// Frames are numbered 1..kLastFrame: frame files keep their five digits
+// (NNNNN) and sort in order, and 99999 frames are 23 minutes at 70.086 Hz.
+inline constexpr std::int64_t kLastFrame = 99999;
+
+// A frame number 1..kLastFrame in plain decimal; nullopt otherwise.
+std::optional<std::int64_t> parse_frame_number(std::string_view text);
+
+// "N:NAME" with N a frame number and NAME a key of the PC key table (esc,
+// space, a, f1, up, ...) or ctrl-c or ctrl-break. nullopt when it is not.
 std::optional<ScriptedKey> parse_key(const std::string& text);
 void schedule_key(pc::InputScript& script, const ScriptedKey& key);
 

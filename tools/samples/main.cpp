@@ -1,10 +1,11 @@
 // samples [DIR]: writes sample.pcx and sample.tga into DIR (default: the
-// current folder), creating it if needed.
+// current folder), creating it if needed. Both are written whole, or neither.
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <system_error>
 
+#include "tools/output_file/output_file.h"
 #include "tools/samples/samples_lib.h"
 
 int main(int argc, char** argv) {
@@ -21,14 +22,15 @@ int main(int argc, char** argv) {
     std::cerr << "samples: cannot create " << dir.string() << ": " << error.message() << "\n";
     return 1;
   }
-  for (auto [name, write] : {std::pair{"sample.pcx", &samples::write_sample_pcx},
-                             std::pair{"sample.tga", &samples::write_sample_tga}}) {
-    std::filesystem::path path = dir / name;
-    if (!write(path)) {
-      std::cerr << "samples: cannot write " << path.string() << "\n";
-      return 1;
-    }
-    std::cout << "wrote " << path.string() << "\n";
+  // Both pictures stand together: neither name changes unless both files are whole.
+  const std::string pcx_path = (dir / "sample.pcx").string(), tga_path = (dir / "sample.tga").string();
+  const auto pcx = samples::encode_pcx(samples::sample_pcx_image());
+  const auto tga = samples::encode_tga(samples::sample_tga_image());
+  const output_file::FileContents files[] = {{pcx_path, pcx}, {tga_path, tga}};
+  if (std::string why = output_file::write_files_together(files); !why.empty()) {
+    std::cerr << "samples: " << why << "\n";
+    return 1;
   }
+  std::cout << "wrote " << pcx_path << "\nwrote " << tga_path << "\n";
   return 0;
 }

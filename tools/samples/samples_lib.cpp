@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
+
+#include "tools/output_file/output_file.h"
 
 namespace samples {
 
@@ -222,10 +223,7 @@ Image sample_pcx_image() { return sunset(320, 200); }
 Image sample_tga_image() { return sunset(256, 256); }
 
 bool write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return static_cast<bool>(out);
+  return output_file::write_file_atomically(path.string(), bytes).empty();
 }
 
 bool write_sample_pcx(const std::filesystem::path& path) {

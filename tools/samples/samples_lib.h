@@ -36,7 +36,7 @@ std::vector<std::uint8_t> encode_tga(const Image& image);
 Image sample_pcx_image();
 Image sample_tga_image();
 
-// Write the files; false when the file could not be written.
+// Write the files, each whole or not at all; false when it could not be written.
 bool write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 bool write_sample_pcx(const std::filesystem::path& path);
 bool write_sample_tga(const std::filesystem::path& path);

@@ -1,0 +1,178 @@
+#include "tools/output_file/output_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
+#include "test_support.h"
+#include "tool_runs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using output_file::OutputFile;
+
+std::vector<std::uint8_t> bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+std::set<std::string> names_in(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) names.insert(e.path().lexically_relative(dir).string());
+  return names;
+}
+
+// Runs in a scratch folder, so the paths here are as short as a user's.
+class OutputFileTest : public testing_support::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    previous_ = fs::current_path();
+    fs::current_path(scratch());
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    MachineTest::TearDown();
+  }
+
+ private:
+  fs::path previous_;
+};
+
+TEST_F(OutputFileTest, LinksAreFollowedToTheFileTheyNameAndStayLinks) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link, what it points to
+    std::string written;                                      // the path given
+    std::string lands;                                        // where the bytes must be
+  };
+  const Case cases[] = {
+      {"relative to the link's own folder", {{"sub/link", "target"}}, "sub/link", "sub/target"},
+      {"a chain of links", {{"one", "two"}, {"two", "sub/three"}, {"sub/three", "file"}}, "one", "sub/file"},
+      {"a dangling link makes its target", {{"dangling", "sub/new"}}, "dangling", "sub/new"},
+      {"an absolute link", {{"absolute", (fs::current_path() / "sub" / "abs").string()}}, "absolute", "sub/abs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all("sub");
+    fs::create_directory("sub");
+    for (const auto& [link, to] : c.links) {
+      fs::remove(link);
+      fs::create_symlink(to, link);
+    }
+    ASSERT_EQ(output_file::write_file_atomically(c.written, bytes("new")), "");
+    EXPECT_EQ(testing_support::file_bytes(c.lands), bytes("new"));
+    for (const auto& [link, to] : c.links) {
+      EXPECT_TRUE(fs::is_symlink(link)) << link;
+      EXPECT_EQ(fs::read_symlink(link), to) << link;
+    }
+    for (const auto& [link, to] : c.links) fs::remove(link);
+    fs::remove_all("sub");
+    EXPECT_EQ(names_in("."), std::set<std::string>{}) << "a temporary was left";
+  }
+}
+
+TEST_F(OutputFileTest, WhatCannotBeWrittenIsOneLineNamingThePathGiven) {
+  fs::create_symlink("loop-b", "loop-a");
+  fs::create_symlink("loop-a", "loop-b");
+  testing_support::put_file("file", "mine");
+  const std::string too_long(NAME_MAX + 1, 'x');
+  struct Case {
+    std::string path, error;
+  };
+  const Case cases[] = {
+      {"loop-a", "cannot write loop-a: Too many levels of symbolic links"},
+      {"", "cannot write : No such file or directory"},
+      {"missing/", "cannot write missing/: Is a directory"},
+      {"file/x", "cannot write file/x: Not a directory"},
+      {too_long, "cannot write " + too_long + ": File name too long"},
+      {"/dev/full", "cannot write /dev/full: No space left on device"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(output_file::write_file_atomically(c.path, bytes("data")), c.error);
+  EXPECT_EQ(names_in("."), (std::set<std::string>{"file", "loop-a", "loop-b"}));
+  EXPECT_EQ(testing_support::file_bytes("file"), bytes("mine"));
+}
+
+TEST_F(OutputFileTest, TheLongestNameFitsBesideItsTemporary) {
+  const std::string longest(NAME_MAX, 'n');
+  OutputFile file(longest);
+  ASSERT_TRUE(file.write(bytes("long")));
+  std::set<std::string> during = names_in(".");
+  ASSERT_EQ(during.size(), 1u);
+  EXPECT_TRUE(during.begin()->starts_with(".partial-")) << *during.begin();
+  ASSERT_TRUE(file.commit()) << file.error();
+  EXPECT_EQ(names_in("."), std::set<std::string>{longest});
+}
+
+TEST_F(OutputFileTest, UntilCommittedTheNameKeepsItsOldFile) {
+  testing_support::put_file("picture", "old");
+  {
+    OutputFile file("picture");
+    ASSERT_TRUE(file.write(bytes("half of the new")));
+    EXPECT_EQ(testing_support::file_bytes("picture"), bytes("old"));
+  }  // dropped without commit(): as after a failed write
+  EXPECT_EQ(names_in("."), std::set<std::string>{"picture"});
+  EXPECT_EQ(testing_support::file_bytes("picture"), bytes("old"));
+}
+
+TEST_F(OutputFileTest, FilesThatStandTogetherAreAllWrittenOrNone) {
+  testing_support::put_file("first", "old first");
+  fs::create_directory("second");  // cannot be written
+  auto one = bytes("1"), two = bytes("2");
+  const output_file::FileContents pair[] = {{"first", one}, {"second", two}};
+  EXPECT_EQ(output_file::write_files_together(pair), "cannot write second: Is a directory");
+  EXPECT_EQ(testing_support::file_bytes("first"), bytes("old first"));
+  EXPECT_EQ(names_in("."), (std::set<std::string>{"first", "second"}));
+
+  fs::remove("second");
+  EXPECT_EQ(output_file::write_files_together(pair), "");
+  EXPECT_EQ(testing_support::file_bytes("first"), one);
+  EXPECT_EQ(testing_support::file_bytes("second"), two);
+}
+
+TEST_F(OutputFileTest, NewFilesHaveTheModeOfANormalCreate) {
+  for (mode_t mask : {022, 027, 077}) {
+    mode_t previous = ::umask(mask);
+    EXPECT_EQ(output_file::write_file_atomically("made", bytes("x")), "");
+    ::umask(previous);
+    struct stat st {};
+    ASSERT_EQ(::stat("made", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << std::oct << mask;
+    fs::remove("made");
+  }
+}
+
+// /dev/stdout is the kernel's link to whatever standard output is: a pipe
+// here, which must be written as it is, not replaced.
+TEST_F(OutputFileTest, DevStdoutThatIsAPipeIsWrittenDirectly) {
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  std::fflush(stdout);
+  int saved = ::dup(STDOUT_FILENO);
+  ::dup2(pipe_fds[1], STDOUT_FILENO);
+  ::close(pipe_fds[1]);
+  std::string dev_stdout = output_file::write_file_atomically("/dev/stdout", bytes("through"));
+  std::string dash = output_file::write_file_atomically("-", bytes(" the pipe"));
+  ::dup2(saved, STDOUT_FILENO);  // the pipe's last writer is gone: the read below ends
+  ::close(saved);
+  EXPECT_EQ(dev_stdout, "");
+  EXPECT_EQ(dash, "");
+  char got[64] = {};
+  std::size_t total = 0;
+  for (ssize_t n; (n = ::read(pipe_fds[0], got + total, sizeof got - 1 - total)) > 0;) total += n;
+  ::close(pipe_fds[0]);
+  EXPECT_STREQ(got, "through the pipe");
+}
+
+TEST_F(OutputFileTest, StandardOutputIsDashOrAnyNameForTheSameFile) {
+  EXPECT_TRUE(output_file::is_standard_output("-"));
+  EXPECT_TRUE(output_file::is_standard_output("/dev/stdout"));
+  testing_support::put_file("plain", "");
+  EXPECT_FALSE(output_file::is_standard_output("plain"));
+  EXPECT_FALSE(output_file::is_standard_output("missing"));
+}
+
+}  // namespace
