@@ -11,7 +11,6 @@
 
 #include <array>
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,6 +19,7 @@
 #include "platform/backend.h"
 #include "platform/frame_scaler.h"
 #include "platform/hardware.h"
+#include "platform/stop_signals.h"
 
 namespace pc {
 
@@ -40,16 +40,10 @@ class WindowBackend : public Backend {
   std::optional<InputEvent> poll_event() override;
   std::optional<InputEvent> wait_event() override;
 
-  // The first SIGINT or SIGTERM that reached the last backend's handlers,
-  // 0 if none did; still known after the backend is gone, so that one that
-  // came during the program's end is not lost.
-  static int received_stop_signal();
-
  private:
   void open_window();
   void close_window();
   std::optional<InputEvent> translate(const SDL_Event& event);
-  std::optional<InputEvent> signal_stop();
   void draw_last_frame();
 
   std::string title_;
@@ -64,9 +58,8 @@ class WindowBackend : public Backend {
   std::array<std::uint8_t, kScreenBytes> vram_{};
   std::array<std::uint8_t, kDacBytes> dac_{};
   bool enter_swallowed_ = false;  // the Enter of Alt+Enter: its release is not passed on either
-  bool signal_reported_ = false;
-  struct sigaction old_sigint_ {};
-  struct sigaction old_sigterm_ {};
+  StopSignals signals_;  // caught while the window backend is attached
+  CaughtSignalStop signal_stop_;
 };
 
 }  // namespace pc

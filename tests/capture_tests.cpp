@@ -601,4 +601,21 @@ TEST_F(CaptureToolTest, InterruptedItEndsByTheSignalWithWholeFramesAndNoGif) {
   }
 }
 
+// A signal the shell had capture ignore (a background job's SIGINT) stays
+// ignored: only SIGTERM ends this one.
+TEST_F(CaptureToolTest, ASignalIgnoredAtTheStartStaysIgnored) {
+  testing_support::put_file(scratch() / "plasma.dat", {data_.begin(), data_.end()});
+  fs::create_directories(scratch() / "raw");
+  // The shell ignores SIGINT and starts capture in its place, as for "capture ... &".
+  testing_support::ToolProcess run(
+      "sh", {"-c", "trap '' INT; exec \"$0\" \"$@\"", tool(), "--frames", "99999", "--raw", "raw", "plasma"},
+      scratch());
+  for (int i = 0; i < 6000 && !fs::exists(scratch() / "raw" / "00003.dac"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(::kill(run.pid(), SIGINT), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_EQ(::kill(run.pid(), SIGTERM), 0);
+  EXPECT_EQ(run.wait().signal, SIGTERM);
+}
+
 }  // namespace

@@ -13,15 +13,25 @@
 #include "platform/headless_backend.h"
 #include "platform/input_script.h"
 #include "platform/machine.h"
+#include "platform/stop_signals.h"
 #include "programs/program_table.h"
 #include "tools/capture/image_files.h"
 #include "tools/capture/recorder.h"
-#include "tools/capture/stop_signals.h"
 #include "tools/output_file/output_file.h"
 
 namespace capture {
 
 namespace {
+// The headless machine, with a caught stop signal as its stop request.
+class InterruptibleBackend : public pc::HeadlessBackend {
+ public:
+  std::optional<pc::InputEvent> poll_event() override { return signal_stop_.take(); }
+  std::optional<pc::InputEvent> wait_event() override { return signal_stop_.take(); }
+
+ private:
+  pc::CaughtSignalStop signal_stop_;
+};
+
 std::string program_list() {
   std::string list;
   for (const programs::ProgramInfo& p : programs::all_programs())
@@ -173,8 +183,8 @@ int run_capture(const Options& options, std::ostream& err) {
   Outputs outputs(options);
   if (!options.bench)
     if (std::string why_not = outputs.open(); !why_not.empty()) {
-      if (int sig = StopSignals::caught())  // opening a FIFO gave up on the signal
-        err << "capture: " << options.program << ": interrupted by " << signal_name(sig)
+      if (int sig = pc::StopSignals::caught())  // opening a FIFO gave up on the signal
+        err << "capture: " << options.program << ": interrupted by " << pc::signal_name(sig)
             << " before the first frame, nothing written\n";
       else
         err << "capture: " << why_not << "\n";
@@ -198,7 +208,7 @@ int run_capture(const Options& options, std::ostream& err) {
   Recorder::Sink sink;
   if (!options.bench)
     sink = [&outputs](const Frame& frame) {
-      if (!StopSignals::caught()) outputs.write(frame);  // interrupted: no more frames
+      if (!pc::StopSignals::caught()) outputs.write(frame);  // interrupted: no more frames
     };
   Recorder recorder(m, options.frames, sink);
 
@@ -213,7 +223,7 @@ int run_capture(const Options& options, std::ostream& err) {
   }
   m.console().flush();
   recorder.finish();
-  int interrupted_by = StopSignals::caught();
+  int interrupted_by = pc::StopSignals::caught();
   if (interrupted_by)
     outputs.abandon();
   else
@@ -227,7 +237,7 @@ int run_capture(const Options& options, std::ostream& err) {
   std::ostringstream line;
   line << "capture: " << options.program << ": ";
   if (interrupted_by) {
-    line << "interrupted by " << signal_name(interrupted_by) << " after frame "
+    line << "interrupted by " << pc::signal_name(interrupted_by) << " after frame "
          << (options.bench ? frames : outputs.last_written()) << ", "
          << (options.bench ? "nothing recorded" : outputs.where());
     code = 128 + interrupted_by;
@@ -339,11 +349,11 @@ int capture_main(int argc, char** argv) {
   options.program = rest.front();
   options.args.assign(rest.begin() + 1, rest.end());
 
-  StopSignals signals;
+  pc::StopSignals signals;
   int code = run_capture(options, std::cerr);
-  if (int sig = StopSignals::caught()) {
+  if (int sig = pc::StopSignals::caught()) {
     std::cout.flush();
-    StopSignals::end_by(sig);
+    pc::StopSignals::end_by(sig);
   }
   return code;
 }
