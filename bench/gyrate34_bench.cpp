@@ -15,6 +15,7 @@
 #include "programs/gyrate2/gyrate2.h"
 #include "programs/gyrate3/gyrate3.h"
 #include "programs/gyrate4/gyrate4.h"
+#include "support/program.h"
 #include "programs/gyrate4/walk.h"
 #include "support/memblock.h"
 
@@ -38,7 +39,7 @@ void set_up_gyrate3() {
 
 // gyrate4 set up on the sample texture at phase 1's frame for angle 1, wave 0.
 void set_up_gyrate4() {
-  gyrate4::reset_state();
+  support::start_fresh(gyrate4::state());
   auto& s = gyrate4::state();
   s.texture = bench::sample_texture();
   s.screen_buffer = support::alloc_segment(64016);

@@ -11,7 +11,7 @@
 
 static void BM_PlasmaFrame(benchmark::State& bench) {
   auto& m = pc::machine();
-  m.reset();
+  m.power_on();
   auto data = brew::brew_plasma_data(brew::kDefaultSeed);
   plasma::State& s = plasma::state();
   s.plasma_map = support::alloc_block(plasma::kMapBytes);
@@ -30,6 +30,6 @@ static void BM_PlasmaFrame(benchmark::State& bench) {
     m.empty_keyboard_buffer();
     benchmark::ClobberMemory();
   }
-  m.reset();
+  m.power_on();
 }
 BENCHMARK(BM_PlasmaFrame);

@@ -19,12 +19,12 @@ inline support::BlockAddress block_with(const samples::Image& image, std::uint32
 
 // Resets the machine first: call before taking any other block.
 inline support::BlockAddress sample_picture() {
-  pc::machine().reset();
+  pc::machine().power_on();
   return block_with(samples::sample_pcx_image(), 64000);
 }
 
 inline support::BlockAddress sample_texture() {
-  pc::machine().reset();
+  pc::machine().power_on();
   return block_with(samples::sample_tga_image(), 65536);
 }
 

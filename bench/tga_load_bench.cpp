@@ -72,7 +72,7 @@ class TgaFile {
 };
 
 void load_repeatedly(benchmark::State& state, const TgaFile& file, std::int64_t packets) {
-  pc::machine().reset();
+  pc::machine().power_on();
   support::Palette palette{};
   for (auto _ : state) {
     support::BlockAddress texture = tga::load_tga(file.name(), palette);

@@ -12,6 +12,7 @@
 
 #include "platform/dos_memory.h"
 #include "platform/machine.h"
+#include "support/module_state.h"
 
 namespace fuzz {
 
@@ -63,10 +64,12 @@ PlasmaFolder::Inside::~Inside() {
 }
 
 namespace {
-// The machine at power-on, its console going to console, the DOS arena full of fill.
+// The machine at power-on and the support modules at their initial state,
+// its console going to console, the DOS arena full of fill.
 void fresh_machine(std::ostream& console, std::uint8_t fill) {
   pc::Machine& m = pc::machine();
-  m.reset();
+  m.power_on();
+  support::restore_initial_module_state();
   m.set_console(&console);
   constexpr std::uint32_t first = std::uint32_t{pc::DosMemory::kDefaultFirst} << 4;
   constexpr std::uint32_t end = std::uint32_t{pc::DosMemory::kDefaultEnd} << 4;

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   support::BlockAddress picture = support::load_pcx(run.file_name(), palette);
   const std::uint8_t status = support::pcx_status();
 
-  fuzz::require(m.take_io_result() == 0, "an I/O error was left pending");
+  fuzz::require(m.files().take_result() == 0, "an I/O error was left pending");
   fuzz::require(status == expected_status(data, size), [&] {
     return "status " + std::to_string(status) + ", the file says " + std::to_string(expected_status(data, size));
   });
@@ -67,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The header, the marker and the palette, then one read per 4096 bytes of
   // image data and the one that finds the end.
   const std::int64_t reads_allowed = 3 + static_cast<std::int64_t>(size / support::kReaderBufferBytes) + 2;
-  fuzz::require(m.file_reads() <= reads_allowed, [&] {
-    return std::to_string(m.file_reads()) + " file reads for " + std::to_string(size) + " bytes";
+  fuzz::require(m.files().block_reads() <= reads_allowed, [&] {
+    return std::to_string(m.files().block_reads()) + " file reads for " + std::to_string(size) + " bytes";
   });
   fuzz::require(support::free_block(picture), "the picture is not a live block");
   return 0;

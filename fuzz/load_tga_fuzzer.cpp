@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   palette.fill(kPaletteFill);
   support::BlockAddress texture = tga::load_tga(run.file_name(), palette);
 
-  fuzz::require(m.take_io_result() == 0, "an I/O error was left pending");
+  fuzz::require(m.files().take_result() == 0, "an I/O error was left pending");
   fuzz::require(texture.is_nil() != can_be_colour_mapped(data, size),
                 texture.is_nil() ? "a colour-mapped 8-bit file failed to load"
                                  : "a file that is no 8-bit colour-mapped picture loaded");
@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int64_t map_entries = fuzz::word_at(data, 5);
   const std::int64_t rows = fuzz::word_at(data, 14);
   const std::int64_t reads_allowed = 1 + map_entries + rows + static_cast<std::int64_t>(size / 4096) + 2;
-  fuzz::require(m.file_reads() <= reads_allowed, [&] {
-    return std::to_string(m.file_reads()) + " file reads for " + std::to_string(size) + " bytes";
+  fuzz::require(m.files().block_reads() <= reads_allowed, [&] {
+    return std::to_string(m.files().block_reads()) + " file reads for " + std::to_string(size) + " bytes";
   });
   fuzz::require(support::free_block(texture), "the Texture is not a live block");
   return 0;

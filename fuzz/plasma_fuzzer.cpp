@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/headless_backend.h"
+#include "platform/input_script.h"
 #include "platform/machine.h"
 #include "programs/plasma/plasma.h"
 
@@ -93,12 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Blocks blocks = where_the_blocks_go();
   const fuzz::MemorySnapshot before;
 
-  auto owned = std::make_unique<pc::HeadlessBackend>();
-  pc::HeadlessBackend& backend = *owned;
-  m.set_backend(std::move(owned));
-  backend.schedule_after_wait(kFrames, pc::InputEvent::stop_request(0));
+  pc::InputScript script(m);
+  script.after_wait(kFrames, pc::InputEvent::stop_request(0));
   // Frame n - 2 is on screen as wait n begins; the last one as text mode comes back.
-  backend.on_wait_begins = [&](std::int64_t n) {
+  const pc::Subscription frames = m.on_retrace_wait_begins([&](std::int64_t n) {
     if (n == 1) {
       require_block_holds(blocks.map, bytes, 0, "map");
       require_block_holds(blocks.windows, bytes, plasma::kMapBytes, "window record");
@@ -106,10 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
       require_frame(n - 2, blocks);
     }
-  };
-  backend.on_mode_change = [&](std::uint8_t mode) {
+  });
+  const pc::Subscription last_frame = m.on_video_mode_change([&](std::uint8_t mode) {
     if (mode == pc::kTextMode && m.retrace_waits() > 0) require_frame(m.retrace_waits() - 1, blocks);
-  };
+  });
 
   int code;
   {

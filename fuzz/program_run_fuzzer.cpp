@@ -15,9 +15,9 @@
 #include "platform/dos_memory.h"
 #include "platform/machine.h"
 #include "programs/gyrate4/tga.h"
+#include "programs/program_table.h"
 #include "support/pcx.h"
 #include "tools/capture/capture.h"
-#include "tools/capture/program_table.h"
 
 namespace {
 
@@ -42,7 +42,8 @@ std::string failure_line(const std::string& program) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   static fuzz::PlasmaFolder folder(fuzz::input_file());
-  const std::string program(capture::kAllPrograms[data[0] % std::size(capture::kAllPrograms)]);
+  const auto all = programs::all_programs();
+  const std::string program(all[data[0] % all.size()].name);
   bool loads;
   {
     const fuzz::FreshRun load(data + 1, size - 1, 0);

@@ -49,10 +49,4 @@ std::uint16_t DosMemory::largest_free() const {
   return static_cast<std::uint16_t>(std::min<std::uint32_t>(best, 0xFFFF));
 }
 
-std::uint32_t DosMemory::free_paragraphs() const {
-  std::uint32_t used = 0;
-  for (const auto& [segment, size] : blocks_) used += size;
-  return end_ - first_ - used;
-}
-
 }  // namespace pc

@@ -33,7 +33,6 @@ class DosMemory {
   bool free(std::uint16_t segment);
 
   std::uint16_t largest_free() const;
-  std::uint32_t free_paragraphs() const;
   std::size_t live_blocks() const { return blocks_.size(); }
   // How many times a program called function 48h or 49h.
   std::uint64_t calls() const { return calls_; }

@@ -6,8 +6,8 @@
 namespace pc {
 
 namespace {
-constexpr int kSourceWidth = 320;
-constexpr int kSourceHeight = 200;
+constexpr int kSourceWidth = kScreenWidth;
+constexpr int kSourceHeight = kScreenHeight;
 // The picture is 4:3 on screen.
 constexpr int kAspectWidth = 4;
 constexpr int kAspectHeight = 3;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dac_colour.h"
+#include "platform/hardware.h"
 
 namespace pc {
 

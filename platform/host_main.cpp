@@ -1,42 +1,28 @@
 #include "platform/host_main.h"
 
-#include <pthread.h>
-
-#include <csignal>
 #include <iostream>
 #include <memory>
 
 #include "platform/headless_backend.h"
 #include "platform/machine.h"
+#include "platform/stop_signals.h"
 #include "platform/window_backend.h"
 
 namespace pc {
 
-namespace {
-// A parent tells an interrupted run from an ordinary end only by the
-// child's death by the signal: a shell goes on after a child that merely
-// exits with 130, so Ctrl-C could never stop a loop of these programs.
-void end_by_signal(int sig) {
-  std::signal(sig, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, sig);
-  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-  std::raise(sig);
-}
-}  // namespace
-
 int run_executable(const char* name, ProgramEntry run, int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  machine().set_backend(std::make_unique<WindowBackend>(name));
+  machine().attach(std::make_unique<WindowBackend>(name), Ticks::real_time);
   int code = run(args);  // an end from deep inside is already an exit code here
   std::cout.flush();
   // A stop request (close button, signal) decides the process's exit code.
   int stop_code = machine().stop_requested() ? machine().stop_exit_code() : 0;
   // Closes the window and gives the signals back before the process ends.
-  machine().set_backend(std::make_unique<HeadlessBackend>());
-  // Everything is put back by now: end as the signal asked.
-  if (int sig = WindowBackend::received_stop_signal()) end_by_signal(sig);
+  machine().attach(std::make_unique<HeadlessBackend>());
+  // Everything is put back by now: end as the signal asked. A parent tells an
+  // interrupted run from an ordinary end only by the child's death by the
+  // signal: a shell goes on after a child that merely exits with 130.
+  if (int sig = StopSignals::caught()) StopSignals::end_by(sig);
   return stop_code != 0 ? stop_code : code;
 }
 

@@ -2,12 +2,9 @@
 // The executables' entry: picks the backend for a person at a desktop, runs
 // the program, and turns its end into the process's exit code.
 
-#include <string>
-#include <vector>
+#include "platform/program.h"
 
 namespace pc {
-
-using ProgramEntry = int (*)(const std::vector<std::string>& args);
 
 // args handed to the program are argv[1..]; name titles the window.
 int run_executable(const char* name, ProgramEntry run, int argc, char** argv);

@@ -1,61 +1,44 @@
 #pragma once
-// A small PC of our own: the 1 MiB real-mode address space with its DOS
-// allocator, the VGA (mode, DAC, input status, video memory at A000h), the
-// keyboard (BIOS buffer, controller port 60h, DOS input status, the break
-// key), the interval timer with the user tick vector 1Ch, and the stop
-// request. It is one process-wide object, as the hardware is; reset() puts
-// it back to power-on for tests.
+// A small PC of our own, made of parts with their own state: the 1 MiB
+// real-mode address space with video memory at A000h, the DOS memory
+// allocator, the run time's pending I/O result, the VGA (mode, DAC, retrace
+// clock), the keyboard, and the interval timer with vector 1Ch. Programs
+// reach it through pc::machine(), the one machine of this process, as they
+// would reach the hardware.
 //
-// Everything a program does to the hardware goes through here, so the two
-// backends (headless and window) only have to show frames, keep time and
-// deliver input.
+// A host attaches a Backend (the port: show frames, keep time, hand over
+// input) and says where timer ticks come from. Recorders and tests watch
+// the machine through its observer lists; they are not part of the port.
+//
+// Every call a program makes, except a read of the input status port, is
+// "other work" to the retrace clock. Program-facing calls reach the devices
+// only through work(), which notes it, so no call can forget to.
 
-#include <array>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <iosfwd>
 #include <memory>
 #include <mutex>
 
 #include "platform/backend.h"
 #include "platform/dos_memory.h"
+#include "platform/hardware.h"
 #include "platform/input_event.h"
+#include "platform/interval_timer.h"
+#include "platform/dos_files.h"
+#include "platform/keyboard.h"
+#include "platform/observers.h"
+#include "platform/program.h"
+#include "platform/real_time_ticker.h"
+#include "platform/retrace_clock.h"
+#include "platform/vga_dac.h"
 
 namespace pc {
 
-inline constexpr std::size_t kAddressSpaceBytes = std::size_t{1} << 20;
-inline constexpr std::uint16_t kVideoSegment = 0xA000;
-inline constexpr std::size_t kScreenBytes = 64000;
-inline constexpr std::size_t kDacBytes = 768;
-inline constexpr std::uint8_t kGraphicsMode = 0x13;
-inline constexpr std::uint8_t kTextMode = 0x03;
-inline constexpr std::size_t kBiosKeyboardCapacity = 15;
-
-// Ports the programs use.
-inline constexpr std::uint16_t kDacWriteIndexPort = 0x3C8;
-inline constexpr std::uint16_t kDacDataPort = 0x3C9;
-inline constexpr std::uint16_t kInputStatusPort = 0x3DA;
-inline constexpr std::uint16_t kKeyboardDataPort = 0x60;
-inline constexpr std::uint16_t kTimerChannel0Port = 0x40;
-inline constexpr std::uint16_t kTimerModePort = 0x43;
-
-inline constexpr std::uint8_t kRetraceBit = 0x08;
-inline constexpr std::uint32_t kTimerInputHz = 1'193'182;
-
-// A program ends from deep inside (the break key): unwinds to whoever
-// called the program's run(), carrying its exit code.
-struct ProgramExit {
-  int code;
-};
-
-// The handler in vector 1Ch: a plain function and its context, read and
-// replaced as one unit. A null function is the BIOS's own empty handler.
-struct TickHandler {
-  void (*function)(void* context) = nullptr;
-  void* context = nullptr;
-  friend bool operator==(const TickHandler&, const TickHandler&) = default;
+// Where the interval timer's ticks come from.
+enum class Ticks {
+  in_retrace_waits,  // due ticks delivered exactly, by the backend's clock, at each refresh
+  real_time,         // a thread ticks on the real clock (hosts with threads and a real clock)
 };
 
 class Machine {
@@ -65,28 +48,53 @@ class Machine {
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
-  // Power-on state: memory zeroed, default allocator arena, text mode, DAC
-  // black, empty keyboard, timer at its BIOS rate, no stop request, the
-  // headless backend, console on standard output.
-  void reset();
+  // Power-on: memory zeroed, default allocator arena, text mode, DAC black,
+  // empty keyboard, timer at its BIOS rate, no stop request, the headless
+  // backend with ticks in retrace waits, console on standard output.
+  // Observers stay subscribed.
+  void power_on();
 
-  // --- Backend and console --------------------------------------------------
-  void set_backend(std::unique_ptr<Backend> backend);
+  // --- The host ----------------------------------------------------------------
+  // Ends the old backend (and its ticks) and takes this one.
+  void attach(std::unique_ptr<Backend> backend, Ticks ticks = Ticks::in_retrace_waits);
   Backend& backend() { return *backend_; }
+  // A key event or a stop request, from the host or a script.
+  void deliver(const InputEvent& event);
+  // From now on every key check reports a key, so the program leaves
+  // through its own normal end. The first request's exit code stays.
+  void request_stop(int exit_code = 0);
+  bool stop_requested() const { return stop_.requested; }
+  int stop_exit_code() const { return stop_.exit_code; }
   // Where programs write their lines (standard output unless redirected).
   std::ostream& console() { return *console_; }
   void set_console(std::ostream* out);
 
-  // --- Memory ---------------------------------------------------------------
+  // --- Observers ------------------------------------------------------------------
+  // Retrace wait #n begins (the program's first status read after other
+  // work) or returns (the refresh it waited for has begun and been shown).
+  [[nodiscard]] Subscription on_retrace_wait_begins(Observers<std::int64_t>::Handler handler) {
+    return wait_begins_.subscribe(std::move(handler));
+  }
+  [[nodiscard]] Subscription on_retrace_wait_ended(Observers<std::int64_t>::Handler handler) {
+    return wait_ended_.subscribe(std::move(handler));
+  }
+  // A mode set is about to take effect: video memory and the DAC still
+  // show what the old mode left.
+  [[nodiscard]] Subscription on_video_mode_change(Observers<std::uint8_t>::Handler handler) {
+    return mode_changes_.subscribe(std::move(handler));
+  }
+
+  // --- Memory -------------------------------------------------------------------
   // Pointer to linear address addr, checked to leave room for len bytes.
   std::uint8_t* linear(std::uint32_t addr, std::size_t len = 1);
   std::uint8_t* segment_pointer(std::uint16_t segment, std::size_t len = 1) {
     return linear(std::uint32_t{segment} << 4, len);
   }
   std::uint8_t* video_memory() { return segment_pointer(kVideoSegment, kScreenBytes); }
-  DosMemory& dos_memory() { return dos_memory_; }
+  // The allocator itself, for tests and tools that set its arena or count its calls.
+  DosMemory& dos_memory() { return devices_.dos_memory; }
 
-  // --- DOS services -----------------------------------------------------------
+  // --- DOS ----------------------------------------------------------------------
   DosMemory::Allocation dos_allocate(std::uint16_t paragraphs);  // 48h
   bool dos_free(std::uint16_t segment);                         // 49h
   // 5802h/5803h: this machine has no upper memory, so both fail (carry set).
@@ -95,96 +103,66 @@ class Machine {
   // 0Bh: FFh when a character is ready. A pending break ends the program
   // with exit code 255, as DOS's break check does.
   std::uint8_t dos_input_status();
+  // The run time's pending I/O result, which the run time's files report to.
+  DosFiles& files() { return devices_.files; }
 
-  // The run time's pending I/O result: stays set until read; reading clears it.
-  int take_io_result();
-  void set_io_result(int code);
-  // How many block reads programs have asked of their open files so far.
-  std::int64_t file_reads() const { return file_reads_; }
-  void count_file_read() { ++file_reads_; }
+  // --- VGA ----------------------------------------------------------------------
+  void bios_set_video_mode(std::uint8_t mode);  // INT 10h, AH = 0
+  std::uint8_t video_mode() const { return devices_.mode; }
+  const std::uint8_t* dac() const { return devices_.dac.colours(); }
+  // Retrace waits begun so far.
+  std::int64_t retrace_waits() const { return retrace_.waits(); }
 
-  // --- VGA ------------------------------------------------------------------
-  void bios_set_video_mode(std::uint8_t mode);
-  std::uint8_t video_mode() const { return mode_; }
-  const std::uint8_t* dac() const { return dac_.data(); }
-
+  // --- Ports --------------------------------------------------------------------
   void port_out(std::uint16_t port, std::uint8_t value);
   std::uint8_t port_in(std::uint16_t port);
 
-  // How many retrace waits the program has begun so far.
-  std::int64_t retrace_waits() const { return retrace_waits_; }
-
-  // --- Keyboard -------------------------------------------------------------
-  bool bios_key_available();   // INT 16h, AH = 1
-  Keystroke bios_read_key();   // INT 16h, AH = 0; waits for a key
+  // --- Keyboard -----------------------------------------------------------------
+  bool bios_key_available();  // INT 16h, AH = 1
+  Keystroke bios_read_key();  // INT 16h, AH = 0; waits for a key
   void empty_keyboard_buffer();
-  std::size_t keyboard_buffer_size() const { return keyboard_buffer_.size(); }
-  bool break_pressed() const { return break_pressed_; }
-  // A key event, as from the keyboard controller.
-  void deliver(const InputEvent& event);
+  std::size_t keyboard_buffer_size() const { return devices_.keyboard.buffered(); }
+  bool break_pressed() const { return devices_.keyboard.break_pressed(); }
 
-  bool stop_requested() const { return stop_requested_; }
-  int stop_exit_code() const { return stop_exit_code_; }
-  void request_stop(int exit_code = 0);
-
-  // --- Timer ----------------------------------------------------------------
-  // Channel 0's divisor: 1..65536 (a written 0 means 65536).
-  // Read atomically: a real-time ticker thread follows it.
-  std::uint32_t timer_divisor() const { return timer_divisor_.load(); }
-  TickHandler tick_vector();
-  void set_tick_vector(TickHandler handler);
+  // --- Timer ----------------------------------------------------------------------
+  std::uint32_t timer_divisor() const { return devices_.timer.divisor(); }
+  TickHandler tick_vector() { return work().timer.vector(); }
+  void set_tick_vector(TickHandler handler) { work().timer.set_vector(handler); }
   // Holds timer ticks off while alive, as CLI..STI does.
-  std::unique_lock<std::recursive_mutex> hold_ticks() {
-    return std::unique_lock<std::recursive_mutex>(tick_mutex_);
-  }
-  // One timer tick: runs the handler in vector 1Ch with ticks held off.
-  void timer_tick();
-  // Ticks of channel 0 run from the moment its divisor was last written;
-  // tick j falls at that time + j * divisor / 1193182 s. Delivers, in order,
-  // every tick due at or before t that has not been delivered yet (exactly,
-  // in integers). Backends that keep a real-time tick of their own do not
-  // need this; the machine calls it after every retrace sleep otherwise.
-  void deliver_ticks_until(Dots t);
+  std::unique_lock<std::recursive_mutex> hold_ticks() { return devices_.timer.hold_ticks(); }
 
  private:
-  void other_activity() { fresh_input_status_read_ = true; }
+  struct Devices {
+    DosMemory dos_memory;
+    DosFiles files;
+    std::uint8_t mode = kTextMode;
+    VgaDac dac;
+    Keyboard keyboard;
+    IntervalTimer timer;
+  };
+  struct StopRequest {
+    bool requested = false;
+    int exit_code = 0;
+  };
+
+  Devices& work() {
+    retrace_.note_other_work();
+    return devices_;
+  }
   std::uint8_t read_input_status();
+  void show_next_refresh();
   void pump_events();
 
   std::unique_ptr<std::uint8_t[]> memory_;
-  DosMemory dos_memory_;
+  Devices devices_;
+  RetraceClock retrace_;
+  StopRequest stop_;
   std::unique_ptr<Backend> backend_;
-  std::ostream* console_;
-  int io_result_ = 0;
-  std::int64_t file_reads_ = 0;
-
-  std::uint8_t mode_ = kTextMode;
-  std::array<std::uint8_t, kDacBytes> dac_{};
-  std::uint8_t dac_index_ = 0;
-  std::uint8_t dac_component_ = 0;
-
-  // Retrace: a wait begins with the first input-status read after other work;
-  // the program's work since the last wait is taken to have outlasted the
-  // retrace in which that wait returned.
-  bool fresh_input_status_read_ = true;
-  bool in_retrace_ = false;
-  int retrace_reads_ = 0;
-  std::int64_t retrace_waits_ = 0;
-
-  std::deque<Keystroke> keyboard_buffer_;
-  std::uint8_t keyboard_port_ = 0;
-  bool break_pressed_ = false;
-  bool stop_requested_ = false;
-  int stop_exit_code_ = 0;
-
-  std::atomic<std::uint32_t> timer_divisor_{65536};
-  std::uint8_t timer_mode_ = 0x36;
-  int timer_byte_ = 0;
-  std::uint8_t timer_low_ = 0;
-  Dots timer_epoch_ = 0;
-  std::int64_t ticks_delivered_ = 0;
-  TickHandler tick_vector_{};
-  std::recursive_mutex tick_mutex_;
+  std::unique_ptr<RealTimeTicker> ticker_;  // only with Ticks::real_time
+  std::ostream* console_ = nullptr;
+  Observers<std::int64_t> wait_begins_;
+  Observers<std::int64_t> wait_ended_;
+  Observers<std::uint8_t> mode_changes_;
 };
 
 // The one machine of this process.

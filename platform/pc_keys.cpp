@@ -79,6 +79,8 @@ bool is_function_key(const PcKey& k) {
 }
 }  // namespace
 
+std::span<const PcKey> all_pc_keys() { return kKeys; }
+
 const PcKey* find_pc_key(std::string_view name) {
   for (const PcKey& k : kKeys)
     if (k.name == name) return &k;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "platform/input_event.h"
@@ -27,6 +28,8 @@ struct Modifiers {
   bool caps_lock = false;
 };
 
+// Every key of the table, in the order of their make codes' rows on the keyboard.
+std::span<const PcKey> all_pc_keys();
 // The key of that name, if there is one.
 const PcKey* find_pc_key(std::string_view name);
 

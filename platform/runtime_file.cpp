@@ -6,7 +6,6 @@
 
 #include <cerrno>
 
-#include "platform/machine.h"
 
 namespace pc {
 
@@ -28,25 +27,25 @@ RuntimeFile::~RuntimeFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-void RuntimeFile::reset() {
+void RuntimeFile::open() {
   if (fd_ >= 0) {
     ::close(fd_);
     fd_ = -1;
   }
   if (name_.empty() || name_.size() > kMaxFileName || name_.find('\0') != std::string::npos) {
-    machine().set_io_result(kIoFileNotFound);
+    files_.set_result(kIoFileNotFound);
     return;
   }
   // O_NONBLOCK keeps the open itself from waiting on a FIFO with no writer.
   int fd = ::open(name_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
-    machine().set_io_result(dos_error_from_errno(errno));
+    files_.set_result(dos_error_from_errno(errno));
     return;
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    machine().set_io_result(S_ISDIR(st.st_mode) ? kIoAccessDenied : kIoFileNotFound);
+    files_.set_result(S_ISDIR(st.st_mode) ? kIoAccessDenied : kIoFileNotFound);
     return;
   }
   int flags = ::fcntl(fd, F_GETFL);
@@ -56,16 +55,16 @@ void RuntimeFile::reset() {
 
 std::uint32_t RuntimeFile::block_read(std::uint8_t* dest, std::uint32_t count) {
   if (fd_ < 0) {
-    machine().set_io_result(kIoFileNotOpen);
+    files_.set_result(kIoFileNotOpen);
     return 0;
   }
-  machine().count_file_read();
+  files_.note_block_read();
   std::uint32_t done = 0;
   while (done < count) {
     ssize_t got = ::read(fd_, dest + done, count - done);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      machine().set_io_result(kIoReadFault);
+      files_.set_result(kIoReadFault);
       break;
     }
     if (got == 0) break;
@@ -76,16 +75,16 @@ std::uint32_t RuntimeFile::block_read(std::uint8_t* dest, std::uint32_t count) {
 
 void RuntimeFile::seek(std::int64_t position) {
   if (fd_ < 0) {
-    machine().set_io_result(kIoFileNotOpen);
+    files_.set_result(kIoFileNotOpen);
     return;
   }
-  if (position < 0 || ::lseek(fd_, position, SEEK_SET) < 0) machine().set_io_result(kIoSeekError);
+  if (position < 0 || ::lseek(fd_, position, SEEK_SET) < 0) files_.set_result(kIoSeekError);
 }
 
 std::int64_t RuntimeFile::size() {
   struct stat st {};
   if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
-    machine().set_io_result(kIoFileNotOpen);
+    files_.set_result(kIoFileNotOpen);
     return 0;
   }
   return st.st_size;
@@ -93,7 +92,7 @@ std::int64_t RuntimeFile::size() {
 
 void RuntimeFile::close() {
   if (fd_ < 0) {
-    machine().set_io_result(kIoFileNotOpen);
+    files_.set_result(kIoFileNotOpen);
     return;
   }
   ::close(fd_);

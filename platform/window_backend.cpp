@@ -5,7 +5,7 @@
 #include <iostream>
 #include <thread>
 
-#include "platform/machine.h"
+#include "platform/program.h"
 #include "platform/window_keymap.h"
 #include "platform/window_show.h"
 
@@ -25,41 +25,16 @@ constexpr int kWaitSliceMs = 20;
 // after this long never will.
 constexpr int kShowTimeoutSeconds = 5;
 
-// The signal that asked for a stop, 0 while none has.
-volatile std::sig_atomic_t pending_signal = 0;
-
-extern "C" void on_stop_signal(int sig) {
-  if (pending_signal != 0) {
-    // A second signal: the program did not stop in time; end it the
-    // ordinary way.
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-    return;
-  }
-  pending_signal = sig;
-}
-
 bool is_enter(SDL_Scancode s) { return s == SDL_SCANCODE_RETURN || s == SDL_SCANCODE_KP_ENTER; }
 }  // namespace
 
 WindowBackend::WindowBackend(std::string title)
-    : title_(std::move(title)), epoch_(std::chrono::steady_clock::now()) {
-  pending_signal = 0;
-  struct sigaction action {};
-  action.sa_handler = on_stop_signal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, &old_sigint_);
-  sigaction(SIGTERM, &action, &old_sigterm_);
-  ticker_ = std::make_unique<RealTimeTicker>();
-}
+    : title_(std::move(title)), epoch_(std::chrono::steady_clock::now()) {}
 
 WindowBackend::~WindowBackend() {
-  ticker_.reset();
   close_window();
   if (video_ready_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   SDL_Quit();
-  sigaction(SIGINT, &old_sigint_, nullptr);
-  sigaction(SIGTERM, &old_sigterm_, nullptr);
 }
 
 void WindowBackend::video_mode_changed(std::uint8_t mode) {
@@ -170,17 +145,8 @@ void WindowBackend::sleep_until(Dots t) {
   std::this_thread::sleep_until(epoch_ + std::chrono::nanoseconds(nanoseconds_from_dots(t)));
 }
 
-int WindowBackend::received_stop_signal() { return pending_signal; }
-
-std::optional<InputEvent> WindowBackend::signal_stop() {
-  int sig = pending_signal;
-  if (sig == 0 || signal_reported_) return std::nullopt;
-  signal_reported_ = true;
-  return InputEvent::stop_request(128 + sig);  // the shell's code for a signal's end
-}
-
 std::optional<InputEvent> WindowBackend::poll_event() {
-  if (auto stop = signal_stop()) return stop;
+  if (auto stop = signal_stop_.take()) return stop;
   if (!video_ready_) return std::nullopt;
   auto t = std::chrono::steady_clock::now();
   if (t - last_pump_ >= kPumpInterval) {
@@ -195,7 +161,7 @@ std::optional<InputEvent> WindowBackend::poll_event() {
 
 std::optional<InputEvent> WindowBackend::wait_event() {
   for (;;) {
-    if (auto stop = signal_stop()) return stop;
+    if (auto stop = signal_stop_.take()) return stop;
     if (!video_ready_) {
       // No window, so no keyboard: only a signal can come.
       std::this_thread::sleep_for(std::chrono::milliseconds(kWaitSliceMs));

@@ -11,7 +11,6 @@
 
 #include <array>
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -19,7 +18,8 @@
 
 #include "platform/backend.h"
 #include "platform/frame_scaler.h"
-#include "platform/real_time_ticker.h"
+#include "platform/hardware.h"
+#include "platform/stop_signals.h"
 
 namespace pc {
 
@@ -37,22 +37,13 @@ class WindowBackend : public Backend {
   void present(const std::uint8_t* vram, const std::uint8_t* dac) override;
   Dots now() override;
   void sleep_until(Dots t) override;
-  // The interval timer's ticks come from a thread on the real clock: the
-  // backend's RealTimeTicker calls machine().timer_tick() at channel 0's rate.
-  bool runs_own_timer() const override { return true; }
   std::optional<InputEvent> poll_event() override;
   std::optional<InputEvent> wait_event() override;
-
-  // The first SIGINT or SIGTERM that reached the last backend's handlers,
-  // 0 if none did; still known after the backend is gone, so that one that
-  // came during the program's end is not lost.
-  static int received_stop_signal();
 
  private:
   void open_window();
   void close_window();
   std::optional<InputEvent> translate(const SDL_Event& event);
-  std::optional<InputEvent> signal_stop();
   void draw_last_frame();
 
   std::string title_;
@@ -64,15 +55,11 @@ class WindowBackend : public Backend {
   FrameScaler scaler_;
   int scaler_width_ = -1, scaler_height_ = -1;
   bool have_frame_ = false;
-  std::array<std::uint8_t, 64000> vram_{};
-  std::array<std::uint8_t, 768> dac_{};
+  std::array<std::uint8_t, kScreenBytes> vram_{};
+  std::array<std::uint8_t, kDacBytes> dac_{};
   bool enter_swallowed_ = false;  // the Enter of Alt+Enter: its release is not passed on either
-  bool signal_reported_ = false;
-  struct sigaction old_sigint_ {};
-  struct sigaction old_sigterm_ {};
-  // Made in the constructor and stopped first in the destructor, so that no
-  // tick runs while the backend is torn down.
-  std::unique_ptr<RealTimeTicker> ticker_;
+  StopSignals signals_;  // caught while the window backend is attached
+  CaughtSignalStop signal_stop_;
 };
 
 }  // namespace pc

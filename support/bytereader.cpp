@@ -1,44 +1,38 @@
 #include "support/bytereader.h"
 
-#include <array>
-
 namespace support {
 
 namespace {
-std::array<std::uint8_t, kReaderBufferBytes> buffer;
-std::uint16_t index = 0;  // 1-based position of the last byte handed out
-std::uint16_t count = 0;  // bytes in the buffer
-bool eof = false;
-std::uint8_t status = 0;
-bool drained = false;  // the file said end of file: not asked again until reset_reader
+ModuleState::ByteReader& reader() { return module_state().reader; }
 }  // namespace
 
 void reset_reader() {
-  index = kReaderBufferBytes + 1;
-  count = 0;
-  drained = false;
+  reader().index = kReaderBufferBytes + 1;
+  reader().count = 0;
+  reader().drained = false;
 }
 
 std::uint8_t read_byte(File& file) {
-  eof = false;
-  status = 0;
-  ++index;
-  if (index > count) {
-    count = drained ? 0 : static_cast<std::uint16_t>(file.block_read(buffer.data(), kReaderBufferBytes));
-    index = 1;
-    if (count == 0) {
-      drained = true;
-      eof = true;
-      status = 2;
-      index = 0;
+  ModuleState::ByteReader& r = reader();
+  r.eof = false;
+  r.status = 0;
+  ++r.index;
+  if (r.index > r.count) {
+    r.count = r.drained ? 0 : static_cast<std::uint16_t>(file.block_read(r.buffer.data(), kReaderBufferBytes));
+    r.index = 1;
+    if (r.count == 0) {
+      r.drained = true;
+      r.eof = true;
+      r.status = 2;
+      r.index = 0;
       return 0;
     }
   }
-  return buffer[index - 1];
+  return r.buffer[r.index - 1];
 }
 
-bool reader_eof() { return eof; }
+bool reader_eof() { return reader().eof; }
 
-std::uint8_t reader_status() { return status; }
+std::uint8_t reader_status() { return reader().status; }
 
 }  // namespace support

@@ -7,10 +7,9 @@
 #include <cstdint>
 
 #include "support/fileio.h"
+#include "support/module_state.h"
 
 namespace support {
-
-inline constexpr std::uint16_t kReaderBufferBytes = 4096;
 
 // The next read_byte refills the buffer from the file's current position.
 void reset_reader();

@@ -1,12 +1,11 @@
 #include "support/memblock.h"
 
 #include "platform/machine.h"
+#include "support/module_state.h"
 
 namespace support {
 
 namespace {
-bool upper_memory_switch = true;
-
 // Runs one DOS call with the upper memory linked in, when the switch is on.
 template <typename Call>
 auto with_upper_memory(Call call) {
@@ -17,13 +16,13 @@ auto with_upper_memory(Call call) {
   return result;
 }
 
-// Paragraphs for n bytes, or 0 when they cannot be asked for in 16 bits.
+// Paragraphs for n bytes: n / 16, rounded up (more than 16 bits for n above 1 MiB - 16).
 std::uint32_t paragraphs_for(std::uint32_t bytes) {
   return (bytes >> 4) + ((bytes & 0xF) != 0 ? 1 : 0);
 }
 }  // namespace
 
-bool& use_upper_memory() { return upper_memory_switch; }
+bool& use_upper_memory() { return module_state().use_upper_memory; }
 
 std::uint8_t* block_bytes(BlockAddress block, std::uint32_t size) {
   return pc::machine().linear((std::uint32_t{block.segment} << 4) + block.offset, size);

@@ -3,14 +3,15 @@
 #include <array>
 #include <cstring>
 
-#include "platform/machine.h"
 #include "support/bytereader.h"
 #include "support/fileio.h"
+#include "support/module_state.h"
 
 namespace support {
 
 namespace {
-std::uint8_t status = kPcxLoaded;
+// The module's status byte, kept with the other module variables.
+std::uint8_t& status = module_state().pcx_status;
 
 constexpr std::uint32_t kHeaderBytes = 128;
 constexpr std::uint8_t kPaletteMarker = 12;
@@ -24,7 +25,7 @@ std::uint16_t word_at(const std::array<std::uint8_t, kHeaderBytes>& h, int offse
 bool palette_marker_present(File& file) {
   file.seek(file.size() - 769);
   std::uint8_t marker = 0;
-  bool read = pc::machine().take_io_result() == 0 && file.block_read(&marker, 1) == 1;
+  bool read = file.files().take_result() == 0 && file.block_read(&marker, 1) == 1;
   return read && marker == kPaletteMarker;
 }
 

@@ -13,7 +13,8 @@
 
 namespace support {
 
-inline constexpr std::uint32_t kPictureBytes = 64000;
+// A Picture has the ScreenBuffer layout.
+inline constexpr std::uint32_t kPictureBytes = kScreenBytes;
 
 // Why the last load_pcx failed.
 enum PcxStatus : std::uint8_t {

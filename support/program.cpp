@@ -3,12 +3,12 @@
 #include <ostream>
 
 #include "platform/machine.h"
-#include "support/screen.h"
+#include "support/module_state.h"
 
 namespace support {
 
 int run_program(const std::function<int()>& body) {
-  reset_keyboard_reader();
+  restore_initial_module_state();
   int code;
   try {
     code = body();

@@ -1,8 +1,7 @@
 #pragma once
 // Taking over the VGA display in mode 13h, pacing frames to the vertical
-// retrace, presenting a frame, polling the keyboard and handing the display
-// back in text mode. Each operation has the port-level effect a PC program's
-// would have.
+// retrace, presenting a frame and handing the display back in text mode.
+// Each operation has the port-level effect a PC program's would have.
 
 #include <cstdint>
 
@@ -23,18 +22,5 @@ void wait_in_retrace();
 // The 64000 bytes of the screen buffer to video memory, as 16000 32-bit moves.
 void copy_to_screen(Segment screen_buffer);
 void text_mode();
-
-// A keystroke waits (or the second half of an extended key). Removes nothing.
-bool key_pressed();
-// One keystroke's character; an extended key gives 0, then its scan code.
-// After the break key: empties the buffer, writes "^C", ends the program (255).
-std::uint8_t read_key();
-// The keyboard controller's last byte is the make code of Esc.
-bool escape_pressed();
-// A character is ready on standard input. A pending break ends the program.
-bool console_input_ready();
-
-// Forgets a kept extended-key scan code: the state a program starts with.
-void reset_keyboard_reader();
 
 }  // namespace support

@@ -1,11 +1,13 @@
 #pragma once
-// What the turning-picture programs share: their sine and cosine tables, and
-// the wrap that keeps the origin on the 320x200 tiling.
+// What the four turning-picture programs share: their sine and cosine
+// tables, the wrap that keeps the origin on the 320x200 tiling, and their
+// start-up and end around the screen buffer.
 
 #include <array>
 #include <cmath>
 #include <cstdint>
 
+#include "support/memblock.h"
 #include "support/types.h"
 
 namespace support {
@@ -15,8 +17,7 @@ namespace support {
 template <typename Entry>
 void fill_turn_tables(std::array<Entry, 256>& sin_table, std::array<Entry, 256>& cos_table) {
   for (int i = 0; i < 256; ++i) {
-    // 6.283185307176609 is the Real nearest to 2 pi; the multiplication comes first.
-    const Real x = Real(i) * 6.283185307176609 / 255.0;
+    const Real x = Real(i) * kTwoPi / 255.0;  // the multiplication comes first
     sin_table[i] = static_cast<Entry>(std::trunc(std::sin(x) * 256.0));
     cos_table[i] = static_cast<Entry>(std::trunc(std::cos(x) * 256.0));
   }
@@ -30,5 +31,23 @@ inline void wrap_origin(std::int32_t& x, std::int32_t& y) {
   if (y > 199) y -= 200;
   if (y < 0) y += 200;
 }
+
+// gyrate1's and gyrate2's motion each frame: two steps of turn, and a drift
+// of (10, -6) with the origin kept on the tiling.
+inline void turn_and_drift(std::uint8_t& angle, std::int32_t& x, std::int32_t& y) {
+  angle = static_cast<std::uint8_t>(angle + 2);
+  x += 10;
+  y -= 6;
+  wrap_origin(x, y);
+}
+
+// The turning programs' screen buffer is 16 bytes longer than a frame.
+inline constexpr std::uint32_t kTurningBufferBytes = 64016;
+
+// Takes the screen buffer. When it or the picture (loaded before) is
+// missing, writes "Allocation error.", frees what there is and returns false.
+bool take_screen_buffer(Segment& screen_buffer, BlockAddress& picture);
+// The end of a run: text mode, then the picture and the buffer freed.
+void hand_back_screen(BlockAddress& picture, Segment& screen_buffer);
 
 }  // namespace support

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/machine.h"
+#include "platform/pc_keys.h"
 #include "programs/plasma/plasma.h"
 #include "support/program.h"
 #include "support/screen.h"
@@ -23,7 +24,7 @@
 #include "tools/brew/brew.h"
 #include "tools/capture/capture.h"
 #include "tools/capture/image_files.h"
-#include "tools/capture/program_table.h"
+#include "programs/program_table.h"
 #include "tools/capture/recorder.h"
 
 namespace {
@@ -56,9 +57,9 @@ class CaptureTest : public testing_support::MachineTest {
     for (const auto& text : keys) {
       auto key = capture::parse_key(text);
       EXPECT_TRUE(key) << text;
-      if (key) capture::schedule_key(headless(), *key);
+      if (key) capture::schedule_key(script(), *key);
     }
-    capture::Recorder recorder(headless(), last, [this](const Frame& f) { frames_.push_back(f); });
+    capture::Recorder recorder(m(), last, [this](const Frame& f) { frames_.push_back(f); });
     int code = program({});
     recorder.finish();
     EXPECT_EQ(recorder.frames_recorded(), static_cast<std::int64_t>(frames_.size()));
@@ -147,15 +148,20 @@ TEST_F(CaptureTest, KeyGoesDownBeforeItsFramesKeyCheckAndUpAtTheNextRetraceWait)
             (std::vector<bool>{false, false, true, true, true, true, true, true}));
 }
 
-TEST(CaptureKeyTest, AcceptsTheNamedKeysOnly) {
+TEST(CaptureKeyTest, AcceptsTheKeyTablesNamesOnly) {
   for (const char* good : {"1:a", "2:z", "3:0", "4:9", "5:esc", "6:space", "7:enter", "8:up",
                            "9:down", "10:left", "11:right", "12:f1", "13:f12", "14:ctrl-c",
-                           "15:ctrl-break", "99999:a"})
+                           "15:ctrl-break", "16:tab", "17:pagedown", "99999:a"})
     EXPECT_TRUE(capture::parse_key(good)) << good;
-  for (const char* bad : {"0:a", "-1:a", "x:a", ":a", "3:", "3", "3:tab", "3:f0", "3:f13", "3:f01",
+  for (const char* bad : {"0:a", "-1:a", "x:a", ":a", "3:", "3", "3:f0", "3:f13", "3:f01",
                           "3:A", "3:ctrl-x", "3 :a", "3:a:b", "100000:a", "9223372036854775807:esc",
                           "+3:a", "03x:a"})
     EXPECT_FALSE(capture::parse_key(bad)) << bad;
+  // What --help and the messages list is the table itself.
+  const std::string names = capture::key_names();
+  for (const pc::PcKey& key : pc::all_pc_keys())
+    EXPECT_NE(names.find(std::string(key.name)), std::string::npos) << key.name;
+  EXPECT_TRUE(names.ends_with("ctrl-c, ctrl-break"));
   auto key = capture::parse_key("7:ctrl-break");
   ASSERT_TRUE(key);
   EXPECT_EQ(key->frame, 7);
@@ -317,19 +323,12 @@ TEST_F(CaptureTest, RefusesWhatItCannotDoWithOneLineAndNoFileLeftBehind) {
   };
   std::vector<Case> cases = {
       {"nosuch", "", "", ""},
-      {"plasma", "3:tab", "", ""},
+      {"plasma", "3:nokey", "", ""},
+      {"plasma", "0:esc", "", ""},
       {"plasma", "", "taken.gif", ""},
       {"plasma", "", "missing/dir/a.gif", ""},
       {"plasma", "", "", "file/png"},
   };
-  for (std::string_view name : capture::kAllPrograms) {
-    bool built = false;
-    for (const auto& p : capture::built_programs()) built = built || p.name == name;
-    if (!built) {
-      cases.push_back({std::string(name), "", "", ""});
-      break;
-    }
-  }
   for (const Case& c : cases) {
     capture::Options options;
     options.frames = 3;
@@ -428,7 +427,7 @@ std::string bad_frames(const std::string& text) {
 }
 std::string bad_key(const std::string& text) {
   return "capture: bad --key '" + text + "': expected N:NAME, N a frame 1..99999, NAME one of " +
-         capture::kKeyNames + "\n";
+         capture::key_names() + "\n";
 }
 
 TEST_F(CaptureToolTest, BadOutputsAndNumbersFailWithOneLineAndPlantedNamesAreNeverFollowed) {
@@ -600,6 +599,23 @@ TEST_F(CaptureToolTest, InterruptedItEndsByTheSignalWithWholeFramesAndNoGif) {
     EXPECT_EQ(result.err, "capture: plasma: interrupted by " + name + " after frame " + std::to_string(last) +
                               ", raw frames in raw, no GIF (interrupted)\n");
   }
+}
+
+// A signal the shell had capture ignore (a background job's SIGINT) stays
+// ignored: only SIGTERM ends this one.
+TEST_F(CaptureToolTest, ASignalIgnoredAtTheStartStaysIgnored) {
+  testing_support::put_file(scratch() / "plasma.dat", {data_.begin(), data_.end()});
+  fs::create_directories(scratch() / "raw");
+  // The shell ignores SIGINT and starts capture in its place, as for "capture ... &".
+  testing_support::ToolProcess run(
+      "sh", {"-c", "trap '' INT; exec \"$0\" \"$@\"", tool(), "--frames", "99999", "--raw", "raw", "plasma"},
+      scratch());
+  for (int i = 0; i < 6000 && !fs::exists(scratch() / "raw" / "00003.dac"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(::kill(run.pid(), SIGINT), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_EQ(::kill(run.pid(), SIGTERM), 0);
+  EXPECT_EQ(run.wait().signal, SIGTERM);
 }
 
 }  // namespace

@@ -20,10 +20,10 @@ TEST_F(FileioTest, OpensReadsSeeksAndCloses) {
   file.seek(3);
   EXPECT_EQ(file.block_read(buf, 8), 2u);  // a short read at the end is not an error
   EXPECT_EQ(buf[0], 4);
-  EXPECT_EQ(m().take_io_result(), 0);
+  EXPECT_EQ(m().files().take_result(), 0);
   EXPECT_TRUE(close_file(file));
   EXPECT_FALSE(close_file(file));  // not open any more
-  EXPECT_EQ(m().take_io_result(), 0);
+  EXPECT_EQ(m().files().take_result(), 0);
 }
 
 TEST_F(FileioTest, WhatCannotOpenFailsAndLeavesNothingPending) {
@@ -36,7 +36,7 @@ TEST_F(FileioTest, WhatCannotOpenFailsAndLeavesNothingPending) {
                                   long_name, std::string(), std::string("/no/such/dir/file")}) {
     File file;
     EXPECT_FALSE(open_for_read(file, name)) << name;
-    EXPECT_EQ(m().take_io_result(), 0) << name;
+    EXPECT_EQ(m().files().take_result(), 0) << name;
     EXPECT_FALSE(file.is_open());
   }
 }
@@ -53,10 +53,10 @@ TEST_F(FileioTest, NameOfExactly255CharactersStillOpens) {
 
 TEST_F(FileioTest, AnErrorLeftPendingEarlierDoesNotMakeTheOpenFail) {
   auto path = write_file("data.bin", {1});
-  m().set_io_result(103);
+  m().files().set_result(103);
   File file;
   EXPECT_TRUE(open_for_read(file, path.string()));
-  EXPECT_EQ(m().take_io_result(), 0);
+  EXPECT_EQ(m().files().take_result(), 0);
   close_file(file);
 }
 
@@ -73,6 +73,6 @@ TEST_F(FileioTest, PendingResultStaysUntilReadAndReadingClearsIt) {
   std::uint8_t b;
   file.block_read(&b, 1);
   file.seek(0);  // a later failure does not replace the first
-  EXPECT_NE(m().take_io_result(), 0);
-  EXPECT_EQ(m().take_io_result(), 0);
+  EXPECT_NE(m().files().take_result(), 0);
+  EXPECT_EQ(m().files().take_result(), 0);
 }

@@ -24,7 +24,7 @@ class Gyrate12Test : public testing_support::MachineTest, public testing::WithPa
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    headless().on_mode_change = [this](std::uint8_t mode) { modes.push_back(mode); };
+    when_mode_changes([this](std::uint8_t mode) { modes.push_back(mode); });
   }
   int run(const std::vector<std::string>& args) { return GetParam().run(args); }
   std::string sample() {
@@ -50,7 +50,7 @@ TEST_P(Gyrate12Test, AMissingOrUnreadablePictureIsAnAllocationError) {
   for (std::string name : {(scratch() / "missing.pcx").string(), write_file("4bpp.pcx", bad_depth).string(),
                            scratch().string()}) {
     SCOPED_TRACE(name);
-    m().reset();
+    power_on();
     m().set_console(nullptr);
     testing::internal::CaptureStdout();
     int code = run({name});
@@ -82,15 +82,15 @@ TEST_P(Gyrate12Test, AnimatesUntilAKeyWaitsAndLeavesTheKeyInTheBuffer) {
                          Key{"up arrow", pc::press_event(*pc::find_pc_key("up"))},
                          Key{"ctrl-break", pc::break_event(true)}}) {
     SCOPED_TRACE(key.what);
-    m().reset();
+    power_on();
     m().set_console(nullptr);
     modes.clear();
-    headless().on_mode_change = [this](std::uint8_t mode) { modes.push_back(mode); };
+    when_mode_changes([this](std::uint8_t mode) { modes.push_back(mode); });
     std::vector<std::uint8_t> dac_while_running;
-    headless().on_wait_begins = [&](std::int64_t n) {
+    when_wait_begins([&](std::int64_t n) {
       if (n == 1) dac_while_running.assign(m().dac(), m().dac() + 768);
-    };
-    headless().schedule_after_wait(3, key.event);
+    });
+    script().after_wait(3, key.event);
     testing::internal::CaptureStdout();
     int code = run({path, "ignored"});
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
@@ -118,12 +118,12 @@ TEST_F(Gyrate1And2Test, FirstFramesShowTheSamePicture) {
   auto path = write_file("sample.pcx", samples::encode_pcx(samples::sample_pcx_image()));
   std::vector<std::vector<std::uint8_t>> frames;
   for (const Program& program : kPrograms) {
-    m().reset();
+    power_on();
     m().set_console(nullptr);
-    headless().on_wait_begins = [&](std::int64_t n) {
+    when_wait_begins([&](std::int64_t n) {
       if (n == 2) frames.emplace_back(m().video_memory(), m().video_memory() + 64000);
-    };
-    headless().schedule_after_wait(2, pc::press_event(*pc::find_pc_key("a")));
+    });
+    script().after_wait(2, pc::press_event(*pc::find_pc_key("a")));
     ASSERT_EQ(program.run({path.string()}), 0);
   }
   ASSERT_EQ(frames.size(), 2u);

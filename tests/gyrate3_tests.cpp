@@ -51,14 +51,14 @@ class Gyrate3Test : public testing_support::MachineTest {
   }
   // Runs gyrate3 on the small picture; frames() holds each frame's numbers.
   int run_with_keys(const std::vector<std::pair<int, pc::InputEvent>>& keys) {
-    for (const auto& [wait, event] : keys) headless().schedule_after_wait(wait, event);
-    headless().on_wait_begins = [this](std::int64_t) {
+    for (const auto& [wait, event] : keys) script().after_wait(wait, event);
+    when_wait_begins([this](std::int64_t) {
       auto& s = gyrate3::state();
       const gyrate3::Steps steps = gyrate3::frame_geometry();  // the same corners again
       frames_.push_back(Frame{s.angle, s.origin_x, s.origin_y, s.top_length, s.side_length,
                               s.top_right_x, s.top_right_y, s.bottom_left_x, s.bottom_left_y,
                               steps});
-    };
+    });
     return gyrate3::run({picture()});
   }
   const std::vector<Frame>& frames() const { return frames_; }

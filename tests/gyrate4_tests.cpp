@@ -10,6 +10,7 @@
 #include "programs/gyrate4/gyrate4.h"
 #include "programs/gyrate4/tga.h"
 #include "programs/gyrate4/walk.h"
+#include "support/program.h"
 #include "test_support.h"
 #include "tools/capture/image_files.h"
 
@@ -51,20 +52,20 @@ class Gyrate4Test : public testing_support::MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    gyrate4::reset_state();
+    support::start_fresh(gyrate4::state());
     gyrate4::build_tables();
   }
   std::string picture() { return write_file("tex.tga", test_tga()).string(); }
   // Runs gyrate4 headless with keys after the given retrace waits. Each
   // frame's angle and pixels are recorded when its wait begins.
   int run_with_keys(const std::vector<std::pair<int, pc::InputEvent>>& keys) {
-    for (const auto& [wait, event] : keys) headless().schedule_after_wait(wait, event);
-    headless().on_wait_begins = [this](std::int64_t) {
+    for (const auto& [wait, event] : keys) script().after_wait(wait, event);
+    when_wait_begins([this](std::int64_t) {
       const auto& s = gyrate4::state();
       angles_.push_back(s.angle.load());
       const std::uint8_t* p = support::segment_bytes(s.screen_buffer, support::kScreenBytes);
       frames_.emplace_back(p, p + support::kScreenBytes);
-    };
+    });
     return gyrate4::run({picture()});
   }
   std::vector<int> angles_;
@@ -212,7 +213,7 @@ TEST_F(Gyrate4Test, VectorAndTimerComeBackOnEveryWayOut) {
   };
   for (const Way& way : ways) {
     SCOPED_TRACE(way.name);
-    m().reset();
+    power_on();
     m().set_console(nullptr);
     angles_.clear();
     frames_.clear();
@@ -254,7 +255,7 @@ TEST_F(Gyrate4Test, HeadlessRunsDrawTheSameFramesTwice) {
   EXPECT_EQ(run_with_keys({{30, key("a")}, {60, key("a")}}), 0);
   const auto first = frames_;
   ASSERT_EQ(first.size(), 60u);
-  m().reset();
+  power_on();
   m().set_console(nullptr);
   frames_.clear();
   angles_.clear();

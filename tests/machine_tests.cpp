@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 #include "platform/clock.h"
 #include "test_support.h"
 
@@ -108,4 +113,64 @@ TEST_F(MachineStateTest, HeadlessTicksAreDeliveredExactlyInsideRetraceWaits) {
   EXPECT_EQ(ticks, 71);
   EXPECT_EQ(ticks, static_cast<int>(70LL * pc::kDotsPerRefresh * pc::kTimerInputHz /
                                      (16571LL * pc::kDotClockHz)));
+}
+
+TEST_F(MachineStateTest, TimerRefusesEveryModeButChannel0LowThenHighByteSquareWave) {
+  for (std::uint8_t good : {0x36, 0x3E}) EXPECT_NO_THROW(m().port_out(pc::kTimerModePort, good));
+  struct Case {
+    std::uint8_t byte;
+    const char* what;
+  };
+  for (Case c : {Case{0x34, "mode 2"}, Case{0x30, "mode 0"}, Case{0x76, "channel 1"},
+                 Case{0x26, "high byte only"}, Case{0x16, "low byte only"}, Case{0x37, "BCD"},
+                 Case{0x06, "latch command"}}) {
+    SCOPED_TRACE(c.what);
+    EXPECT_THROW(m().port_out(pc::kTimerModePort, c.byte), std::invalid_argument);
+  }
+}
+
+TEST_F(MachineStateTest, EveryCallButAStatusReadIsOtherWorkThatBeginsTheNextWait) {
+  struct Case {
+    const char* what;
+    std::function<void(pc::Machine&)> call;
+  };
+  const std::vector<Case> cases = {
+      {"port 60h read", [](pc::Machine& m) { m.port_in(pc::kKeyboardDataPort); }},
+      {"DAC index write", [](pc::Machine& m) { m.port_out(pc::kDacWriteIndexPort, 0); }},
+      {"key check", [](pc::Machine& m) { m.bios_key_available(); }},
+      {"DOS input status", [](pc::Machine& m) { m.dos_input_status(); }},
+      {"allocation", [](pc::Machine& m) { m.dos_allocate(1); }},
+      {"free", [](pc::Machine& m) { m.dos_free(0x1234); }},
+      {"upper memory link", [](pc::Machine& m) { std::uint8_t s; m.dos_get_upper_memory_link(s); }},
+      {"buffer emptied", [](pc::Machine& m) { m.empty_keyboard_buffer(); }},
+      {"vector read", [](pc::Machine& m) { m.tick_vector(); }},
+      {"mode set", [](pc::Machine& m) { m.bios_set_video_mode(pc::kGraphicsMode); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m().port_in(pc::kInputStatusPort);  // a wait begins
+    m().port_in(pc::kInputStatusPort);  // and returns at the next refresh
+    const auto waits = m().retrace_waits();
+    m().port_in(pc::kInputStatusPort);  // still the same retrace, no new wait
+    EXPECT_EQ(m().retrace_waits(), waits);
+    c.call(m());
+    m().port_in(pc::kInputStatusPort);
+    EXPECT_EQ(m().retrace_waits(), waits + 1);
+  }
+}
+
+TEST_F(MachineStateTest, ObserversAreCalledInTurnAndLeaveWithTheirSubscription) {
+  std::vector<std::string> heard;
+  auto first = m().on_retrace_wait_begins([&](std::int64_t n) { heard.push_back("first " + std::to_string(n)); });
+  auto second = m().on_retrace_wait_begins([&](std::int64_t n) { heard.push_back("second " + std::to_string(n)); });
+  m().port_in(pc::kInputStatusPort);
+  first.end();
+  m().bios_key_available();
+  m().port_in(pc::kInputStatusPort);
+  {
+    pc::Subscription moved = std::move(second);
+  }
+  m().bios_key_available();
+  m().port_in(pc::kInputStatusPort);
+  EXPECT_EQ(heard, (std::vector<std::string>{"first 1", "second 1", "second 2"}));
 }

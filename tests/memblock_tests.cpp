@@ -14,7 +14,7 @@ TEST_F(MemblockTest, SizesRoundUpToWholeParagraphs) {
   };
   for (Case c : {Case{16, 1}, Case{17, 2}, Case{1, 1}, Case{64000, 4000}, Case{64016, 4001},
                  Case{153600, 9600}}) {
-    m().reset();
+    power_on();
     BlockAddress first = alloc_block(c.bytes);
     BlockAddress next = alloc_block(16);
     ASSERT_FALSE(first.is_nil()) << c.bytes;

@@ -123,7 +123,7 @@ class PcxTest : public testing_support::MachineTest {
     std::fill(arena, arena + kArenaBytes, kSentinel);
     const std::size_t blocks_before = m().dos_memory().live_blocks();
     BlockAddress block = load_pcx(path.string(), palette);
-    EXPECT_EQ(m().take_io_result(), 0) << "an I/O error was left pending";
+    EXPECT_EQ(m().files().take_result(), 0) << "an I/O error was left pending";
     if (block.is_nil()) {
       EXPECT_EQ(m().dos_memory().live_blocks(), blocks_before) << "a failed load kept its block";
     } else {
@@ -227,7 +227,7 @@ TEST_F(PcxTest, TooLittleMemoryFailsWithStatus2AndTakesNoBlock) {
   EXPECT_EQ(pcx_status(), kPcxNoMemory);
   EXPECT_EQ(m().dos_memory().live_blocks(), 0u);
   EXPECT_TRUE(palette_untouched());
-  EXPECT_EQ(m().take_io_result(), 0);
+  EXPECT_EQ(m().files().take_result(), 0);
 
   m().dos_memory().set_arena(0x1000, 0x1000 + 4000);  // exactly 64000 is enough
   EXPECT_FALSE(load_pcx(path.string(), palette).is_nil());
@@ -424,7 +424,7 @@ TEST_F(PcxTest, AFileWithNoImageDataIsNotAskedAgainAfterItsEnd) {
   EXPECT_TRUE(reader_eof());
   // The header, the marker, the palette, the buffer's one fill and the read
   // that found the end.
-  EXPECT_LE(m().file_reads(), 5);
+  EXPECT_LE(m().files().block_reads(), 5);
 }
 
 class ByteReaderTest : public testing_support::MachineTest {};
@@ -443,19 +443,19 @@ TEST_F(ByteReaderTest, HandsOutTheFileThenZerosWithTheEndFlagged) {
   }
   EXPECT_TRUE(same);
   // Past the end the file is asked once, then no more.
-  const std::int64_t reads_before_the_end = m().file_reads();
+  const std::int64_t reads_before_the_end = m().files().block_reads();
   for (int again = 0; again < 3; ++again) {
     EXPECT_EQ(read_byte(file), 0);
     EXPECT_TRUE(reader_eof());
     EXPECT_EQ(reader_status(), 2);
   }
-  EXPECT_EQ(m().file_reads(), reads_before_the_end + 1);
+  EXPECT_EQ(m().files().block_reads(), reads_before_the_end + 1);
   // A fresh start on the same file clears the flags with the next byte, and
   // asks the file again.
   file.seek(4999);
   reset_reader();
   EXPECT_EQ(read_byte(file), bytes[4999]);
-  EXPECT_EQ(m().file_reads(), reads_before_the_end + 2);
+  EXPECT_EQ(m().files().block_reads(), reads_before_the_end + 2);
   EXPECT_FALSE(reader_eof());
   EXPECT_EQ(reader_status(), 0);
   close_file(file);

@@ -59,15 +59,15 @@ class PlasmaTest : public testing_support::MachineTest {
     MachineTest::SetUp();
     previous_dir_ = std::filesystem::current_path();
     std::filesystem::current_path(scratch());
-    headless().on_wait_begins = [this](std::int64_t n) {
+    when_wait_begins([this](std::int64_t n) {
       if (on_wait_) on_wait_(n);
       keep(n - 1);
-    };
-    headless().on_mode_change = [this](std::uint8_t mode) {
+    });
+    when_mode_changes([this](std::uint8_t mode) {
       if (mode == pc::kTextMode && m().video_mode() == pc::kGraphicsMode) keep(m().retrace_waits());
       modes_.push_back(mode);
       console_at_mode_.push_back(console_text().size());
-    };
+    });
   }
   void TearDown() override {
     std::filesystem::current_path(previous_dir_);
@@ -77,7 +77,7 @@ class PlasmaTest : public testing_support::MachineTest {
   void write_data(const DataFile& data) { write_file("plasma.dat", data.bytes); }
   // A key waits on standard input from frame n's key check on.
   void key_at_frame(std::int64_t n) {
-    headless().schedule_after_wait(n, pc::InputEvent::down(0x39, {' ', 0x39}));
+    script().after_wait(n, pc::InputEvent::down(0x39, {' ', 0x39}));
   }
   int run_plasma() { return plasma::run({}); }
 
@@ -176,7 +176,7 @@ TEST_F(PlasmaTest, KeyPressedWhileLoadingEndsTheLoopAfterTheFirstFrameAndStaysUn
 
 TEST_F(PlasmaTest, BreakKeyEndsTheLoopAtOnceInGraphicsModeWithTheBlocksKept) {
   write_data(DataFile{});
-  headless().schedule_after_wait(3, pc::InputEvent::down(0x2E, {3, 0x2E}, /*is_break=*/true));
+  script().after_wait(3, pc::InputEvent::down(0x2E, {3, 0x2E}, /*is_break=*/true));
   EXPECT_EQ(run_plasma(), 255);
   EXPECT_EQ(m().retrace_waits(), 3);
   EXPECT_EQ(m().video_mode(), pc::kGraphicsMode);

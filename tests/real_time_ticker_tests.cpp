@@ -10,56 +10,88 @@
 
 namespace {
 
-class RealTimeTickerTest : public testing_support::MachineTest {};
+using Clock = pc::RealTimeTicker::Clock;
+using namespace std::chrono_literals;
 
-TEST_F(RealTimeTickerTest, RunsTheVectorWhileAliveAndNeverAfter) {
+// Waits (up to ten seconds, so a loaded machine cannot fail it) until done().
+template <typename Done>
+bool eventually(Done done) {
+  const auto give_up = Clock::now() + 10s;
+  while (!done() && Clock::now() < give_up) std::this_thread::sleep_for(1ms);
+  return done();
+}
+
+Clock::duration period(std::uint32_t divisor) {
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(
+      static_cast<std::int64_t>(divisor) * 1'000'000'000 / pc::kTimerInputHz));
+}
+
+TEST(RealTimeTickerTest, TicksWhileAliveAndNeverAfter) {
   std::atomic<int> ticks{0};
-  m().set_tick_vector({[](void* n) { ++*static_cast<std::atomic<int>*>(n); }, &ticks});
-  m().port_out(pc::kTimerModePort, 0x36);  // divisor 1193: about 1000 ticks a second
-  m().port_out(pc::kTimerChannel0Port, 0xA9);
-  m().port_out(pc::kTimerChannel0Port, 0x04);
-  int seen;
   {
-    pc::RealTimeTicker ticker;
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (ticks < 5 && std::chrono::steady_clock::now() < give_up)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_GE(ticks, 5);
-    {
-      auto hold = m().hold_ticks();  // no tick runs while they are held off
-      seen = ticks;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      EXPECT_EQ(ticks, seen);
-    }
+    pc::RealTimeTicker ticker([&] { ++ticks; }, 1193);  // about 1000 a second
+    EXPECT_TRUE(eventually([&] { return ticks >= 5; }));
   }
-  seen = ticks;
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const int seen = ticks;
+  std::this_thread::sleep_for(20ms);
   EXPECT_EQ(ticks, seen);
 }
 
-// A backend that keeps the ticks on the real clock, as a window does.
-class TickingBackend : public pc::HeadlessBackend {
- public:
-  bool runs_own_timer() const override { return true; }
+TEST(RealTimeTickerTest, ANewDivisorTakesEffectAtTheWriteNotAtTheOldRatesNextTick) {
+  std::atomic<int> ticks{0};
+  pc::RealTimeTicker ticker([&] { ++ticks; }, 65535);  // a tick every 54.9 ms
+  EXPECT_TRUE(eventually([&] { return ticks >= 1; }));
+  const auto before = Clock::now();
+  ticker.set_divisor(16571);  // 13.9 ms, as gyrate4 sets it
+  const auto after = Clock::now();
+  // The first tick at the new rate is due one new period after the write,
+  // whatever was left of the old period.
+  const auto due = ticker.next_tick_due();
+  EXPECT_GE(due, before + period(16571));
+  EXPECT_LE(due, after + period(16571));
+  const int seen = ticks;
+  EXPECT_TRUE(eventually([&] { return ticks > seen; }));
+}
 
- private:
-  pc::RealTimeTicker ticker_;
+class MachineTicksTest : public testing_support::MachineTest {
+ protected:
+  void set_divisor(std::uint16_t divisor) {
+    m().port_out(pc::kTimerModePort, 0x36);
+    m().port_out(pc::kTimerChannel0Port, static_cast<std::uint8_t>(divisor));
+    m().port_out(pc::kTimerChannel0Port, static_cast<std::uint8_t>(divisor >> 8));
+  }
 };
 
-TEST_F(RealTimeTickerTest, ResetEndsATickingBackendWithoutDeadlock) {
-  // Divisor 2: the thread is almost always about to tick, so it is waiting
-  // for the tick lock whenever reset takes it.
-  for (int i = 0; i < 20; ++i) {
-    m().port_out(pc::kTimerModePort, 0x36);
-    m().port_out(pc::kTimerChannel0Port, 2);
-    m().port_out(pc::kTimerChannel0Port, 0);
-    m().set_tick_vector({[](void*) {}, nullptr});
-    m().set_backend(std::make_unique<TickingBackend>());
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    m().reset();
-    m().set_console(nullptr);
+TEST_F(MachineTicksTest, RealTimeTicksRunTheVectorAndHoldingThemOffHoldsThem) {
+  std::atomic<int> ticks{0};
+  m().set_tick_vector({[](void* n) { ++*static_cast<std::atomic<int>*>(n); }, &ticks});
+  m().attach(std::make_unique<pc::HeadlessBackend>(), pc::Ticks::real_time);
+  set_divisor(1193);
+  EXPECT_TRUE(eventually([&] { return ticks >= 5; }));
+  {
+    auto hold = m().hold_ticks();  // no tick runs while they are held off
+    const int seen = ticks;
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(ticks, seen);
   }
-  EXPECT_FALSE(m().backend().runs_own_timer());
+  EXPECT_TRUE(eventually([&] { return ticks >= 10; }));
+}
+
+TEST_F(MachineTicksTest, PowerOnEndsRealTimeTicksWithoutDeadlock) {
+  // Divisor 2: the thread is almost always about to tick when power_on comes.
+  for (int i = 0; i < 20; ++i) {
+    m().set_tick_vector({[](void*) {}, nullptr});
+    m().attach(std::make_unique<pc::HeadlessBackend>(), pc::Ticks::real_time);
+    set_divisor(2);
+    std::this_thread::sleep_for(1ms);
+    power_on();
+  }
+  // Back on virtual ticks: none runs outside a retrace wait.
+  int ticks = 0;
+  m().set_tick_vector({[](void* n) { ++*static_cast<int*>(n); }, &ticks});
+  set_divisor(2);
+  std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(ticks, 0);
 }
 
 }  // namespace

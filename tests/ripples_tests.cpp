@@ -142,7 +142,7 @@ TEST_F(RipplesTest, WaveMovesOutwardOnePixelPerFrame) {
 }
 
 TEST_F(RipplesTest, NoArgumentWritesOnlyTheUsageLine) {
-  RunRecorder run(headless(), [this] { return console_text(); });
+  RunRecorder run(m(), [this] { return console_text(); });
   EXPECT_EQ(ripples::run({}), 0);
   EXPECT_EQ(console_text(), "RIPPLES FileName.PCX\n");
   EXPECT_TRUE(run.mode_sets.empty());
@@ -165,7 +165,7 @@ TEST_P(RipplesFailureTest, SaysNotEnoughMemoryAfterTextMode) {
   const FailureCase& c = GetParam();
   std::string name = c.file_exists ? picture_file() : (scratch() / "missing.pcx").string();
   m().dos_memory().set_arena(0x1000, static_cast<std::uint16_t>(0x1000 + c.paragraphs));
-  RunRecorder run(headless(), [this] { return console_text(); });
+  RunRecorder run(m(), [this] { return console_text(); });
   EXPECT_EQ(ripples::run({name}), 1);
   EXPECT_EQ(console_text(), "Not enough memory\n");
   ASSERT_EQ(run.mode_sets.size(), 1u);
@@ -187,9 +187,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RipplesTest, ExactlyEnoughMemoryRuns) {
   std::string name = picture_file();
   m().dos_memory().set_arena(0x1000, 0x1000 + kScreenParagraphs + kTableParagraphs + kPictureParagraphs);
-  headless().schedule_after_wait(1, key_down("esc"));
+  script().after_wait(1, key_down("esc"));
   State seen;
-  headless().on_wait_begins = [&](std::int64_t) { seen = state(); };
+  when_wait_begins([&](std::int64_t) { seen = state(); });
   EXPECT_EQ(ripples::run({name}), 0);
   EXPECT_EQ(console_text(), "");
   EXPECT_EQ(m().retrace_waits(), 1);
@@ -202,8 +202,8 @@ TEST_F(RipplesTest, ExactlyEnoughMemoryRuns) {
 
 TEST_F(RipplesTest, FirstFrameShowsPhaseOne) {
   std::string name = picture_file();
-  headless().schedule_after_wait(1, key_down("esc"));
-  RunRecorder run(headless(), [this] { return console_text(); });
+  script().after_wait(1, key_down("esc"));
+  RunRecorder run(m(), [this] { return console_text(); });
   EXPECT_EQ(ripples::run({name}), 0);
   ASSERT_EQ(run.mode_sets.size(), 2u);
   EXPECT_EQ(run.mode_sets[0].mode, pc::kGraphicsMode);
@@ -218,12 +218,12 @@ TEST_F(RipplesTest, FirstFrameShowsPhaseOne) {
 // in the BIOS buffer.
 TEST_F(RipplesTest, OnlyEscEnds) {
   std::string name = picture_file();
-  headless().schedule_after_wait(1, key_down("a"));
-  headless().schedule_after_wait(2, key_down("esc"));
-  headless().schedule_after_wait(2, key_up("esc"));
-  headless().schedule_after_wait(3, key_down("space"));
-  headless().schedule_after_wait(5, key_down("esc"));
-  RunRecorder run(headless(), [this] { return console_text(); });
+  script().after_wait(1, key_down("a"));
+  script().after_wait(2, key_down("esc"));
+  script().after_wait(2, key_up("esc"));
+  script().after_wait(3, key_down("space"));
+  script().after_wait(5, key_down("esc"));
+  RunRecorder run(m(), [this] { return console_text(); });
   EXPECT_EQ(ripples::run({name}), 0);
   EXPECT_EQ(m().retrace_waits(), 5);
   EXPECT_EQ(state().wave_phase, 5);

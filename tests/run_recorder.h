@@ -4,11 +4,9 @@
 // display went back to text mode.
 
 #include <cstdint>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "platform/headless_backend.h"
 #include "platform/machine.h"
 #include "platform/pc_keys.h"
 
@@ -23,19 +21,23 @@ class RunRecorder {
  public:
   // console_text reads the console the program writes to.
   template <typename ConsoleText>
-  RunRecorder(pc::HeadlessBackend& backend, ConsoleText console_text) {
-    backend.on_mode_change = [this, console_text](std::uint8_t mode) {
-      mode_sets.push_back({mode, console_text()});
-      if (mode == pc::kTextMode) {
-        const std::uint8_t* vram = pc::machine().video_memory();
-        last_frame.assign(vram, vram + pc::kScreenBytes);
-      }
-    };
-  }
+  RunRecorder(pc::Machine& machine, ConsoleText console_text)
+      : watching_(machine.on_video_mode_change([this, &machine, console_text](std::uint8_t mode) {
+          mode_sets.push_back({mode, console_text()});
+          if (mode == pc::kTextMode) {
+            const std::uint8_t* vram = machine.video_memory();
+            last_frame.assign(vram, vram + pc::kScreenBytes);
+          }
+        })) {}
 
   std::vector<ModeSet> mode_sets;
   std::vector<std::uint8_t> last_frame;  // video memory when text mode was set
-  std::uint8_t pixel(int x, int y) const { return last_frame.at(static_cast<std::size_t>(y) * 320 + x); }
+  std::uint8_t pixel(int x, int y) const {
+    return last_frame.at(static_cast<std::size_t>(y) * pc::kScreenWidth + x);
+  }
+
+ private:
+  pc::Subscription watching_;
 };
 
 inline pc::InputEvent key_down(const char* name) { return pc::press_event(*pc::find_pc_key(name)); }

@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "support/memblock.h"
 #include "support/program.h"
+#include "support/keyboard.h"
 #include "support/screen.h"
 #include "test_support.h"
 
@@ -12,10 +13,6 @@ using namespace support;
 
 class ScreenTest : public testing_support::MachineTest {
  protected:
-  void SetUp() override {
-    MachineTest::SetUp();
-    reset_keyboard_reader();
-  }
   void press(std::uint8_t make, pc::Keystroke k, bool is_break = false) {
     m().deliver(pc::InputEvent::down(make, k, is_break));
   }

@@ -1,38 +1,33 @@
 #include "test_support.h"
 
 #include <fstream>
-#include <unistd.h>
 
-#include "support/memblock.h"
+#include "platform/headless_backend.h"
+#include "scratch_folder.h"
+#include "support/module_state.h"
 
 namespace testing_support {
 
-void MachineTest::SetUp() {
-  pc::machine().reset();
-  support::use_upper_memory() = true;
-  pc::machine().set_console(&console_);
+void MachineTest::power_on() {
+  observers_.clear();
+  m().power_on();
+  support::restore_initial_module_state();
+  script_.emplace(m());
+  console_.str("");
+  m().set_console(&console_);
 }
 
 void MachineTest::TearDown() {
-  pc::machine().set_console(nullptr);
+  // A test's real-time ticks must not outlive what their handler points at.
+  m().attach(std::make_unique<pc::HeadlessBackend>());
+  observers_.clear();
+  script_.reset();
+  m().set_console(nullptr);
   if (!scratch_.empty()) std::filesystem::remove_all(scratch_);
 }
 
-pc::HeadlessBackend& MachineTest::headless() {
-  return dynamic_cast<pc::HeadlessBackend&>(pc::machine().backend());
-}
-
 const std::filesystem::path& MachineTest::scratch() {
-  if (scratch_.empty()) {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string leaf = "mode13-" + std::to_string(::getpid()) + "-" + info->test_suite_name() +
-                       "-" + info->name();
-    for (char& c : leaf)
-      if (c == '/') c = '_';  // parameterised tests have slashes in their names
-    scratch_ = std::filesystem::temp_directory_path() / leaf;
-    std::filesystem::remove_all(scratch_);
-    std::filesystem::create_directories(scratch_);
-  }
+  if (scratch_.empty()) scratch_ = make_scratch_folder("mode13");
   return scratch_;
 }
 

@@ -1,17 +1,19 @@
 #pragma once
-// What most tests need: a machine at power-on with its console captured,
-// and small files written to a scratch folder.
+// What most tests need: a machine at power-on with its console captured, a
+// script of keys, observers that last as long as the test, and small files
+// written to a scratch folder.
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "platform/headless_backend.h"
+#include "platform/input_script.h"
 #include "platform/machine.h"
 
 namespace testing_support {
@@ -24,16 +26,26 @@ inline std::array<std::uint8_t, 768> grey_palette() {
   return rgb;
 }
 
-// Resets the machine before each test; console output goes to console_text().
 class MachineTest : public ::testing::Test {
  protected:
-  void SetUp() override;
+  void SetUp() override { power_on(); }
   void TearDown() override;
 
+  // The machine at power-on, the support modules at their initial state, a
+  // fresh key script, no observers of the test's, console to console_text().
+  void power_on();
+
   pc::Machine& m() { return pc::machine(); }
-  // The headless backend the machine starts with.
-  pc::HeadlessBackend& headless();
+  pc::InputScript& script() { return *script_; }
   std::string console_text() const { return console_.str(); }
+
+  // Observers until the next power_on or the end of the test.
+  void when_wait_begins(std::function<void(std::int64_t n)> handler) {
+    observers_.push_back(m().on_retrace_wait_begins(std::move(handler)));
+  }
+  void when_mode_changes(std::function<void(std::uint8_t mode)> handler) {
+    observers_.push_back(m().on_video_mode_change(std::move(handler)));
+  }
 
   // A fresh scratch folder for this test, removed afterwards.
   const std::filesystem::path& scratch();
@@ -41,6 +53,8 @@ class MachineTest : public ::testing::Test {
 
  private:
   std::ostringstream console_;
+  std::optional<pc::InputScript> script_;
+  std::vector<pc::Subscription> observers_;
   std::filesystem::path scratch_;
 };
 

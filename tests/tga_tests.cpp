@@ -113,7 +113,7 @@ TEST_F(TgaTest, RowOrderFollowsTheTopLeftOriginBit) {
   };
   // 40 is the top-left origin plus 8 attribute bits; 48 adds right-to-left, ignored.
   for (Case c : {Case{32, true}, Case{0, false}, Case{40, true}, Case{8, false}, Case{48, true}}) {
-    m().reset();
+    power_on();
     m().set_console(nullptr);
     Tga t = fixed_layout(4, 3, c.descriptor);
     t.pixels = {1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3};  // file rows 1, 2, 3
@@ -141,7 +141,7 @@ TEST_F(TgaTest, SmallPictureFillsTheTopLeftAndLeavesTheRest) {
 TEST_F(TgaTest, TallPictureWrapsRowsModulo256) {
   // Each row holds its number in two bytes.
   for (std::uint8_t descriptor : {32, 0}) {
-    m().reset();
+    power_on();
     Tga t = fixed_layout(2, 300, descriptor);
     for (int i = 0; i < 300; ++i) {
       const int row = descriptor == 32 ? i : 299 - i;
@@ -172,7 +172,7 @@ TEST_F(TgaTest, NoFileOrNoMemoryGivesNilAndLeavesThePalette) {
   EXPECT_TRUE(load_file(path).is_nil());
   EXPECT_EQ(palette_, before);
   EXPECT_EQ(m().dos_memory().live_blocks(), 0u);
-  EXPECT_EQ(m().take_io_result(), 0);
+  EXPECT_EQ(m().files().take_result(), 0);
 
   m().dos_memory().set_arena(0x1000, 0x1000 + 4096);  // exactly 65536 is enough
   EXPECT_FALSE(load_file(path).is_nil());
@@ -223,7 +223,7 @@ TEST_F(TgaTest, FilesThatAreNotEightBitColourMappedPicturesFailToLoad) {
     EXPECT_TRUE(load_file(write_file("bad.tga", c.bytes).string()).is_nil());
     EXPECT_EQ(palette_, before);
     EXPECT_EQ(m().dos_memory().live_blocks(), 0u);
-    EXPECT_EQ(m().take_io_result(), 0);
+    EXPECT_EQ(m().files().take_result(), 0);
     EXPECT_TRUE(std::equal(memory_before.begin(), memory_before.end(), m().linear(0, pc::kAddressSpaceBytes)))
         << "a failed load changed the machine's memory";
   }
@@ -262,7 +262,7 @@ TEST_F(TgaTest, IdFieldAndColourMapPlacementAreHonoured) {
                         Case{"", 0, 256, 24}}) {
     SCOPED_TRACE("first " + std::to_string(c.first) + " length " + std::to_string(c.length) +
                  " bits " + std::to_string(c.bits));
-    m().reset();
+    power_on();
     Tga t;
     t.id = c.id;
     t.map_first = c.first;
@@ -381,7 +381,7 @@ TEST_F(TgaTest, RunLengthDataFillsTheTextureAsOnePixelAtATimeWould) {
       for (End end : {kWhole, kExtraData, kInsideARawPacket, kBeforeARunsValue, kHalfWay, kNoData}) {
         SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height) + ", descriptor " +
                      std::to_string(descriptor) + ", end " + std::to_string(end));
-        m().reset();
+        power_on();
         // The big picture gets 300000 pixels of data: far from its end.
         const std::uint64_t pixels = std::min<std::uint64_t>(std::uint64_t{size.width} * size.height, 300000);
         Packets p = random_packets(pixels + (end == kExtraData ? 1000 : 0), ++seed);
@@ -410,7 +410,7 @@ TEST_F(TgaTest, RunLengthDataFillsTheTextureAsOnePixelAtATimeWould) {
 
 TEST_F(TgaTest, FilesThatEndEarlyLoadAsFarAsTheyGo) {
   for (std::uint8_t type : {1, 9}) {
-    m().reset();
+    power_on();
     Tga t = fixed_layout(256, 256, 32);
     t.image_type = type;
     if (type == 1)
@@ -421,7 +421,7 @@ TEST_F(TgaTest, FilesThatEndEarlyLoadAsFarAsTheyGo) {
     BlockAddress b = load(t);
     ASSERT_FALSE(b.is_nil());
     for (int i = 0; i < 1024; ++i) ASSERT_EQ(texture(b)[i], i < 300 ? 4 : 0x66) << "type " << int{type} << " byte " << i;
-    EXPECT_EQ(m().take_io_result(), 0);
+    EXPECT_EQ(m().files().take_result(), 0);
   }
 }
 

@@ -47,7 +47,7 @@ TEST_F(WindowKeymapTest, EachKindOfKeyGivesThePcsKeystrokeAndPortCodes) {
            Case{"caps lock", SDL_SCANCODE_CAPSLOCK, KMOD_CAPS, 0x3A, false, {}},
        }) {
     SCOPED_TRACE(c.what);
-    m().reset();
+    power_on();
     auto press = pc::pc_key_event(c.scancode, c.mod, true);
     ASSERT_TRUE(press.has_value());
     m().deliver(*press);

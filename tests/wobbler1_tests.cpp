@@ -226,7 +226,7 @@ TEST_F(WobblerTest, EveryByteOfBothBuffersIsWrittenEachFrame) {
 }
 
 TEST_F(WobblerTest, NoArgumentWritesOnlyTheUsageLine) {
-  RunRecorder run(headless(), [this] { return console_text(); });
+  RunRecorder run(m(), [this] { return console_text(); });
   EXPECT_EQ(wobbler1::run({}), 0);
   EXPECT_EQ(console_text(), "WOBBLER1 FileName.PCX\n");
   EXPECT_TRUE(run.mode_sets.empty());
@@ -247,7 +247,7 @@ TEST_P(WobblerFailureTest, SaysNotEnoughMemoryAfterTextMode) {
   const FailureCase& c = GetParam();
   std::string name = c.file_exists ? picture_file() : (scratch() / "missing.pcx").string();
   m().dos_memory().set_arena(0x1000, static_cast<std::uint16_t>(0x1000 + c.paragraphs));
-  RunRecorder run(headless(), [this] { return console_text(); });
+  RunRecorder run(m(), [this] { return console_text(); });
   EXPECT_EQ(wobbler1::run({name}), 1);
   EXPECT_EQ(console_text(), "Not enough memory\n");
   ASSERT_EQ(run.mode_sets.size(), 1u);
@@ -268,9 +268,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WobblerTest, ExactlyEnoughMemoryRunsWithTheBlocksInOrder) {
   std::string name = picture_file();
   m().dos_memory().set_arena(0x1000, 0x1000 + 3 * kBufferParagraphs);
-  headless().schedule_after_wait(1, key_down("esc"));
+  script().after_wait(1, key_down("esc"));
   State seen;
-  headless().on_wait_begins = [&](std::int64_t) { seen = state(); };
+  when_wait_begins([&](std::int64_t) { seen = state(); });
   EXPECT_EQ(wobbler1::run({name}), 0);
   EXPECT_EQ(console_text(), "");
   EXPECT_EQ(m().retrace_waits(), 1);
@@ -284,8 +284,8 @@ TEST_F(WobblerTest, ExactlyEnoughMemoryRunsWithTheBlocksInOrder) {
 // on top and 29 at the bottom (24 and 37 at phase 0), picture between.
 TEST_F(WobblerTest, FirstFrameShowsPhaseFive) {
   std::string name = picture_file();
-  headless().schedule_after_wait(1, key_down("esc"));
-  RunRecorder run(headless(), [this] { return console_text(); });
+  script().after_wait(1, key_down("esc"));
+  RunRecorder run(m(), [this] { return console_text(); });
   EXPECT_EQ(wobbler1::run({name}), 0);
   ASSERT_EQ(run.mode_sets.size(), 2u);
   EXPECT_EQ(run.mode_sets[0].mode, pc::kGraphicsMode);
@@ -301,11 +301,11 @@ TEST_F(WobblerTest, FirstFrameShowsPhaseFive) {
 // in the BIOS buffer.
 TEST_F(WobblerTest, OnlyEscEnds) {
   std::string name = picture_file();
-  headless().schedule_after_wait(1, key_down("a"));
-  headless().schedule_after_wait(2, key_down("esc"));
-  headless().schedule_after_wait(2, key_up("esc"));
-  headless().schedule_after_wait(3, key_down("space"));
-  headless().schedule_after_wait(4, key_down("esc"));
+  script().after_wait(1, key_down("a"));
+  script().after_wait(2, key_down("esc"));
+  script().after_wait(2, key_up("esc"));
+  script().after_wait(3, key_down("space"));
+  script().after_wait(4, key_down("esc"));
   EXPECT_EQ(wobbler1::run({name}), 0);
   EXPECT_EQ(m().retrace_waits(), 4);
   EXPECT_EQ(state().wobble_phase, 20);

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "support/pcx.h"
+
 namespace gyrate1 {
 
 void frame_geometry() {
@@ -38,7 +40,7 @@ void draw_frame(std::int32_t x0, std::int32_t y0) {
 
 void draw_row(std::int32_t x, std::int32_t y) {
   State& s = state();
-  const std::uint8_t* picture = support::block_bytes(s.picture, 64000);
+  const std::uint8_t* picture = support::block_bytes(s.picture, support::kPictureBytes);
   std::uint8_t* screen = support::segment_bytes(s.screen_buffer, support::kScreenBytes);
   Real u = Real(x);
   Real v = Real(y);

@@ -44,7 +44,7 @@ State& state();
 bool load_picture_argument(const std::vector<std::string>& args);
 void build_tables();
 // Angle and origin of the next frame: turn by two steps, drift by (10, -6),
-// the origin kept inside the 320x200 picture.
+// the origin kept on the 320x200 tiling.
 void advance_motion();
 void frame_geometry();
 // A coordinate past the far edge restarts at 0; one below 0 at the top edge.

@@ -1,6 +1,8 @@
 // One frame's corners and 16.16 steps, and the walk over the picture.
 #include "programs/gyrate2/gyrate2.h"
 
+#include "support/pcx.h"
+
 namespace gyrate2 {
 
 void frame_geometry() {
@@ -49,7 +51,7 @@ inline std::uint32_t whole(std::int32_t value) { return static_cast<std::uint32_
 
 void draw_row() {
   State& s = state();
-  const std::uint8_t* picture = support::block_bytes(s.picture, 64000);
+  const std::uint8_t* picture = support::block_bytes(s.picture, support::kPictureBytes);
   std::uint8_t* out = support::segment_bytes(s.screen_buffer, support::kScreenBytes) +
                       s.write_position;
   std::int32_t u_high = s.row_u & ~0xFF;

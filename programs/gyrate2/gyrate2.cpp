@@ -2,10 +2,10 @@
 #include "programs/gyrate2/gyrate2.h"
 
 #include <cstring>
-#include <ostream>
 
-#include "platform/machine.h"
+#include "support/keyboard.h"
 #include "support/pcx.h"
+#include "support/picture_argument.h"
 #include "support/program.h"
 #include "support/screen.h"
 #include "support/turning.h"
@@ -18,21 +18,11 @@ State& state() {
 }
 
 bool load_picture_argument(const std::vector<std::string>& args) {
-  if (args.empty()) {
-    pc::machine().console() << "GYRATE ImageName.PCX\n";
-    return false;
-  }
-  state().picture = support::load_pcx(args[0], state().palette);
-  return true;
+  return support::load_picture_argument(args, "GYRATE ImageName.PCX", support::load_pcx,
+                                        state().picture, state().palette);
 }
 
-void advance_motion() {
-  State& s = state();
-  s.angle = static_cast<std::uint8_t>(s.angle + 2);
-  s.origin_x += 10;
-  s.origin_y -= 6;
-  support::wrap_origin(s.origin_x, s.origin_y);
-}
+void advance_motion() { support::turn_and_drift(state().angle, state().origin_x, state().origin_y); }
 
 void animate() {
   State& s = state();
@@ -53,24 +43,17 @@ void animate() {
 
 int run(const std::vector<std::string>& args) {
   return support::run_program([&] {
-    state() = State{};
-    State& s = state();
+    State& s = support::start_fresh(state());
     if (!load_picture_argument(args)) return 0;
-    s.screen_buffer = support::alloc_segment(64016);
-    if (s.screen_buffer == 0 || s.picture.is_nil()) {
-      pc::machine().console() << "Allocation error.\n";
-      support::free_segment(s.screen_buffer);
-      support::free_block(s.picture);
-      return support::kFailureExitCode;
-    }
+    if (!support::take_screen_buffer(s.screen_buffer, s.picture)) return support::kFailureExitCode;
+    // gyrate1 and gyrate2 start from a black buffer and build their tables
+    // in graphics mode; gyrate3 and gyrate4 do neither.
     std::memset(support::segment_bytes(s.screen_buffer, support::kScreenBytes), 0,
                 support::kScreenBytes);
     support::init_graphics(s.palette);
     build_tables();
     animate();
-    support::text_mode();
-    support::free_block(s.picture);
-    support::free_segment(s.screen_buffer);
+    support::hand_back_screen(s.picture, s.screen_buffer);
     return 0;
   });
 }

@@ -1,11 +1,11 @@
 #include "programs/gyrate3/gyrate3.h"
 
 #include <cmath>
-#include <ostream>
 
-#include "platform/machine.h"
 #include "programs/gyrate3/walk.h"
+#include "support/keyboard.h"
 #include "support/pcx.h"
+#include "support/picture_argument.h"
 #include "support/program.h"
 #include "support/screen.h"
 #include "support/turning.h"
@@ -48,12 +48,8 @@ State& state() {
 }
 
 bool load_picture_argument(const std::vector<std::string>& args) {
-  if (args.empty()) {
-    pc::machine().console() << "GYRATE ImageName.PCX\n";
-    return false;
-  }
-  state().picture = support::load_pcx(args[0], state().palette);
-  return true;
+  return support::load_picture_argument(args, "GYRATE ImageName.PCX", support::load_pcx,
+                                        state().picture, state().palette);
 }
 
 void build_tables() {
@@ -123,22 +119,15 @@ void animate() {
 
 int run(const std::vector<std::string>& args) {
   return support::run_program([&] {
-    State& s = state();
-    s = State{};
+    State& s = support::start_fresh(state());
     if (!load_picture_argument(args)) return 0;
-    s.screen_buffer = support::alloc_segment(64016);
-    if (s.screen_buffer == 0 || s.picture.is_nil()) {
-      pc::machine().console() << "Allocation error.\n";
-      support::free_segment(s.screen_buffer);
-      support::free_block(s.picture);
-      return support::kFailureExitCode;
-    }
+    if (!support::take_screen_buffer(s.screen_buffer, s.picture)) return support::kFailureExitCode;
+    // Unlike gyrate1 and gyrate2: the buffer is not cleared (every frame
+    // covers it), and the tables are built before the mode set.
     build_tables();
     support::init_graphics(s.palette);
     animate();
-    support::text_mode();
-    support::free_block(s.picture);
-    support::free_segment(s.screen_buffer);
+    support::hand_back_screen(s.picture, s.screen_buffer);
     return 0;
   });
 }

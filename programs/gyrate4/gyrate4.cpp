@@ -1,10 +1,11 @@
 #include "programs/gyrate4/gyrate4.h"
 
 #include <cmath>
-#include <ostream>
 
 #include "programs/gyrate4/tga.h"
 #include "programs/gyrate4/timer.h"
+#include "support/keyboard.h"
+#include "support/picture_argument.h"
 #include "support/program.h"
 #include "support/screen.h"
 #include "support/turning.h"
@@ -56,28 +57,9 @@ State& state() {
   return the_state;
 }
 
-void reset_state() {
-  State& s = state();
-  s.palette = {};
-  s.texture = {};
-  s.screen_buffer = 0;
-  s.sin_table = {};
-  s.cos_table = {};
-  s.angle = 0;
-  s.wave = s.zoom = 0.0;
-  s.origin_x = s.origin_y = s.top_length = s.side_length = 0;
-  s.top_base = s.side_base = 0;
-  s.top_right_x = s.top_right_y = s.bottom_left_x = s.bottom_left_y = 0;
-  s.old_tick_handler = {};
-}
-
 bool load_picture_argument(const std::vector<std::string>& args) {
-  if (args.empty()) {
-    pc::machine().console() << "GYRATE4 ImageName.TGA\n";
-    return false;
-  }
-  state().texture = tga::load_tga(args[0], state().palette);
-  return true;
+  return support::load_picture_argument(args, "GYRATE4 ImageName.TGA", tga::load_tga,
+                                        state().texture, state().palette);
 }
 
 void build_tables() {
@@ -152,22 +134,15 @@ void animate() {
 
 int run(const std::vector<std::string>& args) {
   return support::run_program([&] {
-    State& s = state();
-    reset_state();
+    // No tick handler is installed yet: nothing else touches the state.
+    State& s = support::start_fresh(state());
     if (!load_picture_argument(args)) return 0;
-    s.screen_buffer = support::alloc_segment(64016);
-    if (s.screen_buffer == 0 || s.texture.is_nil()) {
-      pc::machine().console() << "Allocation error.\n";
-      support::free_segment(s.screen_buffer);
-      support::free_block(s.texture);
-      return support::kFailureExitCode;
-    }
+    if (!support::take_screen_buffer(s.screen_buffer, s.texture)) return support::kFailureExitCode;
+    // As gyrate3: the buffer is not cleared, the tables come before the mode set.
     build_tables();
     support::init_graphics(s.palette);
     animate();
-    support::text_mode();
-    support::free_block(s.texture);
-    support::free_segment(s.screen_buffer);
+    support::hand_back_screen(s.texture, s.screen_buffer);
     return 0;
   });
 }

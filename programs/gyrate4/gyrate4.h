@@ -39,8 +39,6 @@ struct State {
 };
 
 State& state();
-// Every variable back to its start value.
-void reset_state();
 
 // Usage check, then texture := load_tga(first argument). False after the
 // usage line.

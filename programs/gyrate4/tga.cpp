@@ -4,8 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "platform/machine.h"
-#include "platform/runtime_file.h"
+#include "support/fileio.h"
 
 namespace tga {
 
@@ -132,16 +131,16 @@ void read_run_length_rows(pc::RuntimeFile& file, const Header& h, std::uint8_t* 
 }  // namespace
 
 support::BlockAddress load_tga(const std::string& name, support::Palette& palette) {
-  auto& m = pc::machine();
-  pc::RuntimeFile file;
-  m.take_io_result();
+  support::File file;
+  pc::DosFiles& files = file.files();
+  files.take_result();
   file.assign(name);
-  file.reset();
-  if (m.take_io_result() != 0) return support::kNil;
+  file.open();
+  if (files.take_result() != 0) return support::kNil;
 
   if (support::largest_free() < kTextureBytes) {
     file.close();
-    m.take_io_result();
+    files.take_result();
     return support::kNil;
   }
   support::BlockAddress block = support::alloc_block(kTextureBytes);
@@ -153,7 +152,7 @@ support::BlockAddress load_tga(const std::string& name, support::Palette& palett
   if (!whole_header || !eight_bit_colour_mapped(h)) {
     support::free_block(block);
     file.close();
-    m.take_io_result();
+    files.take_result();
     return support::kNil;
   }
 
@@ -174,7 +173,7 @@ support::BlockAddress load_tga(const std::string& name, support::Palette& palett
   }
 
   file.close();
-  m.take_io_result();  // a file that ends early is not a failure
+  files.take_result();  // nothing after the open is a failure
   return block;
 }
 

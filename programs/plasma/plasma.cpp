@@ -6,6 +6,7 @@
 
 #include "platform/machine.h"
 #include "support/program.h"
+#include "support/keyboard.h"
 #include "support/screen.h"
 
 namespace plasma {
@@ -81,7 +82,7 @@ bool release_plasma_data() {
 
 int run(const std::vector<std::string>& /*args*/) {
   return support::run_program([] {
-    state() = State{};
+    support::start_fresh(state());
     load_plasma_data();
     support::set_graphics_mode();
     play_plasma();

@@ -5,6 +5,7 @@
 
 #include "platform/machine.h"
 #include "programs/plasma/plasma.h"
+#include "support/keyboard.h"
 #include "support/screen.h"
 
 namespace plasma {

@@ -6,6 +6,7 @@
 #include "platform/machine.h"
 #include "support/pcx.h"
 #include "support/program.h"
+#include "support/keyboard.h"
 #include "support/screen.h"
 
 namespace ripples {
@@ -52,7 +53,7 @@ void release_ripples() {
 
 int run(const std::vector<std::string>& args) {
   return support::run_program([&] {
-    state() = State{};
+    support::start_fresh(state());
     if (args.empty()) {
       pc::machine().console() << "RIPPLES FileName.PCX\n";
       return 0;

@@ -6,8 +6,6 @@
 namespace ripples {
 
 namespace {
-constexpr Real kPi = 3.14159265358830;
-
 std::uint8_t* distance_bytes() {
   return support::segment_bytes(state().distance_table, kDistanceTableBytes);
 }
@@ -18,7 +16,7 @@ void build_sine_table() {
   for (int i = 0; i < 256; ++i) {
     Real t = Real(i) / 255.0;  // 255 steps to the turn: entries 0 and 255 are both 0
     t = t * 2.0;
-    t = t * kPi;
+    t = t * support::kPi;
     Real v = std::sin(t) * 256.0;
     s.sine_table[i] = static_cast<std::int32_t>(std::trunc(v));
   }

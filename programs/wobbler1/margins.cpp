@@ -6,8 +6,6 @@
 namespace wobbler1 {
 
 namespace {
-constexpr Real kPi = 3.14159265358830;
-
 // The angle n + phase and its multiples are 16-bit degree counts: a k-fold
 // angle wraps modulo 65536 (16 degrees short of a whole number of turns)
 // before it is turned into radians.
@@ -24,7 +22,7 @@ Angles angles_of(int n, std::uint16_t phase) {
 std::int16_t margin(Real v) { return static_cast<std::int16_t>(std::trunc(v)); }
 }  // namespace
 
-Real radians(std::uint16_t degrees) { return (Real(degrees) * kPi) / 180.0; }
+Real radians(std::uint16_t degrees) { return (Real(degrees) * support::kPi) / 180.0; }
 
 void compute_margins() {
   State& s = state();

@@ -6,6 +6,7 @@
 #include "platform/machine.h"
 #include "support/pcx.h"
 #include "support/program.h"
+#include "support/keyboard.h"
 #include "support/screen.h"
 
 namespace wobbler1 {
@@ -51,7 +52,7 @@ void release_wobbler() {
 
 int run(const std::vector<std::string>& args) {
   return support::run_program([&] {
-    state() = State{};
+    support::start_fresh(state());
     if (args.empty()) {
       pc::machine().console() << "WOBBLER1 FileName.PCX\n";
       return 0;

@@ -13,7 +13,7 @@ set_target_properties(window_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_B
 
 add_executable(window_e2e ${window_e2e_dir}/window_e2e.cpp ${window_e2e_dir}/virtual_display.cpp
                           ${window_e2e_dir}/child_process.cpp)
-target_include_directories(window_e2e PRIVATE ${window_e2e_dir})
+target_include_directories(window_e2e PRIVATE ${window_e2e_dir} ${window_e2e_dir}/..)
 target_link_libraries(window_e2e PRIVATE window_probe_lib support PkgConfig::X11
                       GTest::gtest GTest::gtest_main)
 target_compile_definitions(window_e2e PRIVATE

@@ -24,8 +24,10 @@
 
 #include "child_process.h"
 #include "platform/headless_backend.h"
+#include "platform/input_script.h"
 #include "platform/host_main.h"
 #include "platform/machine.h"
+#include "scratch_folder.h"
 #include "window_probe/window_probe.h"
 #ifdef MODE13_E2E_PLASMA_EXE
 #include "programs/plasma/plasma.h"
@@ -150,11 +152,12 @@ class Recorder : public pc::HeadlessBackend {
 
 std::vector<std::vector<Rgb>> headless_frames(const Subject& s, const fs::path& dir, int count) {
   auto& m = pc::machine();
-  m.reset();
+  m.power_on();
   auto recorder = std::make_unique<Recorder>();
   Recorder* r = recorder.get();
-  m.set_backend(std::move(recorder));
-  r->schedule_after_wait(count, pc::InputEvent::stop_request(0));
+  m.attach(std::move(recorder));
+  pc::InputScript script(m);
+  script.after_wait(count, pc::InputEvent::stop_request(0));
   std::ostringstream console;
   m.set_console(&console);
   fs::path here = fs::current_path();
@@ -162,7 +165,7 @@ std::vector<std::vector<Rgb>> headless_frames(const Subject& s, const fs::path& 
   s.run({});
   fs::current_path(here);
   auto frames = r->frames;
-  m.reset();
+  m.power_on();
   return frames;
 }
 
@@ -173,13 +176,7 @@ class WindowTest : public ::testing::TestWithParam<Subject> {
   void SetUp() override {
     if (!have_command("xdotool")) GTEST_SKIP() << "xdotool is not installed";
     if (!display().ok()) GTEST_SKIP() << display().why_not();
-    std::string leaf = "mode13-e2e-" + std::to_string(getpid()) + "-" +
-                       ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (char& c : leaf)
-      if (c == '/') c = '_';  // parameterised tests have slashes in their names
-    dir_ = fs::temp_directory_path() / leaf;
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = testing_support::make_scratch_folder("mode13-e2e");
     GetParam().prepare(dir_);
   }
   void TearDown() override {

@@ -11,29 +11,38 @@
 #include <sstream>
 
 #include "platform/headless_backend.h"
+#include "platform/input_script.h"
 #include "platform/machine.h"
+#include "platform/stop_signals.h"
+#include "programs/program_table.h"
 #include "tools/capture/image_files.h"
-#include "tools/capture/program_table.h"
 #include "tools/capture/recorder.h"
-#include "tools/capture/stop_signals.h"
 #include "tools/output_file/output_file.h"
 
 namespace capture {
 
 namespace {
+// The headless machine, with a caught stop signal as its stop request.
+class InterruptibleBackend : public pc::HeadlessBackend {
+ public:
+  std::optional<pc::InputEvent> poll_event() override { return signal_stop_.take(); }
+  std::optional<pc::InputEvent> wait_event() override { return signal_stop_.take(); }
+
+ private:
+  pc::CaughtSignalStop signal_stop_;
+};
+
 std::string program_list() {
   std::string list;
-  for (std::string_view name : kAllPrograms) list += (list.empty() ? "" : " ") + std::string(name);
+  for (const programs::ProgramInfo& p : programs::all_programs())
+    list += (list.empty() ? "" : " ") + std::string(p.name);
   return list;
 }
 
 // The program's entry, or a message saying why there is none.
 pc::ProgramEntry find_program(const std::string& name, std::string& why) {
-  for (const ProgramInfo& p : built_programs())
-    if (p.name == name) return p.run;
-  bool known = std::find(std::begin(kAllPrograms), std::end(kAllPrograms), name) != std::end(kAllPrograms);
-  why = known ? name + " is not built in this tree"
-              : "unknown program '" + name + "' (the programs are " + program_list() + ")";
+  if (const programs::ProgramInfo* p = programs::find_program(name)) return p->run;
+  why = "unknown program '" + name + "' (the programs are " + program_list() + ")";
   return nullptr;
 }
 
@@ -157,7 +166,7 @@ int run_capture(const Options& options, std::ostream& err) {
     auto key = parse_key(text);
     if (!key) {
       err << "capture: bad --key '" << text << "': expected N:NAME, N a frame 1.." << kLastFrame
-          << ", NAME one of " << kKeyNames << "\n";
+          << ", NAME one of " << key_names() << "\n";
       return 1;
     }
     keys.push_back(*key);
@@ -174,8 +183,8 @@ int run_capture(const Options& options, std::ostream& err) {
   Outputs outputs(options);
   if (!options.bench)
     if (std::string why_not = outputs.open(); !why_not.empty()) {
-      if (int sig = StopSignals::caught())  // opening a FIFO gave up on the signal
-        err << "capture: " << options.program << ": interrupted by " << signal_name(sig)
+      if (int sig = pc::StopSignals::caught())  // opening a FIFO gave up on the signal
+        err << "capture: " << options.program << ": interrupted by " << pc::signal_name(sig)
             << " before the first frame, nothing written\n";
       else
         err << "capture: " << why_not << "\n";
@@ -193,14 +202,15 @@ int run_capture(const Options& options, std::ostream& err) {
 
   auto owned = std::make_unique<InterruptibleBackend>();
   pc::HeadlessBackend& backend = *owned;
-  m.set_backend(std::move(owned));
-  for (const ScriptedKey& key : keys) schedule_key(backend, key);
+  m.attach(std::move(owned));
+  pc::InputScript script(m);
+  for (const ScriptedKey& key : keys) schedule_key(script, key);
   Recorder::Sink sink;
   if (!options.bench)
     sink = [&outputs](const Frame& frame) {
-      if (!StopSignals::caught()) outputs.write(frame);  // interrupted: no more frames
+      if (!pc::StopSignals::caught()) outputs.write(frame);  // interrupted: no more frames
     };
-  Recorder recorder(backend, options.frames, sink);
+  Recorder recorder(m, options.frames, sink);
 
   // As the program's executable runs it.
   int code;
@@ -213,7 +223,7 @@ int run_capture(const Options& options, std::ostream& err) {
   }
   m.console().flush();
   recorder.finish();
-  int interrupted_by = StopSignals::caught();
+  int interrupted_by = pc::StopSignals::caught();
   if (interrupted_by)
     outputs.abandon();
   else
@@ -227,7 +237,7 @@ int run_capture(const Options& options, std::ostream& err) {
   std::ostringstream line;
   line << "capture: " << options.program << ": ";
   if (interrupted_by) {
-    line << "interrupted by " << signal_name(interrupted_by) << " after frame "
+    line << "interrupted by " << pc::signal_name(interrupted_by) << " after frame "
          << (options.bench ? frames : outputs.last_written()) << ", "
          << (options.bench ? "nothing recorded" : outputs.where());
     code = 128 + interrupted_by;
@@ -289,8 +299,8 @@ int capture_main(int argc, char** argv) {
   app.add_option("--key", options.keys,
                  "Press NAME just before frame N's key check, N 1.." + std::to_string(kLastFrame) +
                      "\n(make code into port 60h, keystroke into the BIOS buffer); it\n"
-                     "comes up at the next retrace wait. Repeatable. NAME: esc, space,\n"
-                     "enter, a..z, 0..9, up, down, left, right, f1..f12, ctrl-c, ctrl-break")
+                     "comes up at the next retrace wait. Repeatable. NAME is one of\n" +
+                     wrapped_key_names())
       ->type_name("N:NAME")
       ->allow_extra_args(false);
   app.add_option("--raw", options.raw_dir,
@@ -307,8 +317,17 @@ int capture_main(int argc, char** argv) {
   app.add_flag("--bench", options.bench,
                "Record nothing; report frames per second and milliseconds\n"
                "per frame of the frame loop, on the real clock");
+  bool list = false;
+  app.add_flag("--list", list,
+               "Print the programs, one a line: the name and what it reads\n"
+               "(pcx, tga or plasma.dat)");
   app.prefix_command();  // PROGRAM and everything after it belong to the program
   CLI11_PARSE(app, argc, argv);
+  if (list) {
+    for (const programs::ProgramInfo& p : programs::all_programs())
+      std::cout << p.name << " " << programs::input_name(p.input) << "\n";
+    return 0;
+  }
 
   std::vector<std::string> rest = app.remaining();
   if (rest.empty()) {
@@ -330,11 +349,11 @@ int capture_main(int argc, char** argv) {
   options.program = rest.front();
   options.args.assign(rest.begin() + 1, rest.end());
 
-  StopSignals signals;
+  pc::StopSignals signals;
   int code = run_capture(options, std::cerr);
-  if (int sig = StopSignals::caught()) {
+  if (int sig = pc::StopSignals::caught()) {
     std::cout.flush();
-    StopSignals::end_by(sig);
+    pc::StopSignals::end_by(sig);
   }
   return code;
 }

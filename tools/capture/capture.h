@@ -18,11 +18,13 @@ struct Options {
   std::vector<std::string> args;
 };
 
-// Runs one capture on the machine (which it resets). The program's output goes
-// to the machine's console (to err when the GIF goes to standard output);
-// capture's own lines go to err. Returns the program's exit code, 1 when
-// capture itself failed, or 128 + the signal when a stop signal caught by a
-// StopSignals interrupted it (the GIF is then dropped, whole frames stay).
+// Runs one capture on the machine as it stands (a fresh process's, or one
+// the caller has powered on), with a headless backend of its own. The
+// program's output goes to the machine's console (to err when the GIF goes
+// to standard output); capture's own lines go to err. Returns the program's
+// exit code, 1 when capture itself failed, or 128 + the signal when a stop
+// signal caught by a StopSignals interrupted it (the GIF is then dropped,
+// whole frames stay).
 int run_capture(const Options& options, std::ostream& err);
 
 // The command line: parses, then run_capture; interrupted, ends by the signal.

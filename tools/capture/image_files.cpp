@@ -13,8 +13,8 @@
 namespace capture {
 
 namespace {
-constexpr int kWidth = 320;
-constexpr int kHeight = 200;
+constexpr int kWidth = pc::kScreenWidth;
+constexpr int kHeight = pc::kScreenHeight;
 constexpr int kColours = 256;  // a power of two, as GIF colour maps must be
 constexpr int kShortestDelayCs = 2;
 

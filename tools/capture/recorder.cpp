@@ -1,6 +1,5 @@
 #include "tools/capture/recorder.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "platform/pc_keys.h"
@@ -9,37 +8,28 @@
 namespace capture {
 
 namespace {
-// Scripts name the keys a capture needs: esc, space, enter, the arrows,
-// f1..f12, a..z and 0..9 (the key table has these and more).
-bool scriptable(std::string_view name) {
-  constexpr std::string_view kWords[] = {"esc", "space", "enter", "up", "down", "left", "right"};
-  bool function_key = name.size() >= 2 && name[0] == 'f' && name[1] >= '1' && name[1] <= '9';
-  bool word = std::find(std::begin(kWords), std::end(kWords), name) != std::end(kWords);
-  return name.size() == 1 || function_key || word;
-}
+constexpr std::string_view kBreakKeys[] = {"ctrl-c", "ctrl-break"};
 }  // namespace
 
-Recorder::Recorder(pc::HeadlessBackend& backend, std::int64_t last_frame, Sink sink)
-    : backend_(backend), last_frame_(last_frame), sink_(std::move(sink)) {
-  backend_.on_wait_begins = [this](std::int64_t n) {
-    if (n == 1) first_ = last_ = std::chrono::steady_clock::now();
-    record(n - 1);
-  };
-  backend_.on_mode_change = [this](std::uint8_t mode) {
-    // Called before the mode set takes effect: the last frame is still there.
-    if (mode != pc::kGraphicsMode && pc::machine().video_mode() == pc::kGraphicsMode)
-      record(pc::machine().retrace_waits());
-  };
-  backend_.schedule_after_wait(last_frame_, pc::InputEvent::stop_request(0));
-}
-
-Recorder::~Recorder() {
-  backend_.on_wait_begins = nullptr;
-  backend_.on_mode_change = nullptr;
-}
+Recorder::Recorder(pc::Machine& machine, std::int64_t last_frame, Sink sink)
+    : machine_(machine),
+      last_frame_(last_frame),
+      sink_(std::move(sink)),
+      wait_begins_(machine.on_retrace_wait_begins([this](std::int64_t n) {
+        if (n == 1) first_ = last_ = std::chrono::steady_clock::now();
+        record(n - 1);
+      })),
+      wait_ended_(machine.on_retrace_wait_ended([this](std::int64_t n) {
+        if (n == last_frame_) machine_.request_stop(0);
+      })),
+      mode_changes_(machine.on_video_mode_change([this](std::uint8_t mode) {
+        // Before the mode set takes effect: the last frame is still there.
+        if (mode != pc::kGraphicsMode && machine_.video_mode() == pc::kGraphicsMode)
+          record(machine_.retrace_waits());
+      })) {}
 
 void Recorder::finish() {
-  if (pc::machine().video_mode() == pc::kGraphicsMode) record(pc::machine().retrace_waits());
+  if (machine_.video_mode() == pc::kGraphicsMode) record(machine_.retrace_waits());
 }
 
 void Recorder::record(std::int64_t k) {
@@ -47,11 +37,10 @@ void Recorder::record(std::int64_t k) {
   recorded_ = k;
   last_ = std::chrono::steady_clock::now();
   if (!sink_) return;
-  auto& m = pc::machine();
   frame_.number = k;
-  frame_.shown_at = backend_.now();  // time moves only inside retrace waits
-  std::memcpy(frame_.vram.data(), m.video_memory(), frame_.vram.size());
-  std::memcpy(frame_.dac.data(), m.dac(), frame_.dac.size());
+  frame_.shown_at = machine_.backend().now();  // time moves only inside retrace waits
+  std::memcpy(frame_.vram.data(), machine_.video_memory(), frame_.vram.size());
+  std::memcpy(frame_.dac.data(), machine_.dac(), frame_.dac.size());
   sink_(frame_);
 }
 
@@ -67,17 +56,49 @@ std::optional<ScriptedKey> parse_key(const std::string& text) {
   std::int64_t frame = *frame_number;
 
   std::string name = text.substr(colon + 1);
-  if (name == "ctrl-c" || name == "ctrl-break")
-    return ScriptedKey{frame, pc::break_event(name == "ctrl-break")};
-  if (!scriptable(name)) return std::nullopt;
+  if (name == kBreakKeys[0] || name == kBreakKeys[1])
+    return ScriptedKey{frame, pc::break_event(name == kBreakKeys[1])};
   const pc::PcKey* key = pc::find_pc_key(name);
   if (!key) return std::nullopt;
   return ScriptedKey{frame, pc::press_event(*key)};
 }
 
-void schedule_key(pc::HeadlessBackend& backend, const ScriptedKey& key) {
-  backend.schedule_after_wait(key.frame, key.press);
-  backend.schedule_at_wait_begin(key.frame + 1, pc::InputEvent::up(key.press.make_code));
+void schedule_key(pc::InputScript& script, const ScriptedKey& key) {
+  script.after_wait(key.frame, key.press);
+  script.at_wait_begin(key.frame + 1, pc::InputEvent::up(key.press.make_code));
+}
+
+namespace {
+std::vector<std::string_view> all_key_names() {
+  std::vector<std::string_view> names;
+  for (const pc::PcKey& key : pc::all_pc_keys()) names.push_back(key.name);
+  names.insert(names.end(), std::begin(kBreakKeys), std::end(kBreakKeys));
+  return names;
+}
+}  // namespace
+
+std::string key_names() {
+  std::string text;
+  for (std::string_view name : all_key_names()) {
+    if (!text.empty()) text += ", ";
+    text += name;
+  }
+  return text;
+}
+
+std::string wrapped_key_names() {
+  constexpr std::size_t kWidth = 60;
+  std::string text, line;
+  for (std::string_view name : all_key_names()) {
+    if (!line.empty() && line.size() + name.size() + 1 > kWidth) {
+      text += line;
+      text += '\n';
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += name;
+  }
+  return text + line;
 }
 
 }  // namespace capture

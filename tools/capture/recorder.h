@@ -17,8 +17,8 @@
 #include <string_view>
 
 #include "platform/clock.h"
-#include "platform/headless_backend.h"
 #include "platform/input_event.h"
+#include "platform/input_script.h"
 #include "platform/machine.h"
 
 namespace capture {
@@ -34,10 +34,9 @@ class Recorder {
  public:
   using Sink = std::function<void(const Frame&)>;
 
-  // Hooks into backend: frames 1..last_frame go to sink (which may be empty),
-  // and the stop request is scheduled for frame last_frame's key check.
-  Recorder(pc::HeadlessBackend& backend, std::int64_t last_frame, Sink sink);
-  ~Recorder();  // unhooks from the backend
+  // Watches the machine while alive: frames 1..last_frame go to sink (which
+  // may be empty), and the stop is requested for frame last_frame's key check.
+  Recorder(pc::Machine& machine, std::int64_t last_frame, Sink sink);
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
 
@@ -53,12 +52,13 @@ class Recorder {
  private:
   void record(std::int64_t k);
 
-  pc::HeadlessBackend& backend_;
+  pc::Machine& machine_;
   std::int64_t last_frame_;
   Sink sink_;
   std::int64_t recorded_ = 0;
   Frame frame_;
   std::chrono::steady_clock::time_point first_{}, last_{};
+  pc::Subscription wait_begins_, wait_ended_, mode_changes_;
 };
 
 // A key of the script: pressed just before frame N's key check (make code
@@ -76,13 +76,14 @@ inline constexpr std::int64_t kLastFrame = 99999;
 // A frame number 1..kLastFrame in plain decimal; nullopt otherwise.
 std::optional<std::int64_t> parse_frame_number(std::string_view text);
 
-// "N:NAME" with N a frame number and NAME one of esc, space, enter, a..z, 0..9, up,
-// down, left, right, f1..f12, ctrl-c, ctrl-break. nullopt when it is not.
+// "N:NAME" with N a frame number and NAME a key of the PC key table (esc,
+// space, a, f1, up, ...) or ctrl-c or ctrl-break. nullopt when it is not.
 std::optional<ScriptedKey> parse_key(const std::string& text);
-void schedule_key(pc::HeadlessBackend& backend, const ScriptedKey& key);
+void schedule_key(pc::InputScript& script, const ScriptedKey& key);
 
-// The names parse_key accepts, for messages.
-inline constexpr const char* kKeyNames =
-    "esc, space, enter, a..z, 0..9, up, down, left, right, f1..f12, ctrl-c, ctrl-break";
+// The names parse_key accepts, from the key table: one line, and the same
+// wrapped for --help.
+std::string key_names();
+std::string wrapped_key_names();
 
 }  // namespace capture

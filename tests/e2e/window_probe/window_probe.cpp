@@ -2,6 +2,7 @@
 
 #include "platform/machine.h"
 #include "support/program.h"
+#include "support/keyboard.h"
 #include "support/screen.h"
 
 namespace window_probe {

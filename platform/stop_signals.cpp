@@ -1,11 +1,11 @@
-#include "tools/capture/stop_signals.h"
+#include "platform/stop_signals.h"
 
 #include <signal.h>
 
 #include <csignal>
 #include <cstdlib>
 
-namespace capture {
+namespace pc {
 
 namespace {
 volatile std::sig_atomic_t caught_signal = 0;
@@ -20,17 +20,24 @@ extern "C" void on_stop_signal(int sig) {
   }
   caught_signal = sig;
 }
+
+// Catches sig unless it was ignored when the process started; keeps the old action.
+void catch_unless_ignored(int sig, struct sigaction& old) {
+  sigaction(sig, nullptr, &old);
+  if (old.sa_handler == SIG_IGN) return;
+  struct sigaction action {};
+  action.sa_handler = on_stop_signal;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: a blocking open or read gives up on the signal.
+  action.sa_flags = 0;
+  sigaction(sig, &action, nullptr);
+}
 }  // namespace
 
 StopSignals::StopSignals() {
   caught_signal = 0;
-  struct sigaction action {};
-  action.sa_handler = on_stop_signal;
-  sigemptyset(&action.sa_mask);
-  // No SA_RESTART: opening a FIFO that nobody reads gives up on the signal.
-  action.sa_flags = 0;
-  sigaction(SIGINT, &action, &old_sigint);
-  sigaction(SIGTERM, &action, &old_sigterm);
+  catch_unless_ignored(SIGINT, old_sigint);
+  catch_unless_ignored(SIGTERM, old_sigterm);
 }
 
 StopSignals::~StopSignals() {
@@ -39,6 +46,13 @@ StopSignals::~StopSignals() {
 }
 
 int StopSignals::caught() { return caught_signal; }
+
+std::optional<InputEvent> CaughtSignalStop::take() {
+  const int sig = StopSignals::caught();
+  if (sig == 0 || taken_) return std::nullopt;
+  taken_ = true;
+  return InputEvent::stop_request(128 + sig);
+}
 
 void StopSignals::end_by(int sig) {
   struct sigaction action {};
@@ -64,21 +78,4 @@ const char* signal_name(int sig) {
   }
 }
 
-std::optional<pc::InputEvent> InterruptibleBackend::signal_stop() {
-  int sig = StopSignals::caught();
-  if (sig == 0 || reported_) return std::nullopt;
-  reported_ = true;
-  return pc::InputEvent::stop_request(128 + sig);
-}
-
-std::optional<pc::InputEvent> InterruptibleBackend::poll_event() {
-  if (auto stop = signal_stop()) return stop;
-  return HeadlessBackend::poll_event();
-}
-
-std::optional<pc::InputEvent> InterruptibleBackend::wait_event() {
-  if (auto stop = signal_stop()) return stop;
-  return HeadlessBackend::wait_event();
-}
-
-}  // namespace capture
+}  // namespace pc

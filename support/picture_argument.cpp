@@ -1,0 +1,19 @@
+#include "support/picture_argument.h"
+
+#include <ostream>
+
+#include "platform/machine.h"
+
+namespace support {
+
+bool load_picture_argument(const std::vector<std::string>& args, std::string_view usage_line,
+                           PictureLoader load, BlockAddress& picture, Palette& palette) {
+  if (args.empty()) {
+    pc::machine().console() << usage_line << "\n";
+    return false;
+  }
+  picture = load(args[0], palette);
+  return true;
+}
+
+}  // namespace support

@@ -1,0 +1,61 @@
+// The machine's parts on their own, without a machine around them.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/interval_timer.h"
+#include "platform/retrace_clock.h"
+
+namespace {
+
+using Read = pc::RetraceClock::Read;
+
+TEST(RetraceClockTest, AWaitBeginsAfterOtherWorkAndTheRetraceLastsTwoReads) {
+  pc::RetraceClock clock;
+  // A program that polls twice per frame without other work in between
+  // (wait_retrace, then wait_in_retrace) and then works.
+  std::vector<Read> seen;
+  auto read = [&] {
+    Read r = clock.read_status();
+    seen.push_back(r);
+    if (r == Read::refresh_due) clock.refresh_began();
+    return r;
+  };
+  read();  // the wait begins: the last retrace is over
+  read();  // not in a retrace: sleep to the next refresh
+  read();  // the retrace is still on
+  read();  // now it is over
+  read();  // and the next refresh is due
+  clock.note_other_work();
+  read();
+  EXPECT_EQ(seen, (std::vector<Read>{Read::wait_begins, Read::refresh_due, Read::in_retrace,
+                                     Read::retrace_over, Read::refresh_due, Read::wait_begins}));
+  EXPECT_EQ(clock.waits(), 2);
+}
+
+TEST(IntervalTimerTest, TicksFallExactlyOnTheirDueDotsCountedFromTheDivisorWrite) {
+  pc::IntervalTimer timer;
+  int ticks = 0;
+  timer.set_vector({[](void* n) { ++*static_cast<int*>(n); }, &ticks});
+  timer.write_mode(0x36);
+  const pc::Dots written = 1000;
+  EXPECT_FALSE(timer.write_channel0(0xBB, written));
+  EXPECT_TRUE(timer.write_channel0(0x40, written));  // 16571
+  // Tick j is due at written + j * 16571 * 25175000 / 1193182 dots.
+  auto due = [&](long long j) { return written + (j * 16571LL * pc::kDotClockHz + pc::kTimerInputHz - 1) / pc::kTimerInputHz; };
+  timer.deliver_ticks_until(due(1) - 1);
+  EXPECT_EQ(ticks, 0);
+  timer.deliver_ticks_until(due(1));
+  EXPECT_EQ(ticks, 1);
+  timer.deliver_ticks_until(due(1000));
+  EXPECT_EQ(ticks, 1000);
+  // A new divisor restarts the count at its write.
+  timer.write_channel0(0xFF, due(1000) + 5);
+  timer.write_channel0(0xFF, due(1000) + 5);
+  timer.deliver_ticks_until(due(1000) + 5 + 65535LL * pc::kDotClockHz / pc::kTimerInputHz);
+  EXPECT_EQ(ticks, 1000);
+  timer.deliver_ticks_until(due(1000) + 6 + 65535LL * pc::kDotClockHz / pc::kTimerInputHz);
+  EXPECT_EQ(ticks, 1001);
+}
+
+}  // namespace
