@@ -350,8 +350,12 @@
       fail(`The effects could not be loaded: ${error}`);
       return;
     }
+    // In the order the effects are described above; any other at the end.
+    const order = Object.keys(EFFECTS);
+    const rank = (name) => (order.includes(name) ? order.indexOf(name) : order.length);
     status.effects = module.UTF8ToString(module._mode13_programs()).trim().split('\n')
-      .map((line) => { const [name, input] = line.split(' '); return { name, input }; });
+      .map((line) => { const [name, input] = line.split(' '); return { name, input }; })
+      .sort((a, b) => rank(a.name) - rank(b.name));
     for (const e of status.effects) if (EFFECTS[e.name]) EFFECTS[e.name].input = e.input;
     buildPicker();
     $('loading').hidden = true;
