@@ -84,8 +84,11 @@
   // --- The canvas: its drawing buffer at its size in device pixels -----------------
   function fitCanvas(width, height) {
     if (width > 0 && height > 0 && (canvas.width !== width || canvas.height !== height)) {
-      canvas.width = width;
+      canvas.width = width;  // which clears it
       canvas.height = height;
+      // A running effect draws its next frame within a refresh; a recorded
+      // frame is drawn again at the new size.
+      if (status.state === 'done' && status.frame?.number > 0) module._mode13_show_frame();
     }
   }
   new ResizeObserver((entries) => {
@@ -123,7 +126,6 @@
     picker.hidden = false;
     help.textContent = 'Pick an effect.';
     queue.length = 0;
-    held.clear();
   }
 
   async function run(effect, picture = '') {
@@ -135,10 +137,11 @@
     status.stats = { presents: 0, changed: 0, times: [] };
     status.runs++;
     picker.hidden = true;
+    // Keys are the program's now: none may act on a button of the picker.
+    document.activeElement?.blur?.();
     say('');
     help.textContent = `${effect}: ${EFFECTS[effect]?.keys ?? ''} ${COMMON_KEYS}`;
     pictureEffectFollows(effect);
-    canvas.focus();
     let code, output;
     try {
       code = await module.ccall('mode13_run', 'number', ['string', 'string'],
@@ -281,14 +284,16 @@
       swallowEnterUp = false;
       return;
     }
-    if (!running || !held.has(event.code)) return;
+    // The release of a key the program had, even once it has ended (a
+    // released Space must not press a button of the picker).
+    if (!held.has(event.code)) return;
     held.delete(event.code);
-    queue.push(key(event, false));
     event.preventDefault();
+    if (running) queue.push(key(event, false));
   });
   // Keys held while the page loses focus would never come up.
   window.addEventListener('blur', () => {
-    for (const code of held) queue.push({ code, pressed: false });
+    if (running) for (const code of held) queue.push({ code, pressed: false });
     held.clear();
   });
 

@@ -43,13 +43,18 @@ async function assertEnded(page, effect) {
   assert.equal(end.effect, effect);
   assert.equal(end.exitCode, 0);
   assert.ok(await page.isVisible('#picker'), 'the picker shows again');
+  // The key's release acts on nothing of the picker's.
+  await page.waitForTimeout(200);
+  assert.equal(await page.evaluate(() => window.mode13.runs), end.runs);
+  assert.equal(await state(page), 'picker');
 }
 
 // How each effect ends, as in the window: keys that must not end it, then the one that does.
 const ENDINGS = {
-  gyrate1: { ignored: [], ends: 'a' },
+  gyrate1: { ignored: [], ends: 'Space' },
   gyrate2: { ignored: [], ends: 'Enter' },
-  gyrate3: { ignored: ['Space'], ends: 'x' },      // phase 1, then phase 2
+  // gyrate3 and gyrate4: phase 1, then phase 2
+  gyrate3: { ignored: ['Space'], ends: 'x' },
   gyrate4: { ignored: ['Space'], ends: 'x' },
   wobbler1: { ignored: ['Space', 'a'], ends: 'Escape' },
   ripples: { ignored: ['Space'], ends: 'Escape' },
@@ -87,6 +92,24 @@ describe('the page', () => {
       await close();
     });
   }
+
+  test('Alt+Enter toggles full screen and is not a key of the effect', async () => {
+    const { page, errors, close } = await openPage(session, 'effect=gyrate2');
+    await page.waitForFunction(() => window.mode13.stats.presents >= 10);
+    const altEnter = async () => {
+      await page.keyboard.down('Alt');
+      await page.keyboard.press('Enter');
+      await page.keyboard.up('Alt');
+    };
+    await altEnter();
+    await page.waitForFunction(() => document.fullscreenElement?.id === 'stage');
+    await assertStillRunning(page);  // any key ends gyrate2, but not this one
+    await altEnter();
+    await page.waitForFunction(() => document.fullscreenElement === null);
+    await assertStillRunning(page);
+    assert.deepEqual(errors, []);
+    await close();
+  });
 
   test('a tap on the screen is Esc: it ends ripples', async () => {
     const { page, errors, close } = await openPage(session, 'effect=ripples', { hasTouch: true });
