@@ -65,20 +65,9 @@ TEST_F(KeyPlacesTest, BrowserCodesGiveThePcsKeystrokeAndPortCodes) {
     power_on();
     const pc::KeyPlace* place = pc::key_place_for_web_code(c.code);
     ASSERT_NE(place, nullptr);
-    auto press = pc::key_event_at(place, c.mods, true);
-    ASSERT_TRUE(press.has_value());
-    m().deliver(*press);
-    EXPECT_EQ(m().port_in(pc::kKeyboardDataPort), c.port60);
-    ASSERT_EQ(m().bios_key_available(), c.keystroke);
-    if (c.keystroke) {
-      EXPECT_EQ(m().bios_read_key(), c.expected);
-    }
-    EXPECT_FALSE(m().break_pressed());
-
-    auto release = pc::key_event_at(place, c.mods, false);
-    ASSERT_TRUE(release.has_value());
-    m().deliver(*release);
-    EXPECT_EQ(m().port_in(pc::kKeyboardDataPort), c.port60 | 0x80);
+    expect_press_and_release(pc::key_event_at(place, c.mods, true),
+                             pc::key_event_at(place, c.mods, false), c.port60,
+                             c.keystroke ? std::optional(c.expected) : std::nullopt);
   }
 }
 

@@ -1,6 +1,7 @@
 // What the browser test and the measurements share: the page served on
 // 127.0.0.1, the system's Chromium driven by playwright-core (no browser of
 // Playwright's own is downloaded), and pages that keep their console errors.
+import assert from 'node:assert/strict';
 import { accessSync, constants } from 'node:fs';
 import { delimiter, dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -77,4 +78,16 @@ export async function frameRate(page, ms) {
       presents,
     };
   }, ms);
+}
+
+// Runs body(page) on a fresh page at index.html?query; then the page must
+// have logged no console error. The page is closed whatever happened.
+export async function withPage(session, query, body, options = {}) {
+  const { page, errors, close } = await openPage(session, query, options);
+  try {
+    await body(page);
+    assert.deepEqual(errors, [], 'console errors');
+  } finally {
+    await close();
+  }
 }

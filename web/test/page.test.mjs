@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { NATIVE_BIN, frameRate, openPage, startBrowser } from './harness.mjs';
+import { NATIVE_BIN, frameRate, startBrowser, withPage } from './harness.mjs';
 
 const EFFECTS = ['gyrate1', 'gyrate2', 'gyrate3', 'gyrate4', 'wobbler1', 'ripples', 'plasma'];
 const HOLD_MS = 100;  // a key held this long is seen by programs that read port 60h
@@ -18,6 +18,10 @@ const GREEN = [0, 255, 0];
 let session;
 before(async () => { session = await startBrowser(); });
 after(async () => { await session?.close(); });
+
+// A test on a fresh page at index.html?query that must log no console error.
+const pageTest = (name, query, body, options) =>
+  test(name, () => withPage(session, query, body, options));
 
 async function hold(page, key) {
   await page.keyboard.down(key);
@@ -49,31 +53,28 @@ async function assertEnded(page, effect) {
   assert.equal(await state(page), 'picker');
 }
 
-// How each effect ends, as in the window: keys that must not end it, then the one that does.
+// How each effect ends, as in the window: keys after which it runs on, then the one that ends it.
 const ENDINGS = {
-  gyrate1: { ignored: [], ends: 'Space' },
-  gyrate2: { ignored: [], ends: 'Enter' },
+  gyrate1: { runsOnAfter: [], ends: 'Space' },
+  gyrate2: { runsOnAfter: [], ends: 'Enter' },
   // gyrate3 and gyrate4: phase 1, then phase 2
-  gyrate3: { ignored: ['Space'], ends: 'x' },
-  gyrate4: { ignored: ['Space'], ends: 'x' },
-  wobbler1: { ignored: ['Space', 'a'], ends: 'Escape' },
-  ripples: { ignored: ['Space'], ends: 'Escape' },
-  plasma: { ignored: [], ends: 'ArrowUp' },
+  gyrate3: { runsOnAfter: ['Space'], ends: 'x' },
+  gyrate4: { runsOnAfter: ['Space'], ends: 'x' },
+  wobbler1: { runsOnAfter: ['Space', 'a'], ends: 'Escape' },
+  ripples: { runsOnAfter: ['Space'], ends: 'Escape' },
+  plasma: { runsOnAfter: [], ends: 'ArrowUp' },
 };
 
 describe('the page', () => {
-  test('loads with the picker of the seven effects and no console error', async () => {
-    const { page, errors, close } = await openPage(session);
+  pageTest('loads with the picker of the seven effects and no console error', '', async (page) => {
     assert.equal(await state(page), 'picker');
     const names = await page.$$eval('#effects button', (b) => b.map((e) => e.dataset.effect));
     assert.deepEqual(names, EFFECTS);
-    assert.deepEqual(errors, []);
-    await close();
   });
 
   for (const effect of EFFECTS) {
-    test(`${effect}: picked, moves at 70 frames/s, and its keys work as in the window`, async () => {
-      const { page, errors, close } = await openPage(session);
+    pageTest(`${effect}: picked, moves at 70 frames/s, and its keys work as in the window`, '',
+             async (page) => {
       await page.click(`#effects button[data-effect="${effect}"]`);
       await page.waitForFunction(() => window.mode13.stats.presents >= 20);
       assert.match(await page.textContent('#help'), new RegExp(`^${effect}: `));
@@ -81,20 +82,18 @@ describe('the page', () => {
       assert.ok(Math.abs(rate.fps - 70.086) <= 2, `${rate.fps.toFixed(2)} frames/s`);
       assert.ok(rate.moving >= 0.9, `${(rate.moving * 100).toFixed(0)}% of frames moved`);
 
-      const { ignored, ends } = ENDINGS[effect];
-      for (const key of ignored) {
+      const { runsOnAfter, ends } = ENDINGS[effect];
+      for (const key of runsOnAfter) {
         await hold(page, key);
         await assertStillRunning(page);
       }
       await hold(page, ends);
       await assertEnded(page, effect);
-      assert.deepEqual(errors, []);
-      await close();
     });
   }
 
-  test('Alt+Enter toggles full screen and is not a key of the effect', async () => {
-    const { page, errors, close } = await openPage(session, 'effect=gyrate2');
+  pageTest('Alt+Enter toggles full screen and is not a key of the effect', 'effect=gyrate2',
+           async (page) => {
     await page.waitForFunction(() => window.mode13.stats.presents >= 10);
     const altEnter = async () => {
       await page.keyboard.down('Alt');
@@ -107,18 +106,13 @@ describe('the page', () => {
     await altEnter();
     await page.waitForFunction(() => document.fullscreenElement === null);
     await assertStillRunning(page);
-    assert.deepEqual(errors, []);
-    await close();
   });
 
-  test('a tap on the screen is Esc: it ends ripples', async () => {
-    const { page, errors, close } = await openPage(session, 'effect=ripples', { hasTouch: true });
+  pageTest('a tap on the screen is Esc: it ends ripples', 'effect=ripples', async (page) => {
     await page.waitForFunction(() => window.mode13.stats.presents >= 10);
     await page.touchscreen.tap(320, 200);
     await assertEnded(page, 'ripples');
-    assert.deepEqual(errors, []);
-    await close();
-  });
+  }, { hasTouch: true });
 });
 
 describe('the deterministic mode', () => {
@@ -128,25 +122,26 @@ describe('the deterministic mode', () => {
   const cases = EFFECTS.map((effect) => ({
     effect, keys: effect === 'gyrate3' || effect === 'gyrate4' ? ['100:space'] : [],
   }));
+  // Each effect's frames as the native build's capture records them.
   let folder;
   before(() => {
     folder = mkdtempSync(join(tmpdir(), 'mode13-web-'));
-    execFileSync(join(NATIVE_BIN, 'samples'), [folder], { stdio: 'ignore' });
-    execFileSync(join(NATIVE_BIN, 'brew'), ['-o', join(folder, 'plasma.dat')], { stdio: 'ignore' });
+    const run = (tool, args) => execFileSync(join(NATIVE_BIN, tool), args,
+                                             { cwd: folder, stdio: 'ignore' });
+    run('samples', ['.']);
+    run('brew', ['-o', 'plasma.dat']);
+    for (const { effect, keys } of cases) {
+      const picture = { gyrate4: ['sample.tga'], plasma: [] }[effect] ?? ['sample.pcx'];
+      run('capture', ['--frames', `${FRAMES}`, ...keys.flatMap((k) => ['--key', k]),
+                      '--raw', effect, effect, ...picture]);
+    }
   });
   after(() => rmSync(folder, { recursive: true, force: true }));
 
   for (const { effect, keys } of cases) {
-    test(`${effect}: frame ${FRAMES}${keys.length ? ` (keys ${keys})` : ''} equals capture's`, async () => {
-      const raw = join(folder, effect);
-      const picture = { gyrate4: ['sample.tga'], plasma: [] }[effect] ?? ['sample.pcx'];
-      execFileSync(join(NATIVE_BIN, 'capture'),
-                   ['--frames', `${FRAMES}`, ...keys.flatMap((k) => ['--key', k]), '--raw', raw,
-                    effect, ...picture], { cwd: folder, stdio: 'ignore' });
-      const stem = join(raw, String(FRAMES).padStart(5, '0'));
-
-      const query = `effect=${effect}&frames=${FRAMES}${keys.map((k) => `&keys=${k}`).join('')}`;
-      const { page, errors, close } = await openPage(session, query);
+    const query = `effect=${effect}&frames=${FRAMES}${keys.map((k) => `&keys=${k}`).join('')}`;
+    pageTest(`${effect}: frame ${FRAMES}${keys.length ? ` (keys ${keys})` : ''} equals capture's`,
+             query, async (page) => {
       await page.waitForFunction(() => ['done', 'failed'].includes(window.mode13.state));
       const frame = await page.evaluate(() => {
         const { number, vram, dac } = window.mode13.frame;
@@ -155,13 +150,12 @@ describe('the deterministic mode', () => {
         for (let i = 0; i < vram.length; i += 8000) v += text(vram.subarray(i, i + 8000));
         return { number, exitCode: window.mode13.exitCode, vram: btoa(v), dac: btoa(text(dac)) };
       });
+      const stem = join(folder, effect, String(FRAMES).padStart(5, '0'));
       assert.equal(frame.number, FRAMES);
       assert.equal(frame.exitCode, 0);
       assert.ok(Buffer.from(frame.vram, 'base64').equals(readFileSync(`${stem}.vram`)),
                 'video memory');
       assert.ok(Buffer.from(frame.dac, 'base64').equals(readFileSync(`${stem}.dac`)), 'DAC');
-      assert.deepEqual(errors, []);
-      await close();
     });
   }
 });
@@ -208,7 +202,9 @@ const pixelsOf = (page, rgb) => page.evaluate(([r, g, b]) => {
   const canvas = document.getElementById('screen');
   const { data } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
   let n = 0;
-  for (let i = 0; i < data.length; i += 4) if (data[i] === r && data[i + 1] === g && data[i + 2] === b) n++;
+  for (let i = 0; i < data.length; i += 4) {
+    if (data[i] === r && data[i + 1] === g && data[i + 2] === b) n++;
+  }
   return n;
 }, rgb);
 
@@ -219,8 +215,7 @@ describe('opened pictures', () => {
     // A TGA goes to the effect that reads one, whichever is chosen.
     { name: 'green.tga', bytes: solidTga(GREEN), effect: 'gyrate4', chosen: 'wobbler1' },
   ]) {
-    test(`a dropped ${name} runs in ${effect}`, async () => {
-      const { page, errors, close } = await openPage(session);
+    pageTest(`a dropped ${name} runs in ${effect}`, '', async (page) => {
       await page.selectOption('#picture-effect', chosen);
       await drop(page, name, bytes);
       await page.waitForFunction(() => window.mode13.stats.presents >= 10);
@@ -229,20 +224,16 @@ describe('opened pictures', () => {
       await hold(page, 'Escape');
       if (effect === 'gyrate4') await hold(page, 'Escape');  // its second phase
       await assertEnded(page, effect);
-      assert.deepEqual(errors, []);
-      await close();
     });
   }
 
-  test('a picture dropped while an effect runs ends it and runs next', async () => {
-    const { page, errors, close } = await openPage(session, 'effect=plasma');
+  pageTest('a picture dropped while an effect runs ends it and runs next', 'effect=plasma',
+           async (page) => {
     await page.waitForFunction(() => window.mode13.stats.presents >= 10);
     await drop(page, 'green.pcx', solidPcx(64, 40, GREEN));
     await page.waitForFunction(() => window.mode13.effect === 'gyrate1' &&
                                      window.mode13.stats.presents >= 10);
     assert.ok(await pixelsOf(page, GREEN) > 1000);
-    assert.deepEqual(errors, []);
-    await close();
   });
 
   for (const { what, chosen, name, bytes, line } of [
@@ -253,27 +244,22 @@ describe('opened pictures', () => {
     { what: 'an empty file', chosen: 'wobbler1', name: 'empty.pcx', bytes: Buffer.alloc(0),
       line: 'wobbler1: Not enough memory' },
   ]) {
-    test(`${what} shows ${chosen}'s failure line`, async () => {
-      const { page, errors, close } = await openPage(session);
+    pageTest(`${what} shows ${chosen}'s failure line`, '', async (page) => {
       await page.selectOption('#picture-effect', chosen);
       await drop(page, name, bytes);
-      await page.waitForFunction(() => window.mode13.runs === 1 && window.mode13.state === 'picker');
+      await page.waitForFunction(() => window.mode13.runs === 1 &&
+                                       window.mode13.state === 'picker');
       assert.equal(await page.textContent('#message'), line);
       assert.equal(await page.evaluate(() => window.mode13.exitCode), 0);
-      assert.deepEqual(errors, []);
-      await close();
     });
   }
 
-  test('a photo opened with "Open a picture" is declined with a message', async () => {
-    const { page, errors, close } = await openPage(session);
+  pageTest('a photo opened with "Open a picture" is declined with a message', '', async (page) => {
     const png = Buffer.from([0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0]);
     await page.setInputFiles('#file', { name: 'photo.png', mimeType: 'image/png', buffer: png });
     await page.waitForFunction(() => document.getElementById('message').textContent !== '');
     assert.match(await page.textContent('#message'),
                  /^photo\.png: PNG pictures cannot be converted here yet/);
     assert.equal(await page.evaluate(() => window.mode13.runs), 0);
-    assert.deepEqual(errors, []);
-    await close();
   });
 });
