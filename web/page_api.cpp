@@ -50,9 +50,11 @@ const programs::ProgramInfo* find_effect(const char* name) {
 // The command line the program's executable would get: the picture, or the
 // built-in one; plasma takes none.
 std::vector<std::string> arguments_for(const programs::ProgramInfo& program, const char* picture) {
-  std::string path = web::built_in_input(program.input);  // plasma's data is always the built-in one
-  if (program.input == programs::Input::plasma_data) return {};
-  return {*picture ? std::string(picture) : path};
+  if (program.input == programs::Input::plasma_data) {
+    web::built_in_input(program.input);  // its plasma.dat, in the current folder
+    return {};
+  }
+  return {*picture ? std::string(picture) : web::built_in_input(program.input)};
 }
 
 // Runs the program on the attached backend as its executable would. Its

@@ -108,6 +108,18 @@ describe('the page', () => {
     await assertStillRunning(page);
   });
 
+  pageTest('Ctrl-C is the break key: gyrate3 ends at its key read with exit code 255',
+           'effect=gyrate3', async (page) => {
+    await page.waitForFunction(() => window.mode13.stats.presents >= 10);
+    await page.keyboard.down('Control');
+    await hold(page, 'c');
+    await page.keyboard.up('Control');
+    await page.waitForFunction(() => window.mode13.state === 'picker');
+    assert.equal(await page.evaluate(() => window.mode13.exitCode), 255);
+    assert.equal(await page.textContent('#message'),
+                 'gyrate3: ^C\ngyrate3 ended with exit code 255.');
+  });
+
   pageTest('a tap on the screen is Esc: it ends ripples', 'effect=ripples', async (page) => {
     await page.waitForFunction(() => window.mode13.stats.presents >= 10);
     await page.touchscreen.tap(320, 200);
