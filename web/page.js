@@ -167,9 +167,15 @@
     status.state = 'recording';
     status.effect = effect;
     help.textContent = `${effect}: recording ${frames} frames on virtual time…`;
-    const code = await module.ccall('mode13_record', 'number',
-                                    ['string', 'string', 'number', 'string'],
-                                    [effect, '', frames, keys], { async: true });
+    let code;
+    try {
+      code = await module.ccall('mode13_record', 'number',
+                                ['string', 'string', 'number', 'string'],
+                                [effect, '', frames, keys], { async: true });
+    } catch (error) {
+      fail(`The recording stopped: ${error}`);
+      return;
+    }
     const output = module.UTF8ToString(module._mode13_output());
     const number = module._mode13_frame_number();
     const vram = module._mode13_frame_vram();
@@ -374,8 +380,9 @@
     }
     if (effect && params.has('frames')) {
       const frames = Number(params.get('frames'));
-      if (!Number.isInteger(frames) || frames < 1) {
-        fail(`frames must be a whole number from 1, not '${params.get('frames')}'.`);
+      if (!Number.isInteger(frames) || frames < 1 || frames > 2 ** 31 - 1) {
+        fail(`frames must be a whole number from 1 to ${2 ** 31 - 1}, ` +
+             `not '${params.get('frames')}'.`);
         return;
       }
       await record(effect, frames, params.getAll('keys').join(','));

@@ -127,6 +127,23 @@ describe('the page', () => {
   }, { hasTouch: true });
 });
 
+describe('the page\'s address', () => {
+  for (const { query, says } of [
+    { query: 'effect=gyrate9',
+      says: /^There is no effect called 'gyrate9' \(the effects are gyrate1, .*plasma\)\.$/ },
+    { query: 'effect=plasma&frames=0',
+      says: /^frames must be a whole number from 1 to 2147483647, not '0'\.$/ },
+    { query: 'effect=plasma&frames=5&keys=3:nokey',
+      says: /^plasma: bad key '3:nokey': expected N:NAME/ },
+  ]) {
+    pageTest(`index.html?${query} says what is wrong`, query, async (page) => {
+      await page.waitForFunction(() => ['failed', 'done'].includes(window.mode13.state));
+      assert.match(await page.textContent('#message'), says);
+      assert.ok(await page.isVisible('#picker'), 'the picker is there to pick from');
+    });
+  }
+});
+
 describe('the deterministic mode', () => {
   const FRAMES = 200;
   // gyrate3 and gyrate4 change phase at frame 100, so frame 200 is a
