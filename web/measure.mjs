@@ -43,7 +43,8 @@ function childrenCpuSeconds() {
 }
 
 const session = await startBrowser();
-console.log(`effect    first frame   frames/s   main thread CPU   all of Chromium CPU   (${seconds} s each)`);
+console.log('effect    first frame   frames/s   main thread CPU   all of Chromium CPU' +
+            `   (${seconds} s each)`);
 for (const effect of EFFECTS) {
   const { page, errors, close } = await openPage(session, `effect=${effect}`);
   const cdp = await page.context().newCDPSession(page);
@@ -64,7 +65,8 @@ for (const effect of EFFECTS) {
   const task = (await taskSeconds()) - task0;
   const tree = childrenCpuSeconds() - tree0;
   const first = await page.evaluate(() => window.mode13.firstFrameAt);
-  console.log(`${effect.padEnd(9)} ${first.toFixed(0).padStart(8)} ms ${rate.toFixed(2).padStart(10)}` +
+  console.log(`${effect.padEnd(9)} ${first.toFixed(0).padStart(8)} ms` +
+              ` ${rate.toFixed(2).padStart(10)}` +
               ` ${((task / wall) * 100).toFixed(1).padStart(15)} %` +
               ` ${((tree / wall) * 100).toFixed(1).padStart(19)} %` +
               (errors.length ? `   console errors: ${errors.join('; ')}` : ''));

@@ -46,6 +46,7 @@
     output: '',             // the last run's lines (usage, failure), or the page's own
     firstFrameAt: null,     // performance.now() of the first frame shown
     stats: { presents: 0, changed: 0, times: [] },
+    videoMode: null,        // the running program's video mode (0x13 graphics, 3 text)
     frame: null,            // deterministic mode: {number, vram, dac}
     runs: 0,
   };

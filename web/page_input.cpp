@@ -11,7 +11,7 @@ namespace {
 constexpr int kPressed = 1, kShift = 2, kCtrl = 4, kAlt = 8, kCapsLock = 16, kStop = 32;
 
 // The next queued entry: a key's code goes into code (at most capacity
-// bytes with the terminating zero).
+// bytes with the terminating zero). The bits are the ones above.
 EM_JS(int, page_next_input, (char* code, int capacity), {
   const entry = Module.page.nextInput();
   if (!entry) return -1;
@@ -33,8 +33,9 @@ std::optional<pc::InputEvent> next_page_input() {
     mods.ctrl = (bits & kCtrl) != 0;
     mods.alt = (bits & kAlt) != 0;
     mods.caps_lock = (bits & kCapsLock) != 0;
+    bool pressed = (bits & kPressed) != 0;
     // Keys a PC keyboard does not have are passed over.
-    if (auto event = pc::key_event_at(pc::key_place_for_web_code(code), mods, (bits & kPressed) != 0))
+    if (auto event = pc::key_event_at(pc::key_place_for_web_code(code), mods, pressed))
       return event;
   }
 }

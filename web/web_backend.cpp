@@ -2,7 +2,6 @@
 
 #include <emscripten.h>
 
-
 #include "web/page_input.h"
 
 namespace web {
