@@ -4,7 +4,7 @@
 // N byte for byte, and opened pictures run or show the program's failure.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -155,8 +155,11 @@ describe('the deterministic mode', () => {
   let folder;
   before(() => {
     folder = mkdtempSync(join(tmpdir(), 'mode13-web-'));
-    const run = (tool, args) => execFileSync(join(NATIVE_BIN, tool), args,
-                                             { cwd: folder, stdio: 'ignore' });
+    const run = (tool, args) => {
+      const path = join(NATIVE_BIN, tool);
+      if (!existsSync(path)) throw new Error(`${path} is missing: build the release preset first`);
+      execFileSync(path, args, { cwd: folder, stdio: 'ignore' });
+    };
     run('samples', ['.']);
     run('brew', ['-o', 'plasma.dat']);
     for (const { effect, keys } of cases) {
