@@ -1,7 +1,7 @@
 #pragma once
 // What the PC sees for a key pressed in the window: SDL's scancodes (the
-// key's place on the keyboard, whatever the host layout) to the keys of the
-// US PC keyboard in platform/pc_keys.h.
+// key's place on the keyboard, whatever the host layout) looked up in the
+// hosts' one key table (platform/key_places.h).
 
 #include <SDL.h>
 

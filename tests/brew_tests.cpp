@@ -8,6 +8,7 @@
 #include "test_support.h"
 #include "tool_runs.h"
 #include "tools/brew/brew.h"
+#include "tools/output_file/output_file.h"
 
 namespace {
 
@@ -76,12 +77,12 @@ class BrewFileTest : public testing_support::MachineTest {};
 TEST_F(BrewFileTest, WritesTheWholeFileOrNothing) {
   std::vector<std::uint8_t> bytes(1000, 9);
   auto path = scratch() / "plasma.dat";
-  EXPECT_EQ(brew::write_file_atomically(path, bytes), "");
+  EXPECT_EQ(output_file::write_file_atomically(path, bytes), "");
   EXPECT_EQ(std::filesystem::file_size(path), 1000u);
 
   std::filesystem::create_directory(scratch() / "taken");
   for (auto bad : {scratch() / "missing" / "plasma.dat", scratch() / "taken"})
-    EXPECT_NE(brew::write_file_atomically(bad, bytes), "") << bad;
+    EXPECT_NE(output_file::write_file_atomically(bad, bytes), "") << bad;
   EXPECT_TRUE(std::filesystem::is_empty(scratch() / "taken"));
   // No temporary is left beside them: the folder holds plasma.dat and taken only.
   auto entries = std::distance(std::filesystem::directory_iterator(scratch()), {});

@@ -28,9 +28,7 @@ class Gyrate12Test : public testing_support::MachineTest, public testing::WithPa
   }
   int run(const std::vector<std::string>& args) { return GetParam().run(args); }
   std::string sample() {
-    auto path = scratch() / "sample.pcx";
-    samples::write_sample_pcx(path);
-    return path.string();
+    return write_file("sample.pcx", samples::encode_pcx(samples::sample_pcx_image())).string();
   }
 
   std::vector<int> modes;  // every video mode set, in order

@@ -17,6 +17,25 @@ void MachineTest::power_on() {
   m().set_console(&console_);
 }
 
+void MachineTest::expect_press_and_release(const std::optional<pc::InputEvent>& press,
+                                           const std::optional<pc::InputEvent>& release,
+                                           std::uint8_t port60,
+                                           std::optional<pc::Keystroke> keystroke) {
+  ASSERT_TRUE(press.has_value());
+  m().deliver(*press);
+  EXPECT_EQ(m().port_in(pc::kKeyboardDataPort), port60);
+  ASSERT_EQ(m().bios_key_available(), keystroke.has_value());
+  if (keystroke) {
+    EXPECT_EQ(m().bios_read_key(), *keystroke);
+  }
+  EXPECT_FALSE(m().break_pressed());
+
+  ASSERT_TRUE(release.has_value());
+  m().deliver(*release);
+  EXPECT_EQ(m().port_in(pc::kKeyboardDataPort), port60 | 0x80);
+  EXPECT_FALSE(m().bios_key_available());
+}
+
 void MachineTest::TearDown() {
   // A test's real-time ticks must not outlive what their handler points at.
   m().attach(std::make_unique<pc::HeadlessBackend>());

@@ -47,6 +47,13 @@ class MachineTest : public ::testing::Test {
     observers_.push_back(m().on_video_mode_change(std::move(handler)));
   }
 
+  // Delivers a key's press, then its release, and checks what the PC saw:
+  // port 60h after each (the make code, then it with bit 7), and the BIOS
+  // keystroke when one is expected (else none buffered).
+  void expect_press_and_release(const std::optional<pc::InputEvent>& press,
+                                const std::optional<pc::InputEvent>& release,
+                                std::uint8_t port60, std::optional<pc::Keystroke> keystroke);
+
   // A fresh scratch folder for this test, removed afterwards.
   const std::filesystem::path& scratch();
   std::filesystem::path write_file(const std::string& name, const std::vector<std::uint8_t>& bytes);

@@ -48,22 +48,9 @@ TEST_F(WindowKeymapTest, EachKindOfKeyGivesThePcsKeystrokeAndPortCodes) {
        }) {
     SCOPED_TRACE(c.what);
     power_on();
-    auto press = pc::pc_key_event(c.scancode, c.mod, true);
-    ASSERT_TRUE(press.has_value());
-    m().deliver(*press);
-    EXPECT_EQ(m().port_in(pc::kKeyboardDataPort), c.port60);
-    ASSERT_EQ(m().bios_key_available(), c.keystroke);
-    if (c.keystroke) {
-      EXPECT_EQ(m().bios_read_key(), c.expected);
-    }
-    EXPECT_FALSE(m().break_pressed());
-
-    // Its release: the make code with bit 7, and nothing buffered.
-    auto release = pc::pc_key_event(c.scancode, c.mod, false);
-    ASSERT_TRUE(release.has_value());
-    m().deliver(*release);
-    EXPECT_EQ(m().port_in(pc::kKeyboardDataPort), c.port60 | 0x80);
-    EXPECT_FALSE(m().bios_key_available());
+    expect_press_and_release(pc::pc_key_event(c.scancode, c.mod, true),
+                             pc::pc_key_event(c.scancode, c.mod, false), c.port60,
+                             c.keystroke ? std::optional(c.expected) : std::nullopt);
   }
 }
 

@@ -8,16 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "tools/output_file/output_file.h"
-
 namespace brew {
 
 inline constexpr std::uint32_t kDefaultSeed = 1;
 
 // The whole file: map, window records, colour sequence (224320 bytes).
 std::vector<std::uint8_t> brew_plasma_data(std::uint32_t seed);
-
-// Writing the file: the whole of it or nothing, as every tool writes.
-using output_file::write_file_atomically;
 
 }  // namespace brew

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "tools/brew/brew.h"
+#include "tools/output_file/output_file.h"
 #include "tools/whole_number/whole_number.h"
 
 namespace {
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
               << kLargestSeed << "\n";
     return static_cast<int>(CLI::ExitCodes::ConversionError);
   }
-  std::string error = brew::write_file_atomically(output, brew::brew_plasma_data(*seed));
+  std::string error = output_file::write_file_atomically(output, brew::brew_plasma_data(*seed));
   if (!error.empty()) {
     std::cerr << "brew: " << error << "\n";
     return 1;

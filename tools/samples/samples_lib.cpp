@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tools/output_file/output_file.h"
 
 namespace samples {
 
@@ -221,17 +220,5 @@ std::vector<std::uint8_t> encode_tga(const Image& image) {
 
 Image sample_pcx_image() { return sunset(320, 200); }
 Image sample_tga_image() { return sunset(256, 256); }
-
-bool write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-  return output_file::write_file_atomically(path.string(), bytes).empty();
-}
-
-bool write_sample_pcx(const std::filesystem::path& path) {
-  return write_file(path, encode_pcx(sample_pcx_image()));
-}
-
-bool write_sample_tga(const std::filesystem::path& path) {
-  return write_file(path, encode_tga(sample_tga_image()));
-}
 
 }  // namespace samples

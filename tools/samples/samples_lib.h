@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <vector>
 
 namespace samples {
@@ -35,10 +34,5 @@ std::vector<std::uint8_t> encode_tga(const Image& image);
 // sample.pcx: the scene at 320x200. sample.tga: the scene at 256x256.
 Image sample_pcx_image();
 Image sample_tga_image();
-
-// Write the files, each whole or not at all; false when it could not be written.
-bool write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
-bool write_sample_pcx(const std::filesystem::path& path);
-bool write_sample_tga(const std::filesystem::path& path);
 
 }  // namespace samples

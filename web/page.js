@@ -1,0 +1,399 @@
+// The page around the effects: the picker, the keys, taps, opened and
+// dropped pictures, full screen, and the deterministic mode
+// (index.html?effect=NAME&frames=N[&keys=N:NAME,...]) that tests read
+// frame N from. The programs themselves run in mode13.wasm.
+'use strict';
+
+(() => {
+  // What each effect is, and which keys do what in it (as in the window).
+  const EFFECTS = {
+    gyrate1: { what: 'a picture turning over a tiled screen, in floating point',
+               keys: 'Any key ends it.' },
+    gyrate2: { what: 'the same in 16.16 fixed point', keys: 'Any key ends it.' },
+    gyrate3: { what: 'turning and zooming in two phases, the steps fixed per frame',
+               keys: 'A key starts the second phase; another key ends it.' },
+    gyrate4: { what: 'a 256×256 TGA texture in 8.8 fixed point, driven by a fast timer tick',
+               keys: 'A key starts the second phase; another key ends it.' },
+    wobbler1: { what: 'a picture squeezed between four moving sine margins',
+                keys: 'Esc ends it; other keys do nothing.' },
+    ripples: { what: 'rings rippling outward from the centre of a picture',
+               keys: 'Esc ends it; other keys do nothing.' },
+    plasma: { what: 'a palette-cycling plasma, its data brewed in the page',
+              keys: 'Any key ends it.' },
+  };
+  const COMMON_KEYS = 'A tap is Esc. Ctrl-C is the break key. Alt+Enter: full screen.';
+  // A tap is held at least this long, so that a program watching the
+  // keyboard port (ripples, wobbler1) sees the press before the release.
+  const TAP_HOLD_MS = 100;
+  // Presents kept for the frame rate.
+  const KEPT_PRESENT_TIMES = 600;
+
+  const $ = (id) => document.getElementById(id);
+  const canvas = $('screen');
+  const context = canvas.getContext('2d', { alpha: false });
+  const picker = $('picker');
+  const message = $('message');
+  const help = $('help');
+  const pictureEffect = $('picture-effect');
+  const fileInput = $('file');
+
+  // What tests and the curious can read: window.mode13.
+  const status = {
+    state: 'loading',       // loading, picker, running, recording, done, failed
+    effects: [],            // [{name, input}]
+    effect: null,           // the effect running or last run
+    exitCode: null,
+    output: '',             // the last run's lines (usage, failure), or the page's own
+    firstFrameAt: null,     // performance.now() of the first frame shown
+    stats: { presents: 0, changed: 0, times: [] },
+    videoMode: null,        // the running program's video mode (0x13 graphics, 3 text)
+    frame: null,            // deterministic mode: {number, vram, dac}
+    runs: 0,
+  };
+  window.mode13 = status;
+
+  let module = null;
+  let running = false;
+  let pending = null;       // a picture opened while an effect ran: runs once it has ended
+  const queue = [];         // input for the program, taken by mode13.wasm
+  const held = new Set();   // codes of keys down, released should the page lose focus
+  let swallowEnterUp = false;
+  let image = null;
+
+  // --- What mode13.wasm calls ----------------------------------------------------
+  const page = {
+    canvasSize: () => ({ width: canvas.width, height: canvas.height }),
+    showFrame(rgba, width, height, changed) {
+      if (!image || image.width !== width || image.height !== height)
+        image = new ImageData(width, height);
+      image.data.set(rgba);
+      context.putImageData(image, 0, 0);
+      const now = performance.now();
+      if (status.firstFrameAt === null) status.firstFrameAt = now;
+      const stats = status.stats;
+      stats.presents++;
+      if (changed) stats.changed++;
+      stats.times.push(now);
+      if (stats.times.length > KEPT_PRESENT_TIMES) stats.times.shift();
+    },
+    nextInput: () => queue.shift(),
+    videoModeChanged(mode) {
+      status.videoMode = mode;
+    },
+  };
+
+  // --- The canvas: its drawing buffer at its size in device pixels -----------------
+  function fitCanvas(width, height) {
+    if (width > 0 && height > 0 && (canvas.width !== width || canvas.height !== height)) {
+      canvas.width = width;  // which clears it
+      canvas.height = height;
+      // A running effect draws its next frame within a refresh; a recorded
+      // frame is drawn again at the new size.
+      if (status.state === 'done' && status.frame?.number > 0) module._mode13_show_frame();
+    }
+  }
+  new ResizeObserver((entries) => {
+    for (const entry of entries) {
+      const box = entry.devicePixelContentBoxSize?.[0];
+      if (box) fitCanvas(box.inlineSize, box.blockSize);
+      else fitCanvas(Math.round(entry.contentRect.width * devicePixelRatio),
+                     Math.round(entry.contentRect.height * devicePixelRatio));
+    }
+  }).observe(canvas);
+
+  // --- Messages ------------------------------------------------------------------------
+  function say(text) {
+    message.textContent = text;
+  }
+  function fail(text) {
+    status.state = 'failed';
+    status.output = text;
+    $('loading').hidden = true;
+    picker.hidden = false;
+    say(text);
+  }
+  // The program's lines as it wrote them, and its exit code when not 0,
+  // but for a failure line's 1, which the line already explains.
+  function report(effect, code, output) {
+    const lines = output.trimEnd().split('\n').filter((l) => l !== '');
+    let text = lines.map((l) => `${effect}: ${l}`).join('\n');
+    const explained = code === 1 && lines.length > 0;
+    if (code !== 0 && !explained) text += `${text ? '\n' : ''}${effect} ended with exit code ${code}.`;
+    return text;
+  }
+
+  // --- Running an effect ------------------------------------------------------------
+  function showPicker() {
+    running = false;
+    status.state = 'picker';
+    picker.hidden = false;
+    help.textContent = 'Pick an effect.';
+    queue.length = 0;
+  }
+
+  async function run(effect, picture = '') {
+    running = true;
+    status.state = 'running';
+    status.effect = effect;
+    status.exitCode = null;
+    status.output = '';
+    status.stats = { presents: 0, changed: 0, times: [] };
+    status.runs++;
+    picker.hidden = true;
+    // Keys are the program's now: none may act on a button of the picker.
+    document.activeElement?.blur?.();
+    say('');
+    help.textContent = `${effect}: ${EFFECTS[effect]?.keys ?? ''} ${COMMON_KEYS}`;
+    pictureEffectFollows(effect);
+    let code, output;
+    try {
+      code = await module.ccall('mode13_run', 'number', ['string', 'string'],
+                                [effect, picture], { async: true });
+      output = module.UTF8ToString(module._mode13_output());
+    } catch (error) {
+      code = 1;
+      output = `The effect stopped: ${error}`;
+    }
+    status.exitCode = code;
+    status.output = output;
+    showPicker();
+    say(report(effect, code, output));
+    if (pending) {
+      const next = pending;
+      pending = null;
+      openPicture(next);
+    }
+  }
+
+  // --- The deterministic mode -------------------------------------------------------
+  async function record(effect, frames, keys) {
+    status.state = 'recording';
+    status.effect = effect;
+    help.textContent = `${effect}: recording ${frames} frames on virtual time…`;
+    let code;
+    try {
+      code = await module.ccall('mode13_record', 'number',
+                                ['string', 'string', 'number', 'string'],
+                                [effect, '', frames, keys], { async: true });
+    } catch (error) {
+      fail(`The recording stopped: ${error}`);
+      return;
+    }
+    const output = module.UTF8ToString(module._mode13_output());
+    const number = module._mode13_frame_number();
+    const vram = module._mode13_frame_vram();
+    const dac = module._mode13_frame_dac();
+    status.frame = {
+      number,
+      vram: module.HEAPU8.slice(vram, vram + 64000),
+      dac: module.HEAPU8.slice(dac, dac + 768),
+    };
+    status.exitCode = code;
+    status.output = output;
+    if (number > 0) module._mode13_show_frame();
+    help.textContent = number > 0
+      ? `${effect}: frame ${number} of ${frames}, recorded on virtual time (exit code ${code}).`
+      : `${effect}: no frame recorded.`;
+    picker.hidden = number > 0;
+    say(report(effect, code, output));
+    status.state = 'done';
+  }
+
+  // --- Opened and dropped pictures --------------------------------------------------
+  const inputOf = (effect) => status.effects.find((e) => e.name === effect)?.input;
+
+  function pictureEffectFollows(effect) {
+    if ([...pictureEffect.options].some((o) => o.value === effect)) pictureEffect.value = effect;
+  }
+
+  // The effect a file goes to: the chosen one, unless the file's name says
+  // it is the other kind of picture, which only other effects read.
+  function effectFor(file) {
+    const chosen = pictureEffect.value;
+    const kind = (file.name.match(/\.(pcx|tga)$/i) || [])[1]?.toLowerCase();
+    if (!kind || inputOf(chosen) === kind) return chosen;
+    return status.effects.find((e) => e.input === kind)?.name ?? chosen;
+  }
+
+  async function openPicture(file) {
+    if (!module) return;
+    if (running) {
+      // The effect ends through its own normal end, then this one runs.
+      pending = file;
+      queue.push({ stop: true });
+      return;
+    }
+    const effect = effectFor(file);
+    try {
+      const largest = module._mode13_largest_picture_file();
+      // One byte past the largest picture is enough to tell it is too large.
+      const bytes = new Uint8Array(await file.slice(0, largest + 1).arrayBuffer());
+      const folder = '/opened';
+      if (!module.FS.analyzePath(folder).exists) module.FS.mkdir(folder);
+      // Fixed names: the file's own name never becomes a path.
+      module.FS.writeFile(`${folder}/file`, bytes);
+      const picture = `${folder}/picture.${inputOf(effect)}`;
+      const problem = module.ccall('mode13_prepare_picture', 'string',
+                                   ['string', 'string', 'string'],
+                                   [effect, `${folder}/file`, picture]);
+      if (problem) {
+        say(`${file.name}: ${problem}`);
+        return;
+      }
+      await run(effect, picture);
+    } catch (error) {
+      say(`${file.name} could not be opened: ${error}`);
+    }
+  }
+
+  $('open').addEventListener('click', () => fileInput.click());
+  fileInput.addEventListener('change', () => {
+    const file = fileInput.files[0];
+    fileInput.value = '';
+    if (file) openPicture(file);
+  });
+  document.addEventListener('dragover', (event) => {
+    event.preventDefault();
+    event.dataTransfer.dropEffect = 'copy';
+    document.body.classList.add('dropping');
+  });
+  document.addEventListener('dragleave', (event) => {
+    if (!event.relatedTarget) document.body.classList.remove('dropping');
+  });
+  document.addEventListener('drop', (event) => {
+    event.preventDefault();
+    document.body.classList.remove('dropping');
+    const file = event.dataTransfer.files[0];
+    if (file) openPicture(file);
+  });
+
+  // --- Keys and taps ------------------------------------------------------------------
+  function key(event, pressed) {
+    return { code: event.code, pressed, shift: event.shiftKey, ctrl: event.ctrlKey,
+             alt: event.altKey, capsLock: event.getModifierState('CapsLock') };
+  }
+  const isEnter = (code) => code === 'Enter' || code === 'NumpadEnter';
+
+  document.addEventListener('keydown', (event) => {
+    if (event.altKey && isEnter(event.code)) {
+      // Alt+Enter is the page's, as in the window: the program never sees the Enter.
+      event.preventDefault();
+      if (!event.repeat) toggleFullScreen();
+      swallowEnterUp = true;
+      return;
+    }
+    if (!running || event.metaKey) return;
+    queue.push(key(event, true));
+    held.add(event.code);
+    // The browser's own keys for full screen and its tools still work.
+    if (event.code !== 'F11' && event.code !== 'F12') event.preventDefault();
+  });
+  document.addEventListener('keyup', (event) => {
+    if (swallowEnterUp && isEnter(event.code)) {
+      swallowEnterUp = false;
+      return;
+    }
+    // The release of a key the program had, even once it has ended (a
+    // released Space must not press a button of the picker).
+    if (!held.has(event.code)) return;
+    held.delete(event.code);
+    event.preventDefault();
+    if (running) queue.push(key(event, false));
+  });
+  // Keys held while the page loses focus would never come up.
+  window.addEventListener('blur', () => {
+    if (running) for (const code of held) queue.push({ code, pressed: false });
+    held.clear();
+  });
+
+  // A tap (or a click) on the screen is Esc, the key every effect ends or
+  // changes phase on.
+  canvas.addEventListener('pointerdown', (event) => {
+    if (!running) return;
+    event.preventDefault();
+    const down = performance.now();
+    queue.push({ code: 'Escape', pressed: true });
+    const release = () => {
+      const wait = Math.max(0, down + TAP_HOLD_MS - performance.now());
+      setTimeout(() => queue.push({ code: 'Escape', pressed: false }), wait);
+    };
+    canvas.addEventListener('pointerup', release, { once: true });
+    canvas.addEventListener('pointercancel', release, { once: true });
+  });
+
+  // --- Full screen ----------------------------------------------------------------------
+  function toggleFullScreen() {
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    else $('stage').requestFullscreen?.().catch((error) => say(`No full screen: ${error.message}`));
+  }
+  $('fullscreen').addEventListener('click', toggleFullScreen);
+
+  // --- Start-up -----------------------------------------------------------------------
+  function buildPicker() {
+    const effects = $('effects');
+    for (const { name, input } of status.effects) {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.dataset.effect = name;
+      const title = document.createElement('b');
+      title.textContent = name;
+      const what = document.createElement('span');
+      what.textContent = EFFECTS[name]?.what ?? '';
+      const keys = document.createElement('span');
+      keys.textContent = EFFECTS[name]?.keys ?? '';
+      button.append(title, what, keys);
+      button.addEventListener('click', () => { if (!running) run(name); });
+      effects.append(button);
+      if (input !== 'plasma.dat') {
+        const option = document.createElement('option');
+        option.value = name;
+        option.textContent = `${name} (${input.toUpperCase()})`;
+        pictureEffect.append(option);
+      }
+    }
+  }
+
+  async function start() {
+    if (typeof WebAssembly !== 'object' || typeof createMode13 !== 'function') {
+      fail('This browser cannot run the effects (they need WebAssembly).');
+      return;
+    }
+    try {
+      module = await createMode13({ page });
+    } catch (error) {
+      fail(`The effects could not be loaded: ${error}`);
+      return;
+    }
+    // In the order the effects are described above; any other at the end.
+    const order = Object.keys(EFFECTS);
+    const rank = (name) => (order.includes(name) ? order.indexOf(name) : order.length);
+    status.effects = module.UTF8ToString(module._mode13_programs()).trim().split('\n')
+      .map((line) => { const [name, input] = line.split(' '); return { name, input }; })
+      .sort((a, b) => rank(a.name) - rank(b.name));
+    for (const e of status.effects) if (EFFECTS[e.name]) EFFECTS[e.name].input = e.input;
+    buildPicker();
+    $('loading').hidden = true;
+
+    const params = new URLSearchParams(location.search);
+    const effect = params.get('effect');
+    if (effect && !inputOf(effect)) {
+      fail(`There is no effect called '${effect}' (the effects are ` +
+           `${status.effects.map((e) => e.name).join(', ')}).`);
+      return;
+    }
+    if (effect && params.has('frames')) {
+      const frames = Number(params.get('frames'));
+      if (!Number.isInteger(frames) || frames < 1 || frames > 2 ** 31 - 1) {
+        fail(`frames must be a whole number from 1 to ${2 ** 31 - 1}, ` +
+             `not '${params.get('frames')}'.`);
+        return;
+      }
+      await record(effect, frames, params.getAll('keys').join(','));
+      return;
+    }
+    showPicker();
+    if (effect) run(effect);
+  }
+
+  start();
+})();

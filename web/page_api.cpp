@@ -1,0 +1,201 @@
+// What the page's script calls: the list of effects, a run in real time on
+// the canvas, a deterministic recording on virtual time, and the conversion
+// step for an opened picture. Each run starts on a machine fresh from
+// power-on, as each executable starts in a process of its own.
+
+#include <emscripten.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/headless_backend.h"
+#include "platform/input_script.h"
+#include "platform/machine.h"
+#include "programs/program_table.h"
+#include "tools/capture/recorder.h"
+#include "web/built_in_files.h"
+#include "web/canvas_painter.h"
+#include "web/picture_input.h"
+#include "web/virtual_time_backend.h"
+#include "web/web_backend.h"
+
+namespace {
+
+std::string program_list;   // mode13_programs's answer
+std::string output;         // the last run's lines, or why it could not run
+std::string problem;        // mode13_prepare_picture's answer
+capture::Frame last_frame;  // the deterministic mode's last recorded frame
+
+std::string effect_names() {
+  std::string names;
+  for (const programs::ProgramInfo& p : programs::all_programs())
+    names += (names.empty() ? "" : ", ") + std::string(p.name);
+  return names;
+}
+
+const programs::ProgramInfo* find_effect(const char* name) {
+  const programs::ProgramInfo* program = programs::find_program(name);
+  if (!program) output = "There is no effect called '" + std::string(name) + "' (the effects are " +
+                         effect_names() + ").\n";
+  return program;
+}
+
+// The command line the program's executable would get: the picture, or the
+// built-in one; plasma takes none.
+std::vector<std::string> arguments_for(const programs::ProgramInfo& program, const char* picture) {
+  if (program.input == programs::Input::plasma_data) {
+    web::built_in_input(program.input);  // its plasma.dat, in the current folder
+    return {};
+  }
+  return {*picture ? std::string(picture) : web::built_in_input(program.input)};
+}
+
+// Runs the program on the attached backend as its executable would. Its
+// lines (usage, failure) become the page's output.
+int run_attached(const programs::ProgramInfo& program, const std::vector<std::string>& args) {
+  pc::Machine& m = pc::machine();
+  std::ostringstream lines;
+  m.set_console(&lines);
+  int code;
+  try {
+    code = program.run(args);
+  } catch (const std::exception& e) {
+    lines << program.name << " failed: " << e.what() << "\n";
+    code = 1;
+  }
+  m.set_console(nullptr);
+  output = lines.str();
+  // As the executable ends: a stop request decides the exit code.
+  if (m.stop_requested() && m.stop_exit_code() != 0) code = m.stop_exit_code();
+  return code;
+}
+
+void fresh_machine(std::unique_ptr<pc::Backend> backend) {
+  pc::Machine& m = pc::machine();
+  m.power_on();
+  m.attach(std::move(backend), pc::Ticks::in_retrace_waits);
+  chdir("/");  // plasma reads plasma.dat from the current folder
+}
+
+bool read_whole_file(const char* path, std::vector<std::uint8_t>& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+}  // namespace
+
+extern "C" {
+
+// One line per effect: its name and what it reads (pcx, tga, plasma.dat).
+EMSCRIPTEN_KEEPALIVE const char* mode13_programs() {
+  program_list.clear();
+  for (const programs::ProgramInfo& p : programs::all_programs())
+    program_list += std::string(p.name) + " " + std::string(programs::input_name(p.input)) + "\n";
+  return program_list.c_str();
+}
+
+// Runs the effect in real time on the canvas until it ends. picture: a
+// file in the page's file system, or "" for the built-in one. Returns the
+// exit code; the program's lines are mode13_output's.
+EMSCRIPTEN_KEEPALIVE int mode13_run(const char* name, const char* picture) {
+  output.clear();
+  const programs::ProgramInfo* program = find_effect(name);
+  if (!program) return 1;
+  try {
+    std::vector<std::string> args = arguments_for(*program, picture);
+    fresh_machine(std::make_unique<web::WebBackend>());
+    int code = run_attached(*program, args);
+    pc::machine().attach(std::make_unique<pc::HeadlessBackend>());
+    return code;
+  } catch (const std::exception& e) {
+    output = std::string(e.what()) + "\n";
+    return 1;
+  }
+}
+
+// Runs the effect on virtual time, exactly as `capture --frames frames
+// [--key N:NAME]...` does, and keeps the last frame recorded (frame
+// `frames` unless the program ended before it). keys: "N:NAME" entries
+// separated by commas.
+EMSCRIPTEN_KEEPALIVE int mode13_record(const char* name, const char* picture, int frames,
+                                       const char* keys) {
+  output.clear();
+  last_frame.number = 0;
+  const programs::ProgramInfo* program = find_effect(name);
+  if (!program) return 1;
+  if (frames < 1) {
+    output = "frames must be at least 1.\n";
+    return 1;
+  }
+  try {
+    std::vector<std::string> args = arguments_for(*program, picture);
+    fresh_machine(std::make_unique<web::VirtualTimeBackend>());
+    pc::Machine& m = pc::machine();
+    pc::InputScript script(m);
+    std::stringstream list(keys);
+    for (std::string text; std::getline(list, text, ',');) {
+      if (text.empty()) continue;
+      auto key = capture::parse_key(text);
+      if (!key) {
+        output = "bad key '" + text + "': expected N:NAME, N a frame from 1, NAME one of " +
+                 capture::key_names() + ".\n";
+        return 1;
+      }
+      capture::schedule_key(script, *key);
+    }
+    capture::Recorder recorder(m, frames, [](const capture::Frame& f) { last_frame = f; });
+    int code = run_attached(*program, args);
+    recorder.finish();
+    m.attach(std::make_unique<pc::HeadlessBackend>());
+    return code;
+  } catch (const std::exception& e) {
+    output = std::string(e.what()) + "\n";
+    return 1;
+  }
+}
+
+EMSCRIPTEN_KEEPALIVE const char* mode13_output() { return output.c_str(); }
+EMSCRIPTEN_KEEPALIVE int mode13_frame_number() { return static_cast<int>(last_frame.number); }
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* mode13_frame_vram() { return last_frame.vram.data(); }
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* mode13_frame_dac() { return last_frame.dac.data(); }
+// Shows that frame on the canvas.
+EMSCRIPTEN_KEEPALIVE void mode13_show_frame() {
+  static web::CanvasPainter painter;
+  painter.draw(last_frame.vram.data(), last_frame.dac.data());
+}
+
+// Files larger than this are no picture the programs read: the page need
+// hand over no more than one byte past it.
+EMSCRIPTEN_KEEPALIVE int mode13_largest_picture_file() {
+  return static_cast<int>(web::kLargestPictureFile);
+}
+
+// The conversion step for a file the user opened: the file at source
+// becomes, at target, what the effect reads. Returns "" or why it cannot.
+EMSCRIPTEN_KEEPALIVE const char* mode13_prepare_picture(const char* name, const char* source,
+                                                        const char* target) {
+  problem.clear();
+  const programs::ProgramInfo* program = programs::find_program(name);
+  std::vector<std::uint8_t> bytes;
+  if (!program) {
+    problem = "There is no effect called '" + std::string(name) + "'.";
+  } else if (!read_whole_file(source, bytes)) {
+    problem = "The opened file could not be read.";
+  } else {
+    web::PictureFile picture = web::picture_for_program(program->input, bytes);
+    problem = picture.problem;
+    if (problem.empty() && !web::store_in_page(target, picture.bytes))
+      problem = "The picture could not be stored in the page.";
+  }
+  return problem.c_str();
+}
+
+}  // extern "C"

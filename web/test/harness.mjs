@@ -1,0 +1,93 @@
+// What the browser test and the measurements share: the page served on
+// 127.0.0.1, the system's Chromium driven by playwright-core (no browser of
+// Playwright's own is downloaded), and pages that keep their console errors.
+import assert from 'node:assert/strict';
+import { accessSync, constants } from 'node:fs';
+import { delimiter, dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+import { startServer } from '../serve.mjs';
+
+export const REPO = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+// The built page, and the native build whose capture it is compared with.
+export const PAGE_DIR = process.env.MODE13_WEB_DIR ?? join(REPO, 'build/web');
+export const NATIVE_BIN = process.env.MODE13_NATIVE_BIN ?? join(REPO, 'build/release/bin');
+
+// MODE13_CHROMIUM, else chromium (or chromium-browser) on PATH.
+export function findChromium() {
+  if (process.env.MODE13_CHROMIUM) return process.env.MODE13_CHROMIUM;
+  for (const folder of (process.env.PATH ?? '').split(delimiter)) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const candidate = join(folder, name);
+      try {
+        accessSync(candidate, constants.X_OK);
+        return candidate;
+      } catch {
+        // not here
+      }
+    }
+  }
+  throw new Error('Chromium not found: install it (scripts/install-deps) or set MODE13_CHROMIUM');
+}
+
+// The server and the browser, until close() is called.
+export async function startBrowser() {
+  const { server, url } = await startServer(PAGE_DIR);
+  // playwright-core adds --no-sandbox itself where Chromium runs as root.
+  const browser = await chromium.launch({ executablePath: findChromium() });
+  return {
+    url,
+    browser,
+    async close() {
+      await browser.close();
+      await new Promise((done) => server.close(done));
+    },
+  };
+}
+
+// A fresh page at index.html?query, its console errors and uncaught
+// exceptions collected in errors.
+export async function openPage(session, query = '', options = {}) {
+  const context = await session.browser.newContext({
+    viewport: { width: 640, height: 480 },
+    ...options,
+  });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(`${session.url}${query ? `?${query}` : ''}`);
+  await page.waitForFunction(() => window.mode13 && window.mode13.state !== 'loading');
+  return { page, errors, close: () => context.close() };
+}
+
+// Frames a second and the share of frames that differ from the one
+// before, counted by the page over the next `ms` milliseconds.
+export async function frameRate(page, ms) {
+  return page.evaluate(async (span) => {
+    const before = { ...window.mode13.stats };
+    const start = performance.now();
+    await new Promise((done) => setTimeout(done, span));
+    const stats = window.mode13.stats;
+    const times = stats.times.filter((t) => t >= start);
+    const presents = stats.presents - before.presents;
+    return {
+      fps: times.length > 1 ? ((times.length - 1) * 1000) / (times.at(-1) - times[0]) : 0,
+      moving: presents > 0 ? (stats.changed - before.changed) / presents : 0,
+      presents,
+    };
+  }, ms);
+}
+
+// Runs body(page) on a fresh page at index.html?query; then the page must
+// have logged no console error. The page is closed whatever happened.
+export async function withPage(session, query, body, options = {}) {
+  const { page, errors, close } = await openPage(session, query, options);
+  try {
+    await body(page);
+    assert.deepEqual(errors, [], 'console errors');
+  } finally {
+    await close();
+  }
+}

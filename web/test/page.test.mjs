@@ -1,0 +1,297 @@
+// The web page in a real browser (the system's Chromium, headless): each
+// effect animates at the VGA's 70 frames a second, the keys end or advance
+// it as in the window, the deterministic mode's frame N is capture's frame
+// N byte for byte, and opened pictures run or show the program's failure.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { NATIVE_BIN, frameRate, startBrowser, withPage } from './harness.mjs';
+
+const EFFECTS = ['gyrate1', 'gyrate2', 'gyrate3', 'gyrate4', 'wobbler1', 'ripples', 'plasma'];
+const HOLD_MS = 100;  // a key held this long is seen by programs that read port 60h
+const GREEN = [0, 255, 0];
+
+let session;
+before(async () => { session = await startBrowser(); });
+after(async () => { await session?.close(); });
+
+// A test on a fresh page at index.html?query that must log no console error.
+const pageTest = (name, query, body, options) =>
+  test(name, () => withPage(session, query, body, options));
+
+async function hold(page, key) {
+  await page.keyboard.down(key);
+  await page.waitForTimeout(HOLD_MS);
+  await page.keyboard.up(key);
+}
+
+const state = (page) => page.evaluate(() => window.mode13.state);
+const presents = (page) => page.evaluate(() => window.mode13.stats.presents);
+
+// The effect draws on: still running, and frames still coming.
+async function assertStillRunning(page) {
+  const before = await presents(page);
+  await page.waitForTimeout(300);
+  assert.equal(await state(page), 'running');
+  assert.ok(await presents(page) > before + 10, 'frames keep coming');
+}
+
+// The effect ended through its normal end and the picker is back.
+async function assertEnded(page, effect) {
+  await page.waitForFunction(() => window.mode13.state === 'picker', null, { timeout: 5000 });
+  const end = await page.evaluate(() => ({ ...window.mode13 }));
+  assert.equal(end.effect, effect);
+  assert.equal(end.exitCode, 0);
+  assert.ok(await page.isVisible('#picker'), 'the picker shows again');
+  // The key's release acts on nothing of the picker's.
+  await page.waitForTimeout(200);
+  assert.equal(await page.evaluate(() => window.mode13.runs), end.runs);
+  assert.equal(await state(page), 'picker');
+}
+
+// How each effect ends, as in the window: keys after which it runs on, then the one that ends it.
+const ENDINGS = {
+  gyrate1: { runsOnAfter: [], ends: 'Space' },
+  gyrate2: { runsOnAfter: [], ends: 'Enter' },
+  // gyrate3 and gyrate4: phase 1, then phase 2
+  gyrate3: { runsOnAfter: ['Space'], ends: 'x' },
+  gyrate4: { runsOnAfter: ['Space'], ends: 'x' },
+  wobbler1: { runsOnAfter: ['Space', 'a'], ends: 'Escape' },
+  ripples: { runsOnAfter: ['Space'], ends: 'Escape' },
+  plasma: { runsOnAfter: [], ends: 'ArrowUp' },
+};
+
+describe('the page', () => {
+  pageTest('loads with the picker of the seven effects and no console error', '', async (page) => {
+    assert.equal(await state(page), 'picker');
+    const names = await page.$$eval('#effects button', (b) => b.map((e) => e.dataset.effect));
+    assert.deepEqual(names, EFFECTS);
+  });
+
+  for (const effect of EFFECTS) {
+    pageTest(`${effect}: picked, moves at 70 frames/s, and its keys work as in the window`, '',
+             async (page) => {
+      await page.click(`#effects button[data-effect="${effect}"]`);
+      await page.waitForFunction(() => window.mode13.stats.presents >= 20);
+      assert.match(await page.textContent('#help'), new RegExp(`^${effect}: `));
+      const rate = await frameRate(page, 1500);
+      assert.ok(Math.abs(rate.fps - 70.086) <= 2, `${rate.fps.toFixed(2)} frames/s`);
+      assert.ok(rate.moving >= 0.9, `${(rate.moving * 100).toFixed(0)}% of frames moved`);
+
+      const { runsOnAfter, ends } = ENDINGS[effect];
+      for (const key of runsOnAfter) {
+        await hold(page, key);
+        await assertStillRunning(page);
+      }
+      await hold(page, ends);
+      await assertEnded(page, effect);
+    });
+  }
+
+  pageTest('Alt+Enter toggles full screen and is not a key of the effect', 'effect=gyrate2',
+           async (page) => {
+    await page.waitForFunction(() => window.mode13.stats.presents >= 10);
+    const altEnter = async () => {
+      await page.keyboard.down('Alt');
+      await page.keyboard.press('Enter');
+      await page.keyboard.up('Alt');
+    };
+    await altEnter();
+    await page.waitForFunction(() => document.fullscreenElement?.id === 'stage');
+    await assertStillRunning(page);  // any key ends gyrate2, but not this one
+    await altEnter();
+    await page.waitForFunction(() => document.fullscreenElement === null);
+    await assertStillRunning(page);
+  });
+
+  pageTest('Ctrl-C is the break key: gyrate3 ends at its key read with exit code 255',
+           'effect=gyrate3', async (page) => {
+    await page.waitForFunction(() => window.mode13.stats.presents >= 10);
+    await page.keyboard.down('Control');
+    await hold(page, 'c');
+    await page.keyboard.up('Control');
+    await page.waitForFunction(() => window.mode13.state === 'picker');
+    assert.equal(await page.evaluate(() => window.mode13.exitCode), 255);
+    assert.equal(await page.textContent('#message'),
+                 'gyrate3: ^C\ngyrate3 ended with exit code 255.');
+  });
+
+  pageTest('a tap on the screen is Esc: it ends ripples', 'effect=ripples', async (page) => {
+    await page.waitForFunction(() => window.mode13.stats.presents >= 10);
+    await page.touchscreen.tap(320, 200);
+    await assertEnded(page, 'ripples');
+  }, { hasTouch: true });
+});
+
+describe('the page\'s address', () => {
+  for (const { query, says } of [
+    { query: 'effect=gyrate9',
+      says: /^There is no effect called 'gyrate9' \(the effects are gyrate1, .*plasma\)\.$/ },
+    { query: 'effect=plasma&frames=0',
+      says: /^frames must be a whole number from 1 to 2147483647, not '0'\.$/ },
+    { query: 'effect=plasma&frames=5&keys=3:nokey',
+      says: /^plasma: bad key '3:nokey': expected N:NAME/ },
+  ]) {
+    pageTest(`index.html?${query} says what is wrong`, query, async (page) => {
+      await page.waitForFunction(() => ['failed', 'done'].includes(window.mode13.state));
+      assert.match(await page.textContent('#message'), says);
+      assert.ok(await page.isVisible('#picker'), 'the picker is there to pick from');
+    });
+  }
+});
+
+describe('the deterministic mode', () => {
+  const FRAMES = 200;
+  // gyrate3 and gyrate4 change phase at frame 100, so frame 200 is a
+  // phase-2 frame; the others run without keys.
+  const cases = EFFECTS.map((effect) => ({
+    effect, keys: effect === 'gyrate3' || effect === 'gyrate4' ? ['100:space'] : [],
+  }));
+  // Each effect's frames as the native build's capture records them.
+  let folder;
+  before(() => {
+    folder = mkdtempSync(join(tmpdir(), 'mode13-web-'));
+    const run = (tool, args) => {
+      const path = join(NATIVE_BIN, tool);
+      if (!existsSync(path)) throw new Error(`${path} is missing: build the release preset first`);
+      execFileSync(path, args, { cwd: folder, stdio: 'ignore' });
+    };
+    run('samples', ['.']);
+    run('brew', ['-o', 'plasma.dat']);
+    for (const { effect, keys } of cases) {
+      const picture = { gyrate4: ['sample.tga'], plasma: [] }[effect] ?? ['sample.pcx'];
+      run('capture', ['--frames', `${FRAMES}`, ...keys.flatMap((k) => ['--key', k]),
+                      '--raw', effect, effect, ...picture]);
+    }
+  });
+  after(() => rmSync(folder, { recursive: true, force: true }));
+
+  for (const { effect, keys } of cases) {
+    const query = `effect=${effect}&frames=${FRAMES}${keys.map((k) => `&keys=${k}`).join('')}`;
+    pageTest(`${effect}: frame ${FRAMES}${keys.length ? ` (keys ${keys})` : ''} equals capture's`,
+             query, async (page) => {
+      await page.waitForFunction(() => ['done', 'failed'].includes(window.mode13.state));
+      const frame = await page.evaluate(() => {
+        const { number, vram, dac } = window.mode13.frame;
+        const text = (bytes) => String.fromCharCode(...bytes);
+        let v = '';
+        for (let i = 0; i < vram.length; i += 8000) v += text(vram.subarray(i, i + 8000));
+        return { number, exitCode: window.mode13.exitCode, vram: btoa(v), dac: btoa(text(dac)) };
+      });
+      const stem = join(folder, effect, String(FRAMES).padStart(5, '0'));
+      assert.equal(frame.number, FRAMES);
+      assert.equal(frame.exitCode, 0);
+      assert.ok(Buffer.from(frame.vram, 'base64').equals(readFileSync(`${stem}.vram`)),
+                'video memory');
+      assert.ok(Buffer.from(frame.dac, 'base64').equals(readFileSync(`${stem}.dac`)), 'DAC');
+    });
+  }
+});
+
+// --- Opened pictures ------------------------------------------------------------------
+
+// A width x height PCX of colour 1 all over, colour 1 being `rgb`.
+function solidPcx(width, height, rgb) {
+  const header = Buffer.alloc(128);
+  header.set([10, 5, 1, 8]);
+  header.writeUInt16LE(width - 1, 8);
+  header.writeUInt16LE(height - 1, 10);
+  header[65] = 1;
+  header.writeUInt16LE(width, 66);
+  header.writeUInt16LE(1, 68);
+  const row = [];
+  for (let left = width; left > 0; left -= 63) row.push(0xC0 | Math.min(left, 63), 1);
+  const palette = Buffer.alloc(769);
+  palette[0] = 12;
+  palette.set(rgb, 4);
+  return Buffer.concat([header, Buffer.from(Array(height).fill(row).flat()), palette]);
+}
+
+// A 256x256 colour-mapped TGA of colour 1 all over, colour 1 being `rgb`.
+function solidTga(rgb) {
+  const header = Buffer.from([0, 1, 1, 0, 0, 0, 1, 24, 0, 0, 0, 0, 0, 1, 0, 1, 8, 32]);
+  const map = Buffer.alloc(768);
+  map.set([...rgb].reverse(), 3);  // blue, green, red
+  return Buffer.concat([header, map, Buffer.alloc(65536, 1)]);
+}
+
+// Drops the file on the page as a person dragging it from a file manager would.
+async function drop(page, name, bytes) {
+  const transfer = await page.evaluateHandle(({ name, data }) => {
+    const t = new DataTransfer();
+    t.items.add(new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], name));
+    return t;
+  }, { name, data: bytes.toString('base64') });
+  await page.dispatchEvent('#stage', 'drop', { dataTransfer: transfer });
+}
+
+// How many pixels of the canvas have exactly that colour.
+const pixelsOf = (page, rgb) => page.evaluate(([r, g, b]) => {
+  const canvas = document.getElementById('screen');
+  const { data } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+  let n = 0;
+  for (let i = 0; i < data.length; i += 4) {
+    if (data[i] === r && data[i + 1] === g && data[i + 2] === b) n++;
+  }
+  return n;
+}, rgb);
+
+describe('opened pictures', () => {
+  for (const { name, bytes, effect, chosen } of [
+    { name: 'green.pcx', bytes: solidPcx(64, 40, GREEN), effect: 'gyrate1', chosen: 'gyrate1' },
+    { name: 'green.PCX', bytes: solidPcx(64, 40, GREEN), effect: 'ripples', chosen: 'ripples' },
+    // A TGA goes to the effect that reads one, whichever is chosen.
+    { name: 'green.tga', bytes: solidTga(GREEN), effect: 'gyrate4', chosen: 'wobbler1' },
+  ]) {
+    pageTest(`a dropped ${name} runs in ${effect}`, '', async (page) => {
+      await page.selectOption('#picture-effect', chosen);
+      await drop(page, name, bytes);
+      await page.waitForFunction(() => window.mode13.stats.presents >= 10);
+      assert.equal(await page.evaluate(() => window.mode13.effect), effect);
+      assert.ok(await pixelsOf(page, GREEN) > 1000, 'the picture is on the screen');
+      await hold(page, 'Escape');
+      if (effect === 'gyrate4') await hold(page, 'Escape');  // its second phase
+      await assertEnded(page, effect);
+    });
+  }
+
+  pageTest('a picture dropped while an effect runs ends it and runs next', 'effect=plasma',
+           async (page) => {
+    await page.waitForFunction(() => window.mode13.stats.presents >= 10);
+    await drop(page, 'green.pcx', solidPcx(64, 40, GREEN));
+    await page.waitForFunction(() => window.mode13.effect === 'gyrate1' &&
+                                     window.mode13.stats.presents >= 10);
+    assert.ok(await pixelsOf(page, GREEN) > 1000);
+  });
+
+  for (const { what, chosen, name, bytes, line } of [
+    { what: 'a broken PCX', chosen: 'gyrate1', name: 'broken.pcx',
+      bytes: Buffer.from([10, 5, 1, 8, 1, 2, 3]), line: 'gyrate1: Allocation error.' },
+    { what: 'a broken PCX', chosen: 'ripples', name: 'broken.pcx',
+      bytes: Buffer.from([10, 5, 1, 8, 1, 2, 3]), line: 'ripples: Not enough memory' },
+    { what: 'an empty file', chosen: 'wobbler1', name: 'empty.pcx', bytes: Buffer.alloc(0),
+      line: 'wobbler1: Not enough memory' },
+  ]) {
+    pageTest(`${what} shows ${chosen}'s failure line`, '', async (page) => {
+      await page.selectOption('#picture-effect', chosen);
+      await drop(page, name, bytes);
+      await page.waitForFunction(() => window.mode13.runs === 1 &&
+                                       window.mode13.state === 'picker');
+      assert.equal(await page.textContent('#message'), line);
+      assert.equal(await page.evaluate(() => window.mode13.exitCode), 1);
+    });
+  }
+
+  pageTest('a photo opened with "Open a picture" is declined with a message', '', async (page) => {
+    const png = Buffer.from([0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0]);
+    await page.setInputFiles('#file', { name: 'photo.png', mimeType: 'image/png', buffer: png });
+    await page.waitForFunction(() => document.getElementById('message').textContent !== '');
+    assert.match(await page.textContent('#message'),
+                 /^photo\.png: PNG pictures cannot be converted here yet/);
+    assert.equal(await page.evaluate(() => window.mode13.runs), 0);
+  });
+});

@@ -1,0 +1,21 @@
+#include "web/virtual_time_backend.h"
+
+#include <emscripten.h>
+
+#include "web/web_backend.h"
+
+namespace web {
+
+namespace {
+constexpr double kYieldEveryMs = 50;
+}  // namespace
+
+void VirtualTimeBackend::present(const std::uint8_t* vram, const std::uint8_t* dac) {
+  double now = emscripten_get_now();
+  if (now - last_yield_ms_ < kYieldEveryMs) return;
+  painter_.draw(vram, dac);
+  yield_to_page(0);
+  last_yield_ms_ = emscripten_get_now();
+}
+
+}  // namespace web
