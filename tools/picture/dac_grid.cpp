@@ -22,4 +22,9 @@ Rgb nearest_dac_colour(double r, double g, double b) {
   return {nearest_dac_value(r), nearest_dac_value(g), nearest_dac_value(b)};
 }
 
+std::uint8_t with_fine_bits(std::uint8_t shown, double v) {
+  int low = shown & ~3;
+  return static_cast<std::uint8_t>(std::clamp(static_cast<int>(std::lround(v)), low, low + 3));
+}
+
 }  // namespace picture

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 
 #include "tools/picture/nearest_colour.h"
 
@@ -11,6 +12,15 @@ namespace {
 
 using Error = std::array<double, 3>;
 
+// Where the picture changes by more than this between neighbours (about two
+// DAC steps), its own detail hides the error, and carrying the error on
+// would smear colour across the edge: less of it is carried, in proportion.
+constexpr double kEdgeContrast = 8;
+// Each channel carries at most about one DAC step (255 / 63) of error on:
+// enough to break up the bands between neighbouring levels, too little to
+// bleed colour where the palette is far from the picture.
+constexpr double kMaxCarriedError = 4;
+
 std::vector<std::uint8_t> nearest_entries(const RgbImage& image, const NearestColour& nearest) {
   std::vector<std::uint8_t> indices(image.pixel_count());
   for (std::size_t i = 0; i < indices.size(); ++i) {
@@ -18,6 +28,22 @@ std::vector<std::uint8_t> nearest_entries(const RgbImage& image, const NearestCo
     indices[i] = static_cast<std::uint8_t>(nearest.find(c.r, c.g, c.b).index);
   }
   return indices;
+}
+
+// The largest change of any channel from pixel (x, y) to a 4-neighbour.
+int contrast(const RgbImage& image, int x, int y) {
+  const Rgb c = image.at(static_cast<std::size_t>(y) * image.width + x);
+  int most = 0;
+  auto compare = [&](int nx, int ny) {
+    if (nx < 0 || ny < 0 || nx >= image.width || ny >= image.height) return;
+    const Rgb n = image.at(static_cast<std::size_t>(ny) * image.width + nx);
+    most = std::max({most, std::abs(n.r - c.r), std::abs(n.g - c.g), std::abs(n.b - c.b)});
+  };
+  compare(x - 1, y);
+  compare(x + 1, y);
+  compare(x, y - 1);
+  compare(x, y + 1);
+  return most;
 }
 
 std::vector<std::uint8_t> diffused_entries(const RgbImage& image, const std::vector<Rgb>& palette,
@@ -41,12 +67,15 @@ std::vector<std::uint8_t> diffused_entries(const RgbImage& image, const std::vec
       const int k = nearest.find(wanted[0], wanted[1], wanted[2]).index;
       indices[i] = static_cast<std::uint8_t>(k);
       const Rgb& got = palette[static_cast<std::size_t>(k)];
+      const int edge = contrast(image, x, y);
+      const double share = edge > kEdgeContrast ? kEdgeContrast / edge : 1.0;
       const Error e{wanted[0] - got.r, wanted[1] - got.g, wanted[2] - got.b};
       for (int ch = 0; ch < 3; ++ch) {
-        here[at + step][ch] += e[ch] * (7.0 / 16);
-        below[at - step][ch] += e[ch] * (3.0 / 16);
-        below[at][ch] += e[ch] * (5.0 / 16);
-        below[at + step][ch] += e[ch] * (1.0 / 16);
+        const double carried = std::clamp(e[ch] * share, -kMaxCarriedError, kMaxCarriedError);
+        here[at + step][ch] += carried * (7.0 / 16);
+        below[at - step][ch] += carried * (3.0 / 16);
+        below[at][ch] += carried * (5.0 / 16);
+        below[at + step][ch] += carried * (1.0 / 16);
       }
     }
     std::swap(here, below);

@@ -1,7 +1,9 @@
 #pragma once
 // Gives every pixel a palette entry: the nearest one, or with Floyd-Steinberg
 // error diffusion, in serpentine order (left to right, then right to left),
-// so that areas between palette colours show as a fine mix of them.
+// so that smooth areas between palette colours show as a fine mix of them.
+// The error carried on is limited, and lessened at edges, so that dithering
+// smooths gradients without adding noise to detail.
 
 #include <cstdint>
 #include <vector>

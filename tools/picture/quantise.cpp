@@ -1,9 +1,11 @@
 #include "tools/picture/quantise.h"
 
+#include <array>
 #include <optional>
 #include <unordered_map>
 
 #include "tools/picture/colour_histogram.h"
+#include "tools/picture/dac_grid.h"
 #include "tools/picture/palette_mapping.h"
 #include "tools/picture/palette_refiner.h"
 #include "tools/picture/wu_quantiser.h"
@@ -29,6 +31,23 @@ std::optional<IndexedImage> exact_colours(const RgbImage& image, int max_colours
   return out;
 }
 
+// Sets the low two bits of each entry's values to those nearest the mean
+// of the pixels it was given; what the screen shows stays as it was.
+void carry_fine_bits(const RgbImage& image, IndexedImage& out) {
+  std::vector<std::array<double, 4>> sums(out.palette.size());
+  for (std::size_t i = 0; i < out.indices.size(); ++i) {
+    Rgb c = image.at(i);
+    auto& s = sums[out.indices[i]];
+    s[0] += c.r, s[1] += c.g, s[2] += c.b, s[3] += 1;
+  }
+  for (std::size_t k = 0; k < out.palette.size(); ++k) {
+    const auto& s = sums[k];
+    if (s[3] == 0) continue;
+    Rgb& e = out.palette[k];
+    e = {with_fine_bits(e.r, s[0] / s[3]), with_fine_bits(e.g, s[1] / s[3]), with_fine_bits(e.b, s[2] / s[3])};
+  }
+}
+
 }  // namespace
 
 IndexedImage quantise(const RgbImage& image, int max_colours, bool dither) {
@@ -37,6 +56,7 @@ IndexedImage quantise(const RgbImage& image, int max_colours, bool dither) {
   IndexedImage out{image.width, image.height, {}, {}, false};
   out.palette = refine_palette(histogram, wu_palette(histogram, max_colours), max_colours);
   out.indices = map_to_palette(image, out.palette, dither);
+  carry_fine_bits(image, out);
   return out;
 }
 
