@@ -131,6 +131,12 @@ class PictureTest : public testing_support::MachineTest {
     ASSERT_EQ(std::system(("convert " + args).c_str()), 0) << "convert " << args;
   }
 
+  // "convert SOURCE ARGS", ARGS ending in the file to write: that file's bytes.
+  std::vector<std::uint8_t> magick_file(const std::string& source, const std::string& args) {
+    magick(source + " " + args);
+    return read_bytes(args.substr(args.rfind(' ') + 1));
+  }
+
   std::vector<std::uint8_t> png_of(const Drawing& d, const std::string& name = "drawn.png") {
     capture::write_rgb_png(name, d.width, d.height, d.rgb);
     return read_bytes(name);
@@ -450,8 +456,7 @@ TEST_F(PictureTest, DitheringShowsTheShadesBetweenTheScreensColours) {
 TEST_F(PictureTest, ImageMagicksPicturesBecomeFilesEveryProgramLoads) {
   if (!have_imagemagick()) GTEST_SKIP() << "ImageMagick's convert is not installed";
   for (const char* name : {"logo", "rose", "wizard", "granite"}) {
-    magick(std::string(name) + ": " + name + ".png");
-    std::vector<std::uint8_t> png = read_bytes(std::string(name) + ".png");
+    std::vector<std::uint8_t> png = magick_file(std::string(name) + ":", std::string(name) + ".png");
     for (OutputFormat format : {OutputFormat::kPcx, OutputFormat::kTga})
       for (bool dither : {true, false}) {
         picture::Options options;
@@ -509,44 +514,42 @@ TEST_F(PictureTest, EveryFormatReadsTheSamePicture) {
   const std::vector<std::uint8_t> expected = convert(read_bytes("rose.png"), {});
   // ImageMagick 6 writes a TGA's rows top first but marks them bottom first
   // unless told the orientation.
-  for (const char* options : {"rose.bmp", "-orient TopLeft rose.tga", "rose.psd", "rose.gif", "-depth 16 rose16.png"}) {
-    std::string args = options;
-    magick("rose.png " + args);
-    std::string file = args.substr(args.rfind(' ') + 1);
-    EXPECT_EQ(convert(read_bytes(file), {}), expected) << file;
-  }
-  // JPEG is lossy: the same picture, near enough.
-  magick("rose.png -quality 95 rose.jpg");
+  for (const char* args : {"rose.bmp", "-orient TopLeft rose.tga", "rose.psd", "rose.gif", "-depth 16 rose16.png"})
+    EXPECT_EQ(convert(magick_file("rose.png", args), {}), expected) << args;
+  // JPEG is lossy: the same picture, near enough, baseline or progressive
+  // (whose Huffman tables come between its scans).
   Loaded png = load(expected, OutputFormat::kPcx);
-  Loaded jpeg = load(convert(read_bytes("rose.jpg"), {}), OutputFormat::kPcx);
-  double difference = 0;
-  for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 320; ++x) {
-      Rgb a = png.shown(x, y), b = jpeg.shown(x, y);
-      difference += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
-    }
-  EXPECT_LT(difference / (3 * 64000), 12);
+  for (const char* args : {"-quality 95 rose.jpg", "-quality 95 -interlace Plane progressive.jpg"}) {
+    Loaded jpeg = load(convert(magick_file("rose.png", args), {}), OutputFormat::kPcx);
+    double difference = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 320; ++x) {
+        Rgb a = png.shown(x, y), b = jpeg.shown(x, y);
+        difference += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+      }
+    EXPECT_LT(difference / (3 * 64000), 12) << args;
+  }
 }
 
 TEST_F(PictureTest, GreyTransparentAndAnimatedPictures) {
   if (!have_imagemagick()) GTEST_SKIP() << "ImageMagick's convert is not installed";
   // Grey: every colour stays grey.
-  magick("granite: -resize 320x200! -colorspace Gray grey.png");
-  Loaded grey = load(convert(read_bytes("grey.png"), {}), OutputFormat::kPcx);
+  Loaded grey = load(convert(magick_file("granite:", "-resize 320x200! -colorspace Gray grey.png"), {}), OutputFormat::kPcx);
   for (int k = 1; k < 256; ++k)
     EXPECT_TRUE(grey.file[3 * k] == grey.file[3 * k + 1] && grey.file[3 * k + 1] == grey.file[3 * k + 2]) << k;
 
   // Transparent on the right: black there, but not entry 0, which is for
   // what lies outside the picture.
-  magick("-size 200x150 xc:#ff8000 \\( -size 100x150 xc:none \\) -geometry +100+0 -compose copy -composite half.png");
-  Loaded half = load(convert(read_bytes("half.png"), {}), OutputFormat::kPcx);
+  Loaded half = load(convert(magick_file("-size 200x150 xc:#ff8000",
+                                         "\\( -size 100x150 xc:none \\) -geometry +100+0 -compose copy -composite half.png"),
+                             {}),
+                     OutputFormat::kPcx);
   EXPECT_EQ(half.file_colour(40, 100), (Rgb{255, 128, 0}));
   EXPECT_EQ(half.file_colour(280, 100), (Rgb{0, 0, 0}));
   EXPECT_NE(half.at(280, 100), 0);
 
   // An animated GIF: its first frame.
-  magick("-size 64x48 xc:red xc:blue anim.gif");
-  Loaded anim = load(convert(read_bytes("anim.gif"), {}), OutputFormat::kPcx);
+  Loaded anim = load(convert(magick_file("-size 64x48 xc:red", "xc:blue anim.gif"), {}), OutputFormat::kPcx);
   for (int y = 0; y < 200; y += 20)
     for (int x = 0; x < 320; x += 20) ASSERT_EQ(anim.file_colour(x, y), (Rgb{255, 0, 0})) << x << "," << y;
 }
@@ -574,7 +577,19 @@ TEST_F(PictureTest, ExecutableWritesTheFileAndSaysSo) {
   EXPECT_EQ(small.height, 100);
 
   ASSERT_EQ(run_picture("discs.png discs.tga"), 0) << text_of("err.txt");
-  load(read_bytes("discs.tga"), OutputFormat::kTga);
+  std::vector<std::uint8_t> tga = read_bytes("discs.tga");
+  load(tga, OutputFormat::kTga);
+  // The layout gyrate4 takes for granted, which its loader does not check:
+  // no ID, colour-mapped (type 1), 256 entries of 24 bits, top row first.
+  ASSERT_EQ(tga.size(), 786u + 65536u);
+  EXPECT_EQ(tga[0], 0);
+  EXPECT_EQ(tga[1], 1);
+  EXPECT_EQ(tga[2], 1);
+  EXPECT_EQ(tga[3] | tga[4] << 8, 0);
+  EXPECT_EQ(tga[5] | tga[6] << 8, 256);
+  EXPECT_EQ(tga[7], 24);
+  EXPECT_EQ(tga[16], 8);
+  EXPECT_EQ(tga[17], 32);
   for (const auto& e : fs::directory_iterator(".")) EXPECT_NE(e.path().extension(), ".partial") << e.path();
 }
 
@@ -585,6 +600,15 @@ TEST_F(PictureTest, BadInputGivesOneLineExitCode1AndNoFile) {
   write_file("empty.png", {});
   write_file("notes.txt", {'h', 'e', 'l', 'l', 'o', '\n'});
   write_file("picture.ppm", {'P', '6', ' ', '1', ' ', '1', ' ', '2', '5', '5', '\n', 1, 2, 3});
+  // A PSD header with width 0, which stb_image takes as a picture.
+  write_file("zero.psd", {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 0, 0, 8,
+                          0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  // A JPEG whose Huffman table declares 512 codes, which would make the
+  // decoder write past its tables.
+  std::vector<std::uint8_t> huge_table{0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x13, 0x00};
+  huge_table.insert(huge_table.end(), 16, 0x20);
+  huge_table.insert(huge_table.end(), 600, 0x11);
+  write_file("huge-table.jpg", huge_table);
   fs::create_directory("folder.png");
   fs::create_directory("taken.pcx");
   struct Case {
@@ -599,6 +623,8 @@ TEST_F(PictureTest, BadInputGivesOneLineExitCode1AndNoFile) {
       {"notes.txt out.pcx", "out.pcx", "notes.txt: not a picture in a format picture reads"},
       {"picture.ppm out.pcx", "out.pcx", "picture.ppm: not a picture in a format picture reads"},
       {"cut.png out.pcx", "out.pcx", "cut.png: cannot decode it ("},
+      {"zero.psd out.pcx", "out.pcx", "zero.psd: the picture is empty (0x1 pixels)"},
+      {"huge-table.jpg out.pcx", "out.pcx", "huge-table.jpg: cannot decode it (corrupt JPEG: a Huffman table"},
       {"good.png nowhere/out.pcx", "nowhere/out.pcx", "nowhere/out.pcx.partial: No such file or directory"},
       {"good.png taken.pcx", "taken.pcx/good.png", "taken.pcx: Is a directory"},
       {"good.png out.png", "out.png", "out.png: OUT must end in .pcx"},

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "tools/picture/jpeg_guard.h"
+
 namespace picture {
 
 DecodeResult decode_picture(std::span<const std::uint8_t> bytes) {
@@ -15,6 +17,10 @@ DecodeResult decode_picture(std::span<const std::uint8_t> bytes) {
   }
   if (bytes.size() > kMaxInputBytes) {
     result.error = "too large for the decoder (more than 2 GiB)";
+    return result;
+  }
+  if (!jpeg_huffman_tables_fit(bytes)) {
+    result.error = "cannot decode it (corrupt JPEG: a Huffman table of more than 256 codes)";
     return result;
   }
   int width = 0, height = 0, channels_in_file = 0;
@@ -30,6 +36,11 @@ DecodeResult decode_picture(std::span<const std::uint8_t> bytes) {
       result.error = "not a picture in a format picture reads (PNG, JPEG, BMP, GIF, TGA, PSD)";
     else
       result.error = "cannot decode it (" + reason + ")";
+    return result;
+  }
+  // stb_image lets some headers (PSD, for one) declare an empty picture.
+  if (width <= 0 || height <= 0) {
+    result.error = "the picture is empty (" + std::to_string(width) + "x" + std::to_string(height) + " pixels)";
     return result;
   }
   DecodedPicture& p = result.picture;
