@@ -609,6 +609,13 @@ TEST_F(PictureTest, BadInputGivesOneLineExitCode1AndNoFile) {
   huge_table.insert(huge_table.end(), 16, 0x20);
   huge_table.insert(huge_table.end(), 600, 0x11);
   write_file("huge-table.jpg", huge_table);
+  // A 1x1 JPEG whose scan decodes with Huffman tables it never defines.
+  std::vector<std::uint8_t> no_tables{0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
+  no_tables.insert(no_tables.end(), 64, 1);
+  no_tables.insert(no_tables.end(), {0xFF, 0xC0, 0x00, 0x0B, 8, 0, 1, 0, 1, 1, 1, 0x11, 0,  // 1x1, one component
+                                     0xFF, 0xDA, 0x00, 0x08, 1, 1, 0x00, 0, 63, 0,           // tables 0 and 0
+                                     0x12, 0x34, 0x56, 0x78, 0xFF, 0xD9});
+  write_file("no-tables.jpg", no_tables);
   fs::create_directory("folder.png");
   fs::create_directory("taken.pcx");
   struct Case {
@@ -624,7 +631,8 @@ TEST_F(PictureTest, BadInputGivesOneLineExitCode1AndNoFile) {
       {"picture.ppm out.pcx", "out.pcx", "picture.ppm: not a picture in a format picture reads"},
       {"cut.png out.pcx", "out.pcx", "cut.png: cannot decode it ("},
       {"zero.psd out.pcx", "out.pcx", "zero.psd: the picture is empty (0x1 pixels)"},
-      {"huge-table.jpg out.pcx", "out.pcx", "huge-table.jpg: cannot decode it (corrupt JPEG: a Huffman table"},
+      {"huge-table.jpg out.pcx", "out.pcx", "huge-table.jpg: cannot decode it (corrupt JPEG: a Huffman table of more"},
+      {"no-tables.jpg out.pcx", "out.pcx", "no-tables.jpg: cannot decode it (corrupt JPEG: a scan uses a Huffman table the"},
       {"good.png nowhere/out.pcx", "nowhere/out.pcx", "nowhere/out.pcx.partial: No such file or directory"},
       {"good.png taken.pcx", "taken.pcx/good.png", "taken.pcx: Is a directory"},
       {"good.png out.png", "out.png", "out.png: OUT must end in .pcx"},

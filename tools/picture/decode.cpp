@@ -19,8 +19,8 @@ DecodeResult decode_picture(std::span<const std::uint8_t> bytes) {
     result.error = "too large for the decoder (more than 2 GiB)";
     return result;
   }
-  if (!jpeg_huffman_tables_fit(bytes)) {
-    result.error = "cannot decode it (corrupt JPEG: a Huffman table of more than 256 codes)";
+  if (std::string hazard = jpeg_hazard(bytes); !hazard.empty()) {
+    result.error = "cannot decode it (" + hazard + ")";
     return result;
   }
   int width = 0, height = 0, channels_in_file = 0;
