@@ -16,12 +16,12 @@ using Error = std::array<double, 3>;
 // DAC steps), its own detail hides the error, and carrying the error on
 // would smear colour across the edge: less of it is carried, in proportion.
 constexpr double kEdgeContrast = 8;
-// Each channel carries at most about one and a half DAC steps (255 / 63
+// Each channel carries at most about one and a quarter DAC steps (255 / 63
 // each) of error on: enough to break up the bands between neighbouring
 // colours, too little to bleed colour where the palette is far from the
 // picture. (Carrying all of it, as plain Floyd-Steinberg does, costs photos
 // 1 to 4 dB of PSNR; one step alone leaves faint bands in smooth gradients.)
-constexpr double kMaxCarriedError = 6;
+constexpr double kMaxCarriedError = 5;
 
 std::vector<std::uint8_t> nearest_entries(const RgbImage& image, const NearestColour& nearest) {
   std::vector<std::uint8_t> indices(image.pixel_count());
