@@ -367,6 +367,35 @@ INSTANTIATE_TEST_SUITE_P(
       return name_of(info.param.format) + "_" + name_of(info.param.framing) + (info.param.wide ? "_wide" : "_tall");
     });
 
+TEST_F(PictureTest, TinyPicturesGoIntoEveryOutputShape) {
+  // One source pixel stretched over many output pixels, and slivers of a
+  // source squeezed into strips: every output is whole, loads, and shows
+  // the picture's colour at its centre.
+  struct Shape {
+    OutputFormat format;
+    picture::Size size;
+  };
+  const Shape shapes[] = {{OutputFormat::kPcx, {1, 1}}, {OutputFormat::kPcx, {1, 3}},
+                          {OutputFormat::kPcx, {3, 1}}, {OutputFormat::kPcx, {7, 7}},
+                          {OutputFormat::kPcx, {7, 3}}, {OutputFormat::kPcx, {320, 200}},
+                          {OutputFormat::kTga, {256, 256}}};
+  for (int w = 1; w <= 4; ++w)
+    for (int h = 1; h <= 4; ++h)
+      for (Shape shape : shapes)
+        for (Framing framing : {Framing::kFill, Framing::kFit}) {
+          picture::Options options;
+          options.format = shape.format;
+          options.size = shape.size;
+          options.framing = framing;
+          Loaded out = load(convert(png_of(Drawing(w, h, {40, 90, 200})), options), shape.format);
+          EXPECT_EQ(out.width, shape.size.width);
+          EXPECT_EQ(out.height, shape.size.height);
+          EXPECT_EQ(out.file_colour(out.width / 2, out.height / 2), (Rgb{40, 90, 200}))
+              << w << "x" << h << " into " << shape.size.width << "x" << shape.size.height << " "
+              << name_of(framing);
+        }
+}
+
 // --- Colours ----------------------------------------------------------------------------
 
 TEST_F(PictureTest, PicturesOfAtMost255ColoursComeOutExactly) {

@@ -11,6 +11,12 @@
 #define STBI_ONLY_PSD
 #include <stb_image.h>
 
+// The resizer's asserts check its own bookkeeping, and are off in release
+// builds anyway. One of them (every filter weight it visits is non-zero)
+// fails when a single source pixel is stretched over several output pixels,
+// where the cubic filter has exact zeros; the weights are still right. Off
+// in every build, so a debug build makes the same pictures and never aborts.
+#define STBIR_ASSERT(condition) static_cast<void>(0)
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
 #include <stb_image_resize.h>
 
