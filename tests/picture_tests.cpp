@@ -560,6 +560,17 @@ TEST_F(PictureTest, EveryFormatReadsTheSamePicture) {
   }
 }
 
+TEST_F(PictureTest, EmptyDataChunksOfAPngAreNothing) {
+  // PNG allows IDAT chunks of no bytes; one before the data must neither
+  // stop the decoder nor change the picture.
+  const std::vector<std::uint8_t> png = png_of(patchwork(40, 30, distinct_colours(12)));
+  const std::size_t after_header = 8 + 25;  // signature, IHDR
+  std::vector<std::uint8_t> with_empty(png.begin(), png.begin() + after_header);
+  with_empty.insert(with_empty.end(), {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E});
+  with_empty.insert(with_empty.end(), png.begin() + after_header, png.end());
+  EXPECT_EQ(convert(with_empty, {}), convert(png, {}));
+}
+
 TEST_F(PictureTest, GreyTransparentAndAnimatedPictures) {
   if (!have_imagemagick()) GTEST_SKIP() << "ImageMagick's convert is not installed";
   // Grey: every colour stays grey.
@@ -638,6 +649,12 @@ TEST_F(PictureTest, BadInputGivesOneLineExitCode1AndNoFile) {
   huge_table.insert(huge_table.end(), 16, 0x20);
   huge_table.insert(huge_table.end(), 600, 0x11);
   write_file("huge-table.jpg", huge_table);
+  // A PNG with a critical chunk of a name no decoder knows, made of bytes
+  // that are not text: they must not reach the terminal.
+  std::vector<std::uint8_t> odd_chunk(good.begin(), good.begin() + 33);
+  odd_chunk.insert(odd_chunk.end(), {0, 0, 0, 0, 0x01, 0xC8, 'X', 0x1B, 0, 0, 0, 0});
+  odd_chunk.insert(odd_chunk.end(), good.begin() + 33, good.end());
+  write_file("odd-chunk.png", odd_chunk);
   // A 1x1 JPEG whose scan decodes with Huffman tables it never defines.
   std::vector<std::uint8_t> no_tables{0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
   no_tables.insert(no_tables.end(), 64, 1);
@@ -659,6 +676,7 @@ TEST_F(PictureTest, BadInputGivesOneLineExitCode1AndNoFile) {
       {"notes.txt out.pcx", "out.pcx", "notes.txt: not a picture in a format picture reads"},
       {"picture.ppm out.pcx", "out.pcx", "picture.ppm: not a picture in a format picture reads"},
       {"cut.png out.pcx", "out.pcx", "cut.png: cannot decode it ("},
+      {"odd-chunk.png out.pcx", "out.pcx", "odd-chunk.png: cannot decode it (??X? PNG chunk not known)"},
       {"zero.psd out.pcx", "out.pcx", "zero.psd: the picture is empty (0x1 pixels)"},
       {"huge-table.jpg out.pcx", "out.pcx", "huge-table.jpg: cannot decode it (corrupt JPEG: a Huffman table of more"},
       {"no-tables.jpg out.pcx", "out.pcx", "no-tables.jpg: cannot decode it (corrupt JPEG: a scan uses a Huffman table the"},

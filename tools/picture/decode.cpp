@@ -6,11 +6,14 @@
 #include <memory>
 
 #include "tools/picture/jpeg_guard.h"
+#include "tools/picture/png_guard.h"
 
 namespace picture {
 
-DecodeResult decode_picture(std::span<const std::uint8_t> bytes) {
+DecodeResult decode_picture(std::span<const std::uint8_t> file) {
   DecodeResult result;
+  std::optional<std::vector<std::uint8_t>> cleaned = without_empty_idat_chunks(file);
+  std::span<const std::uint8_t> bytes = cleaned ? std::span<const std::uint8_t>(*cleaned) : file;
   if (bytes.empty()) {
     result.error = "the file is empty";
     return result;
@@ -32,6 +35,9 @@ DecodeResult decode_picture(std::span<const std::uint8_t> bytes) {
       stbi_image_free);
   if (!decoded) {
     std::string reason = stbi_failure_reason() ? stbi_failure_reason() : "unknown";
+    // Some reasons quote bytes of the file (an unknown PNG chunk's name).
+    for (char& c : reason)
+      if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
     if (reason == "unknown image type")
       result.error = "not a picture in a format picture reads (PNG, JPEG, BMP, GIF, TGA, PSD)";
     else
