@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/picture/picture.h"
 #include "tools/samples/samples_lib.h"
 #include "web/picture_input.h"
 
@@ -13,27 +14,43 @@ using programs::Input;
 
 Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
-TEST(PictureInputTest, PhotosAreDeclinedSayingWhatToOpenInstead) {
-  struct Case {
-    const char* format;
-    Bytes file;
+// A width x height 24-bit BMP of one colour.
+Bytes solid_bmp(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  const int stride = (width * 3 + 3) & ~3;
+  Bytes file(54 + static_cast<std::size_t>(stride) * height, 0);
+  auto put32 = [&](int at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
   };
-  for (const Case& c : {
-           Case{"PNG", bytes_of("\x89PNG\r\n\x1A\n")},
-           Case{"JPEG", bytes_of("\xFF\xD8\xFF\xE0\0\x10JFIF")},
-           Case{"GIF", bytes_of("GIF87a")},
-           Case{"GIF", bytes_of("GIF89a")},
-           Case{"BMP", bytes_of("BM\x36\0\0\0")},
-       }) {
-    SCOPED_TRACE(c.format);
-    web::PictureFile for_pcx = web::picture_for_program(Input::pcx, c.file);
-    EXPECT_TRUE(for_pcx.bytes.empty());
-    EXPECT_EQ(for_pcx.problem, std::string(c.format) +
-                                   " pictures cannot be converted here yet: open a PCX (256 "
-                                   "colours, up to 320x200) file.");
-    web::PictureFile for_tga = web::picture_for_program(Input::tga, c.file);
-    EXPECT_NE(for_tga.problem.find("open a 256x256 colour-mapped TGA file"), std::string::npos);
+  file[0] = 'B';
+  file[1] = 'M';
+  put32(2, static_cast<std::uint32_t>(file.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<std::uint32_t>(width));
+  put32(22, static_cast<std::uint32_t>(height));
+  file[26] = 1;
+  file[28] = 24;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      std::uint8_t* p = &file[54 + static_cast<std::size_t>(y) * stride + 3 * x];
+      p[0] = b, p[1] = g, p[2] = r;
+    }
+  return file;
+}
+
+TEST(PictureInputTest, PhotosBecomeTheEffectsPictureAsThePictureToolMakesIt) {
+  const Bytes photo = solid_bmp(80, 60, 0, 255, 0);
+  for (Input input : {Input::pcx, Input::tga}) {
+    web::PictureFile picture = web::picture_for_program(input, photo);
+    ASSERT_EQ(picture.problem, "");
+    picture::Options options;
+    options.format = input == Input::tga ? picture::OutputFormat::kTga : picture::OutputFormat::kPcx;
+    EXPECT_EQ(picture.bytes, picture::convert(photo, options).file);
   }
+  // A photo that cannot be read says so, and nothing reaches the program.
+  web::PictureFile broken = web::picture_for_program(Input::pcx, bytes_of("\x89PNG\r\n\x1A\n"));
+  EXPECT_TRUE(broken.bytes.empty());
+  EXPECT_TRUE(broken.problem.starts_with("That picture cannot be read: ")) << broken.problem;
 }
 
 TEST(PictureInputTest, AnythingElseReachesTheProgramsLoaderUnchanged) {

@@ -4,28 +4,23 @@
 #include <array>
 #include <string_view>
 
+#include "tools/picture/picture.h"
+
 namespace web {
 
 namespace {
-struct Signature {
-  std::string_view format;
-  std::string_view magic;
-};
-
 // Photo formats by their first bytes. None of these can begin a PCX (whose
 // first byte is 0Ah) or a TGA the programs read (whose second byte, the
 // colour map type, is 0 or 1), so a picture file is never mistaken for one.
-constexpr std::array kPhotoFormats = {
-    Signature{"PNG", "\x89PNG"},
-    Signature{"JPEG", "\xFF\xD8\xFF"},
-    Signature{"GIF", "GIF8"},
-    Signature{"BMP", "BM"},
-};
+constexpr std::array<std::string_view, 5> kPhotoMagic = {"\x89PNG", "\xFF\xD8\xFF", "GIF8", "BM",
+                                                         "8BPS"};
 
-bool starts_with(std::span<const std::uint8_t> file, std::string_view magic) {
-  return file.size() >= magic.size() &&
-         std::equal(magic.begin(), magic.end(), file.begin(),
-                    [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; });
+bool is_photo(std::span<const std::uint8_t> file) {
+  return std::any_of(kPhotoMagic.begin(), kPhotoMagic.end(), [&](std::string_view magic) {
+    return file.size() >= magic.size() &&
+           std::equal(magic.begin(), magic.end(), file.begin(),
+                      [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; });
+  });
 }
 }  // namespace
 
@@ -34,15 +29,13 @@ PictureFile picture_for_program(programs::Input input, std::span<const std::uint
     return {{}, "plasma plays its own data and takes no picture."};
   if (file.size() > kLargestPictureFile)
     return {{}, "That file is too large to be a picture for these effects."};
-  for (const Signature& photo : kPhotoFormats)
-    if (starts_with(file, photo.magic))
-      return {{},
-              std::string(photo.format) +
-                  " pictures cannot be converted here yet: open a " +
-                  (input == programs::Input::tga ? "256x256 colour-mapped TGA"
-                                                 : "PCX (256 colours, up to 320x200)") +
-                  " file."};
-  return {std::vector<std::uint8_t>(file.begin(), file.end()), {}};
+  if (!is_photo(file)) return {std::vector<std::uint8_t>(file.begin(), file.end()), {}};
+  // The same conversion as the picture tool's, with its defaults.
+  picture::Options options;
+  options.format = input == programs::Input::tga ? picture::OutputFormat::kTga : picture::OutputFormat::kPcx;
+  picture::Conversion converted = picture::convert(file, options);
+  if (!converted.error.empty()) return {{}, "That picture cannot be read: " + converted.error + "."};
+  return {std::move(converted.file), {}};
 }
 
 }  // namespace web

@@ -1,10 +1,10 @@
 #pragma once
 // The conversion step between a file the page's user opened (or dropped)
 // and the picture a program reads: a PCX for the programs that read one, a
-// TGA for gyrate4. Today PCX and TGA files go through unchanged, for the
-// program's own loader to take or refuse with its failure line; photos
-// (PNG, JPEG, GIF, BMP) are recognised and declined with a message, until a
-// photo converter takes this step's place.
+// TGA for gyrate4. Photos (PNG, JPEG, GIF, BMP, PSD) are converted by the
+// picture tool's library, as `picture IN OUT` would; PCX and TGA files go
+// through unchanged, for the program's own loader to take or refuse with
+// its failure line.
 
 #include <cstdint>
 #include <span>

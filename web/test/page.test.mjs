@@ -219,6 +219,23 @@ function solidTga(rgb) {
   return Buffer.concat([header, map, Buffer.alloc(65536, 1)]);
 }
 
+// A width x height 24-bit BMP photo of one colour, rows padded to 4 bytes.
+function solidBmp(width, height, rgb) {
+  const stride = (width * 3 + 3) & ~3;
+  const file = Buffer.alloc(54 + stride * height);
+  file.write('BM', 0, 'latin1');
+  file.writeUInt32LE(file.length, 2);
+  file.writeUInt32LE(54, 10);
+  file.writeUInt32LE(40, 14);
+  file.writeInt32LE(width, 18);
+  file.writeInt32LE(height, 22);
+  file.writeUInt16LE(1, 26);
+  file.writeUInt16LE(24, 28);
+  for (let y = 0; y < height; y++)
+    for (let x = 0; x < width; x++) file.set([...rgb].reverse(), 54 + y * stride + 3 * x);
+  return file;
+}
+
 // Drops the file on the page as a person dragging it from a file manager would.
 async function drop(page, name, bytes) {
   const transfer = await page.evaluateHandle(({ name, data }) => {
@@ -246,6 +263,9 @@ describe('opened pictures', () => {
     { name: 'green.PCX', bytes: solidPcx(64, 40, GREEN), effect: 'ripples', chosen: 'ripples' },
     // A TGA goes to the effect that reads one, whichever is chosen.
     { name: 'green.tga', bytes: solidTga(GREEN), effect: 'gyrate4', chosen: 'wobbler1' },
+    // A photo is converted as the picture tool would, for the chosen effect.
+    { name: 'green.bmp', bytes: solidBmp(80, 60, GREEN), effect: 'wobbler1', chosen: 'wobbler1' },
+    { name: 'green photo.bmp', bytes: solidBmp(80, 60, GREEN), effect: 'gyrate4', chosen: 'gyrate4' },
   ]) {
     pageTest(`a dropped ${name} runs in ${effect}`, '', async (page) => {
       await page.selectOption('#picture-effect', chosen);
@@ -286,12 +306,12 @@ describe('opened pictures', () => {
     });
   }
 
-  pageTest('a photo opened with "Open a picture" is declined with a message', '', async (page) => {
+  pageTest('a broken photo opened with "Open a picture" says why, and nothing runs', '',
+           async (page) => {
     const png = Buffer.from([0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0]);
     await page.setInputFiles('#file', { name: 'photo.png', mimeType: 'image/png', buffer: png });
     await page.waitForFunction(() => document.getElementById('message').textContent !== '');
-    assert.match(await page.textContent('#message'),
-                 /^photo\.png: PNG pictures cannot be converted here yet/);
+    assert.match(await page.textContent('#message'), /^photo\.png: That picture cannot be read: /);
     assert.equal(await page.evaluate(() => window.mode13.runs), 0);
   });
 });

@@ -1,0 +1,125 @@
+// picture: a photo into the PCX or TGA file the programs load.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
+#include "tools/output_file/output_file.h"
+#include "tools/picture/decode.h"
+#include "tools/picture/picture.h"
+
+namespace {
+
+// The usage line first, then what the tool does.
+class Formatter : public CLI::Formatter {
+ public:
+  std::string make_description(const CLI::App* app) const override {
+    return "Usage: picture IN OUT [options]\n\n" + app->get_description() + "\n";
+  }
+  std::string make_usage(const CLI::App*, std::string) const override { return ""; }
+};
+
+// Reads a whole regular file; a directory, pipe or device is refused
+// without waiting on it. Returns "" or the reason.
+std::string read_file(const std::string& path, std::vector<std::uint8_t>& bytes) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::string("cannot open it: ") + std::strerror(errno);
+  struct stat info {};
+  std::string error;
+  if (::fstat(fd, &info) != 0) {
+    error = std::string("cannot read it: ") + std::strerror(errno);
+  } else if (!S_ISREG(info.st_mode)) {
+    error = "not a regular file";
+  } else if (static_cast<std::uint64_t>(info.st_size) > picture::kMaxInputBytes) {
+    error = "too large for the decoder (more than 2 GiB)";
+  } else {
+    bytes.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        error = std::string("cannot read it: ") + std::strerror(errno);
+        break;
+      }
+      if (n == 0) {
+        bytes.resize(done);  // the file shrank while being read
+        break;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  ::close(fd);
+  return error;
+}
+
+int fail(const std::string& line) {
+  std::cerr << "picture: " << line << "\n";
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{
+      "Turns a picture (PNG, JPEG, BMP, GIF's first frame, TGA or PSD) into a file the\n"
+      "programs load. OUT ending in .pcx: a 256-colour PCX, 320x200 unless --size says\n"
+      "otherwise, for gyrate1, gyrate2, gyrate3, wobbler1 and ripples. OUT ending in\n"
+      ".tga: the 256x256 colour-mapped TGA texture gyrate4 turns.\n\n"
+      "The screen's pixels are 1.2 times as tall as wide, so a 4:3 photo fills 320x200\n"
+      "and a texture shows a 5:6 part of a photo. A picture already the output's size\n"
+      "is taken pixel for pixel, and a 320x200 one is taken as a screen of such pixels.\n"
+      "Scaling filters in linear light. Colour 0 is black, kept for what lies around\n"
+      "the picture; the picture gets up to 255 colours, exactly its own when it has no\n"
+      "more than that.",
+      "picture"};
+  app.formatter(std::make_shared<Formatter>());
+  app.get_formatter()->column_width(18);
+  std::string in, out, size_text;
+  bool fit = false, fill = false, no_dither = false;
+  app.add_option("IN", in, "The picture to read")->required();
+  app.add_option("OUT", out, "The file to write: NAME.pcx or NAME.tga")->required();
+  auto* fit_flag = app.add_flag("--fit", fit, "Show the whole picture, with black bars where it\ndoes not reach");
+  auto* fill_flag = app.add_flag("--fill", fill, "Fill the whole output, cropping the picture's\ncentre (the default)");
+  fit_flag->excludes(fill_flag);
+  app.add_option("--size", size_text, "The PCX's size, at most 320x200 (default 320x200)")->type_name("WxH");
+  app.add_flag("--no-dither", no_dither, "Each pixel its nearest colour, without\nFloyd-Steinberg dithering");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    return fail(std::string(e.what()) + " (picture --help shows the options)");
+  }
+
+  picture::Options options;
+  std::optional<picture::OutputFormat> format = picture::format_for(out);
+  if (!format) return fail(out + ": OUT must end in .pcx (a picture) or .tga (a texture)");
+  options.format = *format;
+  if (!size_text.empty()) {
+    if (options.format == picture::OutputFormat::kTga)
+      return fail("--size is for .pcx files; a .tga texture is always 256x256");
+    std::optional<picture::Size> size = picture::parse_size(size_text);
+    if (!size) return fail("--size " + size_text + ": give WxH, W from 1 to 320 and H from 1 to 200");
+    options.size = *size;
+  }
+  options.framing = fit ? picture::Framing::kFit : picture::Framing::kFill;
+  options.dither = !no_dither;
+
+  std::vector<std::uint8_t> input;
+  if (std::string error = read_file(in, input); !error.empty()) return fail(in + ": " + error);
+  picture::Conversion result = picture::convert(input, options);
+  if (!result.error.empty()) return fail(in + ": " + result.error);
+  if (std::string error = output_file::write_file_atomically(out, result.file); !error.empty())
+    return fail(error);
+  std::cout << "picture: wrote " << out << " from " << in << " (" << result.source_width << "x"
+            << result.source_height << ", " << result.colours
+            << (result.exact ? " colours, exact)" : options.dither ? " colours, dithered)" : " colours)")
+            << "\n";
+  return 0;
+}
