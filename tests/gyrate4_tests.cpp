@@ -185,6 +185,33 @@ TEST(Gyrate4Walk, EveryFormDrawsTheSameFrames) {
   }
 }
 
+// The frames the program draws: every angle of both phases, at the zoom's
+// extremes (wave at a quarter and three quarters of a swing) and between.
+TEST_F(Gyrate4Test, EveryFormDrawsEveryAngleOfBothPhases) {
+  const auto texture = test_texture();
+  std::vector<std::uint8_t> expected(64000), actual(64000);
+  const auto& s = gyrate4::state();
+  for (const double wave : {0.0, 1.5707963, 3.0, 4.712389}) {
+    for (int phase = 1; phase <= 2; ++phase) {
+      for (int angle = 0; angle < 256; ++angle) {
+        const auto a = static_cast<std::uint8_t>(angle);
+        if (phase == 1)
+          gyrate4::set_up_phase1_frame(a, wave);
+        else
+          gyrate4::set_up_phase2_frame(a, wave);
+        const Steps steps = gyrate4::frame_geometry(a);
+        const auto u = static_cast<std::uint16_t>((s.origin_x & 255) * 256);
+        const auto v = static_cast<std::uint16_t>((s.origin_y & 255) * 256);
+        gyrate4::walk_frame_reference(texture.data(), expected.data(), u, v, steps);
+        for (auto form : fast_forms()) {
+          form(texture.data(), actual.data(), u, v, steps);
+          ASSERT_EQ(actual, expected) << "phase " << phase << " angle " << angle << " wave " << wave;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(Gyrate4Test, HeadlessTicksTurnTheAngleOnTheVirtualClock) {
   EXPECT_EQ(run_with_keys({{80, key("a")}, {81, key("a")}}), 0);
   ASSERT_GE(angles_.size(), 80u);
