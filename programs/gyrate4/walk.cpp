@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "support/cpu.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -191,8 +193,6 @@ struct Avx2Kernel {
   walk_in_strips<Avx2Kernel>(texture, screen, row_u, row_v, steps);
 }
 
-bool avx2_available() { return __builtin_cpu_supports("avx2"); }
-
 #else
 
 void walk_frame_avx2(const std::uint8_t* texture, std::uint8_t* screen, std::uint16_t row_u,
@@ -200,14 +200,13 @@ void walk_frame_avx2(const std::uint8_t* texture, std::uint8_t* screen, std::uin
   walk_frame_portable(texture, screen, row_u, row_v, steps);
 }
 
-bool avx2_available() { return false; }
-
 #endif
+
+bool avx2_available() { return support::cpu_has_avx2(); }
 
 void walk_frame(const std::uint8_t* texture, std::uint8_t* screen, std::uint16_t row_u,
                 std::uint16_t row_v, const Steps steps) {
-  static const bool use_avx2 = avx2_available();
-  if (use_avx2)
+  if (avx2_available())
     walk_frame_avx2(texture, screen, row_u, row_v, steps);
   else
     walk_frame_portable(texture, screen, row_u, row_v, steps);
