@@ -167,6 +167,21 @@ TEST(Gyrate4Walk, CoordinatesWrapModulo65536WithNoTest) {
   }
 }
 
+// Rows along the texture's last row, through its last texels and on to its
+// first: nothing is read past the texture's end (the sanitizer build sees
+// any such read), and every texel is the stated one.
+TEST(Gyrate4Walk, RowsAlongTheLastTexelsStayInsideTheTexture) {
+  const auto texture = test_texture();
+  std::vector<std::uint8_t> expected(64000), actual(64000);
+  for (const Steps steps : {Steps{0x100, 0, 0, 0}, Steps{0x1A0, 0, 0x10, 0}, Steps{-0x100, 0, 0, 0}}) {
+    gyrate4::walk_frame_reference(texture.data(), expected.data(), 0xF000, 0xFF00, steps);
+    for (auto form : fast_forms()) {
+      form(texture.data(), actual.data(), 0xF000, 0xFF00, steps);
+      ASSERT_EQ(actual, expected) << "du_pixel " << steps.du_pixel;
+    }
+  }
+}
+
 TEST(Gyrate4Walk, EveryFormDrawsTheSameFrames) {
   const auto texture = test_texture();
   std::vector<std::uint8_t> expected(64000), actual(64000);

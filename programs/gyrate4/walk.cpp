@@ -168,16 +168,64 @@ struct Avx2Kernel {
     return _mm_insert_epi8(x, texture[index_of(four, 3)], first + 3);
   }
 
+  // 16 pixels by lane inserts.
+  [[gnu::target("avx2")]] static inline void fetch_sixteen(
+      const std::uint8_t* texture, const std::uint16_t* index, std::uint8_t* out) {
+    __m128i even = _mm_setzero_si128(), odd = _mm_setzero_si128();
+    even = insert_four<0>(even, texture, four_indices(index));
+    odd = insert_four<4>(odd, texture, four_indices(index + 4));
+    even = insert_four<8>(even, texture, four_indices(index + 8));
+    odd = insert_four<12>(odd, texture, four_indices(index + 12));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(even, odd));
+  }
+
   [[gnu::target("avx2")]] static inline void fetch(
       const std::uint8_t* texture, const std::uint16_t* index, std::uint8_t* out) {
-    for (int k = 0; k < kStripWidth; k += 16) {
-      __m128i even = _mm_setzero_si128(), odd = _mm_setzero_si128();
-      even = insert_four<0>(even, texture, four_indices(index + k));
-      odd = insert_four<4>(odd, texture, four_indices(index + k + 4));
-      even = insert_four<8>(even, texture, four_indices(index + k + 8));
-      odd = insert_four<12>(odd, texture, four_indices(index + k + 12));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_or_si128(even, odd));
-    }
+    for (int k = 0; k < kStripWidth; k += 16) fetch_sixteen(texture, index + k, out + k);
+  }
+};
+
+// Where a row runs along the texture's rows, 16 pixels often take their
+// texels from within 32 bytes of the texture: then one 32-byte window and
+// two byte shuffles deliver all 16 (the upright frame the animation starts
+// with takes this way throughout). Any other 16 go by lane inserts.
+struct Avx2WindowKernel : Avx2Kernel {
+  // Whether a run of 16 pixels can lie within 32 texels of one texture row.
+  static bool suits(const Steps& s) {
+    const int du = s.du_pixel < 0 ? -s.du_pixel : s.du_pixel;
+    const int dv = s.dv_pixel < 0 ? -s.dv_pixel : s.dv_pixel;
+    return 15 * dv < 256 && 15 * du < 31 * 256;
+  }
+
+  // The 16 pixels from their window of the texture; false (nothing written)
+  // where their indices span more than 32 bytes.
+  [[gnu::target("avx2")]] static inline bool fetch_window(
+      const std::uint8_t* texture, const std::uint16_t* index, std::uint8_t* out) {
+    const __m256i all = _mm256_load_si256(reinterpret_cast<const __m256i*>(index));
+    const __m128i lo = _mm256_castsi256_si128(all), hi = _mm256_extracti128_si256(all, 1);
+    const int least = _mm_cvtsi128_si32(_mm_minpos_epu16(_mm_min_epu16(lo, hi))) & 0xFFFF;
+    const __m128i inverted_most =
+        _mm_minpos_epu16(_mm_xor_si128(_mm_max_epu16(lo, hi), _mm_set1_epi16(-1)));
+    const int most = ~_mm_cvtsi128_si32(inverted_most) & 0xFFFF;
+    if (most - least >= 32) return false;
+    const int base = least < 0x10000 - 32 ? least : 0x10000 - 32;  // the window stays inside
+    const __m128i from_base = _mm_set1_epi16(static_cast<short>(base));
+    const __m128i at = _mm_packus_epi16(_mm_sub_epi16(lo, from_base), _mm_sub_epi16(hi, from_base));
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texture + base));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texture + base + 16));
+    // A shuffle reads the low four bits of each byte of `at`; bytes 16..31
+    // are the second half's.
+    const __m128i in_second = _mm_cmpgt_epi8(at, _mm_set1_epi8(15));
+    const __m128i texels =
+        _mm_blendv_epi8(_mm_shuffle_epi8(first, at), _mm_shuffle_epi8(second, at), in_second);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), texels);
+    return true;
+  }
+
+  [[gnu::target("avx2")]] static inline void fetch(
+      const std::uint8_t* texture, const std::uint16_t* index, std::uint8_t* out) {
+    for (int k = 0; k < kStripWidth; k += 16)
+      if (!fetch_window(texture, index + k, out + k)) fetch_sixteen(texture, index + k, out + k);
   }
 };
 
@@ -190,7 +238,10 @@ struct Avx2Kernel {
                                                            std::uint16_t row_u,
                                                            std::uint16_t row_v,
                                                            const Steps steps) {
-  walk_in_strips<Avx2Kernel>(texture, screen, row_u, row_v, steps);
+  if (Avx2WindowKernel::suits(steps))
+    walk_in_strips<Avx2WindowKernel>(texture, screen, row_u, row_v, steps);
+  else
+    walk_in_strips<Avx2Kernel>(texture, screen, row_u, row_v, steps);
 }
 
 #else
