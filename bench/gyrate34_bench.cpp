@@ -101,7 +101,7 @@ void BM_Gyrate4DrawFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_Gyrate4DrawFrame)->ArgName("angle")->Arg(1)->Arg(191);
 
-// Each form of gyrate4's walk on its own.
+// Each form of gyrate4's walk on its own, at the same angles.
 template <void (*Form)(const std::uint8_t*, std::uint8_t*, std::uint16_t, std::uint16_t,
                        gyrate4::Steps)>
 void BM_Gyrate4Walk(benchmark::State& state) {
@@ -109,20 +109,27 @@ void BM_Gyrate4Walk(benchmark::State& state) {
     state.SkipWithError("no AVX2 on this processor");
     return;
   }
+  const auto angle = static_cast<std::uint8_t>(state.range(0));
   set_up_gyrate4();
-  const gyrate4::Steps steps = gyrate4::frame_geometry(1);
+  gyrate4::set_up_phase1_frame(angle, 0.0);
+  const gyrate4::Steps steps = gyrate4::frame_geometry(angle);
   const auto& s = gyrate4::state();
+  const auto u = static_cast<std::uint16_t>((s.origin_x & 255) * 256);
+  const auto v = static_cast<std::uint16_t>((s.origin_y & 255) * 256);
   const std::uint8_t* texture = support::block_bytes(s.texture, 65536);
   std::uint8_t* screen = support::segment_bytes(s.screen_buffer, 64000);
   for (auto _ : state) {
-    Form(texture, screen, 0xB900, 0x0B00, steps);
+    Form(texture, screen, u, v, steps);
     benchmark::ClobberMemory();
   }
   per_pixel(state);
 }
-BENCHMARK(BM_Gyrate4Walk<gyrate4::walk_frame_reference>)->Name("BM_Gyrate4Walk/reference");
-BENCHMARK(BM_Gyrate4Walk<gyrate4::walk_frame_portable>)->Name("BM_Gyrate4Walk/portable");
-BENCHMARK(BM_Gyrate4Walk<gyrate4::walk_frame_avx2>)->Name("BM_Gyrate4Walk/avx2");
+BENCHMARK(BM_Gyrate4Walk<gyrate4::walk_frame_reference>)
+    ->Name("BM_Gyrate4Walk/reference")->ArgName("angle")->Arg(1)->Arg(191);
+BENCHMARK(BM_Gyrate4Walk<gyrate4::walk_frame_portable>)
+    ->Name("BM_Gyrate4Walk/portable")->ArgName("angle")->Arg(1)->Arg(191);
+BENCHMARK(BM_Gyrate4Walk<gyrate4::walk_frame_avx2>)
+    ->Name("BM_Gyrate4Walk/avx2")->ArgName("angle")->Arg(1)->Arg(191);
 
 // The walk's start for the frame set up at angle a: the low bytes of the origin.
 struct Start {
