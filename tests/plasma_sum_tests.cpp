@@ -17,10 +17,12 @@ namespace {
 
 using Sum = void (*)(std::uint16_t, std::uint16_t, std::uint16_t, std::uint8_t*);
 
-std::vector<std::pair<const char*, Sum>> fast_forms() {
-  std::vector<std::pair<const char*, Sum>> forms{{"chosen", plasma::sum_windows},
-                                                 {"portable", plasma::sum_windows_portable}};
+// The forms themselves; sum_windows, which only picks one of them, is
+// checked on the windows that wrap.
+std::vector<std::pair<const char*, Sum>> fast_forms(bool with_chosen) {
+  std::vector<std::pair<const char*, Sum>> forms{{"portable", plasma::sum_windows_portable}};
   if (support::cpu_has_avx2()) forms.emplace_back("avx2", plasma::sum_windows_avx2);
+  if (with_chosen) forms.emplace_back("chosen", plasma::sum_windows);
   return forms;
 }
 
@@ -35,11 +37,11 @@ class PlasmaSumTest : public testing_support::MachineTest {
     std::memcpy(support::block_bytes(map_, plasma::kMapBytes), bytes, plasma::kMapBytes);
   }
   void expect_forms_agree(std::uint16_t segment, std::uint16_t first, std::uint16_t second,
-                          const std::string& what) {
-    std::fill(expected_.begin(), expected_.end(), 0xEE);
+                          const std::string& what, bool with_chosen = false) {
+    std::memset(expected_.data(), 0xEE, expected_.size());
     plasma::sum_windows_reference(segment, first, second, expected_.data());
-    for (const auto& [name, form] : fast_forms()) {
-      std::fill(actual_.begin(), actual_.end(), 0xEE);
+    for (const auto& [name, form] : fast_forms(with_chosen)) {
+      std::memset(actual_.data(), 0xEE, actual_.size());
       form(segment, first, second, actual_.data());
       ASSERT_EQ(actual_, expected_) << name << ", " << what << ": windows at " << first << " and "
                                     << second << " of segment " << segment;
@@ -85,11 +87,11 @@ TEST_F(PlasmaSumTest, EveryFormDrawsWindowsThatWrap) {
                        Case{"first runs past FFFFh", 0x10000 - 239, 100},
                        Case{"second runs past FFFFh", 100, 0xFFFF},
                        Case{"both past FFFFh", 0xFFFC, 0xFF20}}) {
-    expect_forms_agree(map_.segment, c.first, c.second, c.what);
+    expect_forms_agree(map_.segment, c.first, c.second, c.what, true);
   }
   // A map high enough in memory that its rows' segments pass FFFFh and wrap
   // to the bottom of the address space.
-  expect_forms_agree(0xF000, 0, 4, "segments past FFFFh");
+  expect_forms_agree(0xF000, 0, 4, "segments past FFFFh", true);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Every form of the ripple pass against the pass as stated.
 #include <gtest/gtest.h>
 
-#include <numeric>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -46,7 +46,7 @@ class RipplePassTest : public testing_support::MachineTest {
   void expect_forms_agree(const std::int16_t* wave, const std::string& what) {
     ripples::ripple_pass_reference(picture_.data(), distances(), wave, expected_.data());
     for (const auto& [name, form] : fast_forms()) {
-      std::fill(actual_.begin(), actual_.end(), 0xEE);
+      std::memset(actual_.data(), 0xEE, actual_.size());
       form(picture_.data(), distances(), wave, actual_.data());
       ASSERT_EQ(actual_, expected_) << name << ", " << what;
     }

@@ -2,6 +2,7 @@
 // margins a row or a column can have and for lines the tables do not cover.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -42,11 +43,11 @@ struct Line {
 void expect_forms_agree(const Line& line, int first, int second) {
   static Buffers expected, actual;
   const std::ptrdiff_t start = line.stride == 1 ? line.index * 320 : line.index;
-  std::fill(expected.target.begin(), expected.target.end(), 0xEE);
+  std::memset(expected.target.data(), 0xEE, expected.target.size());
   wobbler1::squeeze_line_reference(expected.source.data() + start, expected.screen() + start,
                                    line.stride, line.length, first, second);
   for (const auto& [name, form] : fast_forms()) {
-    std::fill(actual.target.begin(), actual.target.end(), 0xEE);
+    std::memset(actual.target.data(), 0xEE, actual.target.size());
     form(actual.source.data() + start, actual.screen() + start, line.stride, line.length, first,
          second);
     ASSERT_EQ(actual.target, expected.target)
