@@ -202,6 +202,10 @@ BENCHMARK(BM_PixmanSameFrame<PIXMAN_a8r8g8b8>)
     ->ArgName("angle")
     ->Arg(1)
     ->Arg(191);
-BENCHMARK(BM_PixmanSameFrame<PIXMAN_a8>)->Name("BM_PixmanSameFrame/a8")->ArgName("angle")->Arg(1)->Arg(191);
+BENCHMARK(BM_PixmanSameFrame<PIXMAN_a8>)
+    ->Name("BM_PixmanSameFrame/a8")
+    ->ArgName("angle")
+    ->Arg(1)
+    ->Arg(191);
 
 }  // namespace

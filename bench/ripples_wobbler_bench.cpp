@@ -74,10 +74,10 @@ static void BM_RipplesFramePlain(benchmark::State& state) {
   const ripples::State& s = ripples::state();
   for (auto _ : state) {
     ripples::build_wave_table();
-    ripples::ripple_pass_reference(support::block_bytes(s.picture, support::kPictureBytes),
-                                   support::segment_bytes(s.distance_table, ripples::kDistanceTableBytes),
-                                   s.wave_table.data(),
-                                   support::segment_bytes(s.screen_buffer, support::kScreenBytes));
+    ripples::ripple_pass_reference(
+        support::block_bytes(s.picture, support::kPictureBytes),
+        support::segment_bytes(s.distance_table, ripples::kDistanceTableBytes), s.wave_table.data(),
+        support::segment_bytes(s.screen_buffer, support::kScreenBytes));
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * 64000);
@@ -85,15 +85,16 @@ static void BM_RipplesFramePlain(benchmark::State& state) {
 BENCHMARK(BM_RipplesFramePlain);
 
 // Each form of the pass on its own, at the first frame's wave.
-template <void (*Pass)(const std::uint8_t*, const std::uint8_t*, const std::int16_t*, std::uint8_t*)>
+template <void (*Pass)(const std::uint8_t*, const std::uint8_t*, const std::int16_t*,
+                       std::uint8_t*)>
 void BM_RipplesPass(benchmark::State& state) {
   prepare_ripples_frame();
   ripples::build_wave_table();
   const ripples::State& s = ripples::state();
   for (auto _ : state) {
     Pass(support::block_bytes(s.picture, support::kPictureBytes),
-         support::segment_bytes(s.distance_table, ripples::kDistanceTableBytes), s.wave_table.data(),
-         support::segment_bytes(s.screen_buffer, support::kScreenBytes));
+         support::segment_bytes(s.distance_table, ripples::kDistanceTableBytes),
+         s.wave_table.data(), support::segment_bytes(s.screen_buffer, support::kScreenBytes));
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * 64000);

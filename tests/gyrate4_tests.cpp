@@ -173,7 +173,8 @@ TEST(Gyrate4Walk, CoordinatesWrapModulo65536WithNoTest) {
 TEST(Gyrate4Walk, RowsAlongTheLastTexelsStayInsideTheTexture) {
   const auto texture = test_texture();
   std::vector<std::uint8_t> expected(64000), actual(64000);
-  for (const Steps steps : {Steps{0x100, 0, 0, 0}, Steps{0x1A0, 0, 0x10, 0}, Steps{-0x100, 0, 0, 0}}) {
+  for (const Steps steps :
+       {Steps{0x100, 0, 0, 0}, Steps{0x1A0, 0, 0x10, 0}, Steps{-0x100, 0, 0, 0}}) {
     gyrate4::walk_frame_reference(texture.data(), expected.data(), 0xF000, 0xFF00, steps);
     for (auto form : fast_forms()) {
       form(texture.data(), actual.data(), 0xF000, 0xFF00, steps);
@@ -220,7 +221,8 @@ TEST_F(Gyrate4Test, EveryFormDrawsEveryAngleOfBothPhases) {
         gyrate4::walk_frame_reference(texture.data(), expected.data(), u, v, steps);
         for (auto form : fast_forms()) {
           form(texture.data(), actual.data(), u, v, steps);
-          ASSERT_EQ(actual, expected) << "phase " << phase << " angle " << angle << " wave " << wave;
+          ASSERT_EQ(actual, expected)
+              << "phase " << phase << " angle " << angle << " wave " << wave;
         }
       }
     }

@@ -76,7 +76,8 @@ TEST_F(PlasmaSumTest, EveryFormDrawsEveryBrewedFrame) {
 // segments run past FFFFh: the stated arithmetic decides what is read.
 TEST_F(PlasmaSumTest, EveryFormDrawsWindowsThatWrap) {
   std::vector<std::uint8_t> bytes(plasma::kMapBytes);
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 512);
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 512);
   fill_map(bytes.data());
   struct Case {
     const char* what;

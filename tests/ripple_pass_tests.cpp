@@ -26,7 +26,8 @@ std::vector<std::pair<const char*, Pass>> fast_forms() {
 std::vector<std::uint8_t> scattered_picture() {
   std::vector<std::uint8_t> p(64000);
   for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 320; ++x) p[y * 320 + x] = static_cast<std::uint8_t>((x * 31) ^ (y * 113) ^ (x * y));
+    for (int x = 0; x < 320; ++x)
+      p[y * 320 + x] = static_cast<std::uint8_t>((x * 31) ^ (y * 113) ^ (x * y));
   return p;
 }
 
@@ -74,9 +75,10 @@ TEST_F(RipplePassTest, EveryFormDrawsUnusualWaves) {
     const char* what;
     int lowest, highest;  // the table runs over this range, distance by distance
   };
-  for (const Case c : {Case{"all zero", 0, 0}, Case{"all -150", -150, -150}, Case{"all 199", 199, 199},
-                       Case{"-63..63", -63, 63}, Case{"-60..66: 127 shifts", -60, 66},
-                       Case{"-60..67: 128 shifts", -60, 67}, Case{"-90..90", -90, 90}}) {
+  for (const Case c :
+       {Case{"all zero", 0, 0}, Case{"all -150", -150, -150}, Case{"all 199", 199, 199},
+        Case{"-63..63", -63, 63}, Case{"-60..66: 127 shifts", -60, 66},
+        Case{"-60..67: 128 shifts", -60, 67}, Case{"-90..90", -90, 90}}) {
     std::vector<std::int16_t> wave(ripples::kWaveEntries);
     const int span = c.highest - c.lowest + 1;
     for (int d = 0; d < ripples::kWaveEntries; ++d)

@@ -109,11 +109,14 @@ void ripple_pass_reference(const std::uint8_t* picture, const std::uint8_t* dist
   for (int y = 0; y < kHeight; ++y) {
     const int oy = y < kCentreY ? kCentreY - y : y - kCentreY;
     const std::uint8_t* distance_row = distances + 2 * oy * kDistanceColumns;
-    for (int x = 0; x < kWidth; ++x) {
-      const int ox = x < kCentreX ? kCentreX - x : x - kCentreX;
-      const int r = shifted_row(y, wave[word(distance_row + 2 * ox)]);
-      *out++ = picture[r * kWidth + x];
-    }
+    // One pixel: the picture pixel of its column, shifted by the wave at its
+    // distance, the picture wrapping vertically.
+    auto pixel = [&](int x, int ox) {
+      *out++ = picture[shifted_row(y, wave[word(distance_row + 2 * ox)]) * kWidth + x];
+    };
+    // ox = |x - 160|, from each half's own side.
+    for (int x = 0; x < kCentreX; ++x) pixel(x, kCentreX - x);
+    for (int x = kCentreX; x < kWidth; ++x) pixel(x, x - kCentreX);
   }
 }
 
@@ -161,8 +164,9 @@ struct QuadrantShifts {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&map.at[oy][x0 - kCentreX]));
   const __m256i ascending =
       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&map.at[oy][kCentreX + 1 - kChunk - x0]));
-  const __m256i reverse_lanes = _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0,
-                                                 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  const __m256i reverse_lanes =
+      _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10,
+                       9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
   return _mm256_permute4x64_epi64(_mm256_shuffle_epi8(ascending, reverse_lanes), 0x4E);
 }
 

@@ -56,10 +56,11 @@ std::uint16_t angle(int n, std::uint16_t phase) { return static_cast<std::uint16
 // Entries 0..size - 1 of a table pair for the phase; where the last phase's
 // table has the same angle (index n + moved) it is taken from there.
 template <std::size_t size, typename Work>
-void fill(std::array<std::int16_t, size>& first, std::array<std::int16_t, size>& second,
-          const std::array<std::int16_t, size>* last_first,
-          const std::array<std::int16_t, size>* last_second, int moved, std::uint16_t phase,
-          Work work) {
+[[gnu::always_inline]] inline void fill(std::array<std::int16_t, size>& first,
+                                        std::array<std::int16_t, size>& second,
+                                        const std::array<std::int16_t, size>* last_first,
+                                        const std::array<std::int16_t, size>* last_second,
+                                        int moved, std::uint16_t phase, Work work) {
   for (int n = 0; n < static_cast<int>(size); ++n) {
     if (last_first && n + moved < static_cast<int>(size)) {
       first[n] = (*last_first)[n + moved];

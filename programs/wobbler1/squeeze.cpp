@@ -42,8 +42,8 @@ class Cursor {
 // The place of each sample of a line of `length` keeping `count` samples:
 // the stated stepping, the position accumulated by repeated addition, never
 // recomputed from k.
-template <typename Round>
-void for_each_place(int length, int count, Round round, auto&& use) {
+template <typename Round, typename Use>
+void for_each_place(int length, int count, Round round, Use&& use) {
   const Real step = Real(length) / Real(count);
   Real pos = 0.0;
   for (int k = 0; k < count; ++k) {
@@ -51,6 +51,14 @@ void for_each_place(int length, int count, Round round, auto&& use) {
     pos = pos + step;
   }
 }
+
+// The two roundings, as types so that each inlines where it is used.
+struct LibraryRound {
+  Real operator()(Real pos) const { return std::round(pos); }
+};
+struct InlineRound {
+  Real operator()(Real pos) const { return round_half_away(pos); }
+};
 
 // The places depend only on the line's length and its count of samples, and
 // the margins keep every count within 80 of the length: each such count's
@@ -78,7 +86,7 @@ int group_start(int g, int count) { return std::min(g * kGroup, count - kGroup);
 Plan plan_for(int length, int count) {
   Plan plan;
   plan.places.reserve(static_cast<std::size_t>(count));
-  for_each_place(length, count, round_half_away,
+  for_each_place(length, count, InlineRound{},
                  [&](int place) { plan.places.push_back(static_cast<std::uint16_t>(place)); });
   for (int g = 0; g * kGroup < count; ++g) {
     const int k0 = group_start(g, count);
@@ -120,26 +128,38 @@ const Plan* plan_for_line(int length, int first_margin, int second_margin) {
   return nullptr;
 }
 
-Real library_round(Real pos) { return std::round(pos); }
-
 // The stated loop with the given rounding; the form for any line the tables
-// do not cover.
+// do not cover. The stride is a constant for the program's two (rows and
+// columns), so that a place becomes an address with a shift and an add.
+template <std::ptrdiff_t kStride, typename Round>
+void squeeze_stepping(const std::uint8_t* from, std::uint8_t* to, std::ptrdiff_t stride,
+                      int length, int first_margin, int second_margin) {
+  const std::ptrdiff_t step = kStride ? kStride : stride;
+  const int count = length - first_margin - second_margin;
+  Cursor out(to, step);
+  out.blank(first_margin);
+  for_each_place(length, count, Round{}, [&](int place) { out.put(from[place * step]); });
+  out.blank(second_margin);
+}
+
 template <typename Round>
 void squeeze_line_stepping(const std::uint8_t* from, std::uint8_t* to, std::ptrdiff_t stride,
-                           int length, int first_margin, int second_margin, Round round) {
-  const int count = length - first_margin - second_margin;
-  Cursor out(to, stride);
-  out.blank(first_margin);
-  for_each_place(length, count, round, [&](int place) { out.put(from[place * stride]); });
-  out.blank(second_margin);
+                           int length, int first_margin, int second_margin) {
+  if (stride == 1)
+    squeeze_stepping<1, Round>(from, to, stride, length, first_margin, second_margin);
+  else if (stride == support::kScreenWidth)
+    squeeze_stepping<support::kScreenWidth, Round>(from, to, stride, length, first_margin,
+                                                   second_margin);
+  else
+    squeeze_stepping<0, Round>(from, to, stride, length, first_margin, second_margin);
 }
 
 // Samples through the plan's places, one at a time. The stride is a
 // constant here for the program's two (rows and columns), so that a place
 // becomes an address with a shift and an add.
 template <std::ptrdiff_t kStride>
-void squeeze_by_places(const std::uint8_t* from, std::uint8_t* to, std::ptrdiff_t stride, int first_margin,
-               int second_margin, const Plan& plan) {
+void squeeze_by_places(const std::uint8_t* from, std::uint8_t* to, std::ptrdiff_t stride,
+                       int first_margin, int second_margin, const Plan& plan) {
   const std::ptrdiff_t step = kStride ? kStride : stride;
   for (int i = 0; i < first_margin; ++i, to += step) *to = 0;
   for (const std::uint16_t place : plan.places) {
@@ -163,7 +183,7 @@ void squeeze_line_by_places(const std::uint8_t* from, std::uint8_t* to, std::ptr
 
 void squeeze_line_reference(const std::uint8_t* from, std::uint8_t* to, std::ptrdiff_t stride,
                             int length, int first_margin, int second_margin) {
-  squeeze_line_stepping(from, to, stride, length, first_margin, second_margin, library_round);
+  squeeze_line_stepping<LibraryRound>(from, to, stride, length, first_margin, second_margin);
 }
 
 void squeeze_line_portable(const std::uint8_t* from, std::uint8_t* to, std::ptrdiff_t stride,
@@ -171,7 +191,7 @@ void squeeze_line_portable(const std::uint8_t* from, std::uint8_t* to, std::ptrd
   if (const Plan* plan = plan_for_line(length, first_margin, second_margin))
     squeeze_line_by_places(from, to, stride, first_margin, second_margin, *plan);
   else
-    squeeze_line_stepping(from, to, stride, length, first_margin, second_margin, round_half_away);
+    squeeze_line_stepping<InlineRound>(from, to, stride, length, first_margin, second_margin);
 }
 
 #if defined(__x86_64__)
