@@ -78,6 +78,7 @@ struct SampleGroup {
 
 struct Plan {
   std::vector<std::uint16_t> places;
+  std::vector<std::uint16_t> column_offsets;  // place * 320, for lines down a column
   std::vector<SampleGroup> groups;
 };
 
@@ -88,6 +89,9 @@ Plan plan_for(int length, int count) {
   plan.places.reserve(static_cast<std::size_t>(count));
   for_each_place(length, count, InlineRound{},
                  [&](int place) { plan.places.push_back(static_cast<std::uint16_t>(place)); });
+  if (length == support::kScreenHeight)
+    for (const std::uint16_t place : plan.places)
+      plan.column_offsets.push_back(static_cast<std::uint16_t>(place * support::kScreenWidth));
   for (int g = 0; g * kGroup < count; ++g) {
     const int k0 = group_start(g, count);
     SampleGroup group{};
@@ -169,9 +173,23 @@ void squeeze_by_places(const std::uint8_t* from, std::uint8_t* to, std::ptrdiff_
   for (int i = 0; i < second_margin; ++i, to += step) *to = 0;
 }
 
+// A column through the plan's offsets.
+void squeeze_column_by_offsets(const std::uint8_t* from, std::uint8_t* to, int first_margin,
+                               int second_margin, const Plan& plan) {
+  constexpr std::ptrdiff_t kStride = support::kScreenWidth;
+  for (int i = 0; i < first_margin; ++i, to += kStride) *to = 0;
+  for (const std::uint16_t offset : plan.column_offsets) {
+    *to = from[offset];
+    to += kStride;
+  }
+  for (int i = 0; i < second_margin; ++i, to += kStride) *to = 0;
+}
+
 void squeeze_line_by_places(const std::uint8_t* from, std::uint8_t* to, std::ptrdiff_t stride,
                             int first_margin, int second_margin, const Plan& plan) {
-  if (stride == 1)
+  if (stride == support::kScreenWidth && !plan.column_offsets.empty())
+    squeeze_column_by_offsets(from, to, first_margin, second_margin, plan);
+  else if (stride == 1)
     squeeze_by_places<1>(from, to, stride, first_margin, second_margin, plan);
   else if (stride == support::kScreenWidth)
     squeeze_by_places<support::kScreenWidth>(from, to, stride, first_margin, second_margin, plan);
