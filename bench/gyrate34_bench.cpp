@@ -102,7 +102,7 @@ void BM_Gyrate4DrawFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_Gyrate4DrawFrame)->ArgName("angle")->Arg(1)->Arg(191);
 
-// Each form of gyrate4's walk on its own.
+// Each form of gyrate4's walk on its own, at the same angles.
 template <void (*Form)(const std::uint8_t*, std::uint8_t*, std::uint16_t, std::uint16_t,
                        gyrate4::Steps)>
 void BM_Gyrate4Walk(benchmark::State& state) {
@@ -110,28 +110,49 @@ void BM_Gyrate4Walk(benchmark::State& state) {
     state.SkipWithError("no AVX2 on this processor");
     return;
   }
+  const auto angle = static_cast<std::uint8_t>(state.range(0));
   set_up_gyrate4();
-  const gyrate4::Steps steps = gyrate4::frame_geometry(1);
+  gyrate4::set_up_phase1_frame(angle, 0.0);
+  const gyrate4::Steps steps = gyrate4::frame_geometry(angle);
   const auto& s = gyrate4::state();
+  const auto u = static_cast<std::uint16_t>((s.origin_x & 255) * 256);
+  const auto v = static_cast<std::uint16_t>((s.origin_y & 255) * 256);
   const std::uint8_t* texture = support::block_bytes(s.texture, 65536);
   std::uint8_t* screen = support::segment_bytes(s.screen_buffer, 64000);
   for (auto _ : state) {
-    Form(texture, screen, 0xB900, 0x0B00, steps);
+    Form(texture, screen, u, v, steps);
     benchmark::ClobberMemory();
   }
   per_pixel(state);
 }
-BENCHMARK(BM_Gyrate4Walk<gyrate4::walk_frame_reference>)->Name("BM_Gyrate4Walk/reference");
-BENCHMARK(BM_Gyrate4Walk<gyrate4::walk_frame_portable>)->Name("BM_Gyrate4Walk/portable");
-BENCHMARK(BM_Gyrate4Walk<gyrate4::walk_frame_avx2>)->Name("BM_Gyrate4Walk/avx2");
+BENCHMARK(BM_Gyrate4Walk<gyrate4::walk_frame_reference>)
+    ->Name("BM_Gyrate4Walk/reference")->ArgName("angle")->Arg(1)->Arg(191);
+BENCHMARK(BM_Gyrate4Walk<gyrate4::walk_frame_portable>)
+    ->Name("BM_Gyrate4Walk/portable")->ArgName("angle")->Arg(1)->Arg(191);
+BENCHMARK(BM_Gyrate4Walk<gyrate4::walk_frame_avx2>)
+    ->Name("BM_Gyrate4Walk/avx2")->ArgName("angle")->Arg(1)->Arg(191);
+
+// The walk's start for the frame set up at angle a: the low bytes of the origin.
+struct Start {
+  std::uint16_t u, v;
+};
+Start walk_start() {
+  const auto& s = gyrate4::state();
+  return {static_cast<std::uint16_t>((s.origin_x & 255) * 256),
+          static_cast<std::uint16_t>((s.origin_y & 255) * 256)};
+}
 
 // pixman: the 256x256 texture repeated, sampled nearest through gyrate4's
-// frame matrix (destination pixel to texel, 16.16), into 320x200.
+// frame matrix (destination pixel to texel, 16.16), into 320x200, at the
+// same angles as BM_Gyrate4DrawFrame.
 template <pixman_format_code_t format>
 void BM_PixmanSameFrame(benchmark::State& state) {
+  const auto angle = static_cast<std::uint8_t>(state.range(0));
   const int bytes_per_pixel = PIXMAN_FORMAT_BPP(format) / 8;
   set_up_gyrate4();
-  const gyrate4::Steps steps = gyrate4::frame_geometry(1);
+  gyrate4::set_up_phase1_frame(angle, 0.0);
+  const gyrate4::Steps steps = gyrate4::frame_geometry(angle);
+  const Start start = walk_start();
   const std::uint8_t* texture = support::block_bytes(gyrate4::state().texture, 65536);
 
   std::vector<std::uint32_t> src_pixels(256 * 256 * bytes_per_pixel / 4 + 1);
@@ -155,10 +176,10 @@ void BM_PixmanSameFrame(benchmark::State& state) {
   pixman_transform_init_identity(&m);
   m.matrix[0][0] = steps.du_pixel * 256;
   m.matrix[0][1] = steps.du_row * 256;
-  m.matrix[0][2] = 0xB900 * 256 - (steps.du_pixel + steps.du_row) * 128 + 1;
+  m.matrix[0][2] = start.u * 256 - (steps.du_pixel + steps.du_row) * 128 + 1;
   m.matrix[1][0] = steps.dv_pixel * 256;
   m.matrix[1][1] = steps.dv_row * 256;
-  m.matrix[1][2] = 0x0B00 * 256 - (steps.dv_pixel + steps.dv_row) * 128 + 1;
+  m.matrix[1][2] = start.v * 256 - (steps.dv_pixel + steps.dv_row) * 128 + 1;
   pixman_image_set_transform(src, &m);
   pixman_image_set_filter(src, PIXMAN_FILTER_NEAREST, nullptr, 0);
   pixman_image_set_repeat(src, PIXMAN_REPEAT_NORMAL);
@@ -168,7 +189,7 @@ void BM_PixmanSameFrame(benchmark::State& state) {
   }
   // How much of pixman's frame is gyrate4's (texel for texel).
   std::vector<std::uint8_t> ours(64000);
-  gyrate4::walk_frame_reference(texture, ours.data(), 0xB900, 0x0B00, steps);
+  gyrate4::walk_frame_reference(texture, ours.data(), start.u, start.v, steps);
   const auto* dst_bytes = reinterpret_cast<const std::uint8_t*>(dst_pixels.data());
   int same = 0;
   for (int i = 0; i < 64000; ++i) same += dst_bytes[i * bytes_per_pixel] == ours[i];
@@ -177,7 +198,15 @@ void BM_PixmanSameFrame(benchmark::State& state) {
   pixman_image_unref(dst);
   per_pixel(state);
 }
-BENCHMARK(BM_PixmanSameFrame<PIXMAN_a8r8g8b8>)->Name("BM_PixmanSameFrame/a8r8g8b8");
-BENCHMARK(BM_PixmanSameFrame<PIXMAN_a8>)->Name("BM_PixmanSameFrame/a8");
+BENCHMARK(BM_PixmanSameFrame<PIXMAN_a8r8g8b8>)
+    ->Name("BM_PixmanSameFrame/a8r8g8b8")
+    ->ArgName("angle")
+    ->Arg(1)
+    ->Arg(191);
+BENCHMARK(BM_PixmanSameFrame<PIXMAN_a8>)
+    ->Name("BM_PixmanSameFrame/a8")
+    ->ArgName("angle")
+    ->Arg(1)
+    ->Arg(191);
 
 }  // namespace

@@ -1,11 +1,15 @@
 // One frame of ripples and of wobbler1 on the sample picture, everything but
-// the retrace wait and the copy to the screen (the memcpy floor measures that).
+// the retrace wait and the copy to the screen (the memcpy floor measures that),
+// each against its plain form: the frame exactly as stated, in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 
 #include "bench/sample_blocks.h"
+#include "programs/ripples/drawing.h"
 #include "programs/ripples/ripples.h"
+#include "programs/wobbler1/margins.h"
+#include "programs/wobbler1/squeeze.h"
 #include "programs/wobbler1/wobbler1.h"
 #include "support/memblock.h"
 #include "support/pcx.h"
@@ -35,6 +39,23 @@ void squeeze_passes() {
   for (int x = 0; x < 320; ++x) wobbler1::squeeze_column(x);
 }
 
+// wobbler1's frame as stated: the phase on by 5, every margin worked out
+// afresh, every sample stepped and rounded by the library.
+void plain_wobbler_frame() {
+  wobbler1::State& s = wobbler1::state();
+  s.wobble_phase = static_cast<std::uint16_t>(s.wobble_phase + 5);
+  wobbler1::Margins m;
+  wobbler1::margins_reference(s.wobble_phase, m);
+  const std::uint8_t* picture = support::block_bytes(s.picture, support::kPictureBytes);
+  std::uint8_t* squeezed = support::segment_bytes(s.squeeze_buffer, support::kScreenBytes);
+  std::uint8_t* screen = support::segment_bytes(s.screen_buffer, support::kScreenBytes);
+  for (int y = 0; y < 200; ++y)
+    wobbler1::squeeze_line_reference(picture + 320 * y, squeezed + 320 * y, 1, 320, m.left[y],
+                                     m.right[y]);
+  for (int x = 0; x < 320; ++x)
+    wobbler1::squeeze_line_reference(squeezed + x, screen + x, 320, 200, m.top[x], m.bottom[x]);
+}
+
 }  // namespace
 
 static void BM_RipplesFrame(benchmark::State& state) {
@@ -48,16 +69,39 @@ static void BM_RipplesFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_RipplesFrame);
 
-static void BM_RipplesDrawOnly(benchmark::State& state) {
+static void BM_RipplesFramePlain(benchmark::State& state) {
   prepare_ripples_frame();
-  ripples::build_wave_table();
+  const ripples::State& s = ripples::state();
   for (auto _ : state) {
-    ripples::draw_ripples();
+    ripples::build_wave_table();
+    ripples::ripple_pass_reference(
+        support::block_bytes(s.picture, support::kPictureBytes),
+        support::segment_bytes(s.distance_table, ripples::kDistanceTableBytes), s.wave_table.data(),
+        support::segment_bytes(s.screen_buffer, support::kScreenBytes));
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * 64000);
 }
-BENCHMARK(BM_RipplesDrawOnly);
+BENCHMARK(BM_RipplesFramePlain);
+
+// Each form of the pass on its own, at the first frame's wave.
+template <void (*Pass)(const std::uint8_t*, const std::uint8_t*, const std::int16_t*,
+                       std::uint8_t*)>
+void BM_RipplesPass(benchmark::State& state) {
+  prepare_ripples_frame();
+  ripples::build_wave_table();
+  const ripples::State& s = ripples::state();
+  for (auto _ : state) {
+    Pass(support::block_bytes(s.picture, support::kPictureBytes),
+         support::segment_bytes(s.distance_table, ripples::kDistanceTableBytes),
+         s.wave_table.data(), support::segment_bytes(s.screen_buffer, support::kScreenBytes));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * 64000);
+}
+BENCHMARK(BM_RipplesPass<ripples::ripple_pass_reference>)->Name("BM_RipplesPass/reference");
+BENCHMARK(BM_RipplesPass<ripples::ripple_pass_portable>)->Name("BM_RipplesPass/portable");
+BENCHMARK(BM_RipplesPass<ripples::ripple_pass_avx2>)->Name("BM_RipplesPass/avx2");
 
 static void BM_WobblerFrame(benchmark::State& state) {
   prepare_wobbler_frame();
@@ -69,6 +113,16 @@ static void BM_WobblerFrame(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * 64000);
 }
 BENCHMARK(BM_WobblerFrame);
+
+static void BM_WobblerFramePlain(benchmark::State& state) {
+  prepare_wobbler_frame();
+  for (auto _ : state) {
+    plain_wobbler_frame();
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * 64000);
+}
+BENCHMARK(BM_WobblerFramePlain);
 
 static void BM_WobblerMarginsOnly(benchmark::State& state) {
   prepare_wobbler_frame();

@@ -168,6 +168,22 @@ TEST(Gyrate4Walk, CoordinatesWrapModulo65536WithNoTest) {
   }
 }
 
+// Rows along the texture's last row, through its last texels and on to its
+// first: nothing is read past the texture's end (the sanitizer build sees
+// any such read), and every texel is the stated one.
+TEST(Gyrate4Walk, RowsAlongTheLastTexelsStayInsideTheTexture) {
+  const auto texture = test_texture();
+  std::vector<std::uint8_t> expected(64000), actual(64000);
+  for (const Steps steps :
+       {Steps{0x100, 0, 0, 0}, Steps{0x1A0, 0, 0x10, 0}, Steps{-0x100, 0, 0, 0}}) {
+    gyrate4::walk_frame_reference(texture.data(), expected.data(), 0xF000, 0xFF00, steps);
+    for (auto form : fast_forms()) {
+      form(texture.data(), actual.data(), 0xF000, 0xFF00, steps);
+      ASSERT_EQ(actual, expected) << "du_pixel " << steps.du_pixel;
+    }
+  }
+}
+
 TEST(Gyrate4Walk, EveryFormDrawsTheSameFrames) {
   const auto texture = test_texture();
   std::vector<std::uint8_t> expected(64000), actual(64000);
@@ -182,6 +198,34 @@ TEST(Gyrate4Walk, EveryFormDrawsTheSameFrames) {
       form(texture.data(), actual.data(), u, v, steps);
       ASSERT_EQ(actual, expected) << "steps " << steps.du_pixel << " " << steps.dv_pixel << " "
                                   << steps.du_row << " " << steps.dv_row;
+    }
+  }
+}
+
+// The frames the program draws: every angle of both phases, at the zoom's
+// extremes (wave at a quarter and three quarters of a swing) and between.
+TEST_F(Gyrate4Test, EveryFormDrawsEveryAngleOfBothPhases) {
+  const auto texture = test_texture();
+  std::vector<std::uint8_t> expected(64000), actual(64000);
+  const auto& s = gyrate4::state();
+  for (const double wave : {0.0, 1.5707963, 3.0, 4.712389}) {
+    for (int phase = 1; phase <= 2; ++phase) {
+      for (int angle = 0; angle < 256; ++angle) {
+        const auto a = static_cast<std::uint8_t>(angle);
+        if (phase == 1)
+          gyrate4::set_up_phase1_frame(a, wave);
+        else
+          gyrate4::set_up_phase2_frame(a, wave);
+        const Steps steps = gyrate4::frame_geometry(a);
+        const auto u = static_cast<std::uint16_t>((s.origin_x & 255) * 256);
+        const auto v = static_cast<std::uint16_t>((s.origin_y & 255) * 256);
+        gyrate4::walk_frame_reference(texture.data(), expected.data(), u, v, steps);
+        for (auto form : fast_forms()) {
+          form(texture.data(), actual.data(), u, v, steps);
+          ASSERT_EQ(actual, expected)
+              << "phase " << phase << " angle " << angle << " wave " << wave;
+        }
+      }
     }
   }
 }

@@ -1,16 +1,22 @@
 // The frame loop: colours first (during the retrace), then the picture.
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "platform/machine.h"
+#include "programs/plasma/play.h"
 #include "programs/plasma/plasma.h"
 #include "support/keyboard.h"
+#include "support/cpu.h"
 #include "support/screen.h"
 
 namespace plasma {
 
 namespace {
+// The machine's words are stored low byte first, as the host's are.
+static_assert(std::endian::native == std::endian::little);
 constexpr int kColoursPerFrame = 255;
 constexpr int kGroupsPerRow = kPictureWidth / 4;
 constexpr std::uint32_t kWindowRecordBytes = 4;
@@ -44,15 +50,48 @@ const std::uint8_t* window_row(std::uint16_t map_segment, std::uint16_t start,
   return spare.data();
 }
 
+// Where neither window's rows run past offset FFFFh and the map's rows do
+// not run past segment FFFFh, both windows are plain runs of memory 512
+// bytes a row: one pointer each for the whole picture, and rows whose 32-bit
+// sums the compiler turns into vector additions.
+bool windows_are_plain(std::uint16_t map_segment, std::uint16_t first, std::uint16_t second) {
+  const std::uint32_t last_row_segment = std::uint32_t{map_segment} + 32 * (kPictureRows - 1);
+  const std::uint32_t last_byte = last_row_segment * 16 + std::max(first, second) + kPictureWidth;
+  return first <= 0x10000 - kPictureWidth && second <= 0x10000 - kPictureWidth &&
+         last_row_segment <= 0xFFFF && last_byte <= pc::kAddressSpaceBytes;
+}
+
+[[gnu::always_inline]] inline void sum_plain_windows(std::uint16_t map_segment,
+                                                     std::uint16_t first, std::uint16_t second,
+                                                     std::uint8_t* screen) {
+  constexpr std::uint32_t kSpan = kMapStride * (kPictureRows - 1) + kPictureWidth;
+  const std::uint8_t* a = support::block_bytes({map_segment, first}, kSpan);
+  const std::uint8_t* b = support::block_bytes({map_segment, second}, kSpan);
+  std::uint8_t* out = screen + kPictureLeft;
+  for (int r = 0; r < kPictureRows; ++r) {
+    for (int g = 0; g < kGroupsPerRow; ++g) {
+      std::uint32_t x, y;
+      std::memcpy(&x, a + 4 * g, 4);
+      std::memcpy(&y, b + 4 * g, 4);
+      x += y;
+      std::memcpy(out + 4 * g, &x, 4);
+    }
+    a += kMapStride;
+    b += kMapStride;
+    out += support::kScreenWidth;
+  }
+}
+}  // namespace
+
 // Row r of the picture: each group of four pixels is one 32-bit sum, so a
 // pixel's carry goes into the pixel to its right and the group's last carry
 // is lost.
-void draw_frame(std::uint16_t first, std::uint16_t second) {
-  std::uint8_t* screen = pc::machine().video_memory();
+void sum_windows_reference(std::uint16_t map_segment, std::uint16_t first, std::uint16_t second,
+                           std::uint8_t* screen) {
   std::array<std::uint8_t, kPictureWidth> spare_a{}, spare_b{};
   for (int r = 0; r < kPictureRows; ++r) {
     // A map row is 512 bytes, 32 paragraphs: the next row is 32 segments on.
-    auto row_segment = static_cast<std::uint16_t>(state().plasma_map.segment + 32 * r);
+    auto row_segment = static_cast<std::uint16_t>(map_segment + 32 * r);
     const std::uint8_t* a = window_row(row_segment, first, spare_a);
     const std::uint8_t* b = window_row(row_segment, second, spare_b);
     std::uint8_t* out = screen + 320 * r + kPictureLeft;
@@ -65,7 +104,38 @@ void draw_frame(std::uint16_t first, std::uint16_t second) {
     }
   }
 }
-}  // namespace
+
+void sum_windows_portable(std::uint16_t map_segment, std::uint16_t first, std::uint16_t second,
+                          std::uint8_t* screen) {
+  if (windows_are_plain(map_segment, first, second))
+    sum_plain_windows(map_segment, first, second, screen);
+  else
+    sum_windows_reference(map_segment, first, second, screen);
+}
+
+#if defined(__x86_64__)
+// The same loop in vectors twice as wide as the build's baseline ones.
+[[gnu::target("avx2")]] void sum_windows_avx2(std::uint16_t map_segment, std::uint16_t first,
+                                               std::uint16_t second, std::uint8_t* screen) {
+  if (windows_are_plain(map_segment, first, second))
+    sum_plain_windows(map_segment, first, second, screen);
+  else
+    sum_windows_reference(map_segment, first, second, screen);
+}
+#else
+void sum_windows_avx2(std::uint16_t map_segment, std::uint16_t first, std::uint16_t second,
+                      std::uint8_t* screen) {
+  sum_windows_portable(map_segment, first, second, screen);
+}
+#endif
+
+void sum_windows(std::uint16_t map_segment, std::uint16_t first, std::uint16_t second,
+                 std::uint8_t* screen) {
+  if (support::cpu_has_avx2())
+    sum_windows_avx2(map_segment, first, second, screen);
+  else
+    sum_windows_portable(map_segment, first, second, screen);
+}
 
 void play_plasma() {
   State& s = state();
@@ -79,7 +149,8 @@ void play_plasma() {
     const std::uint8_t* record = windows + kWindowRecordBytes * s.frame_index;
     auto a = static_cast<std::uint16_t>(record[0] | record[1] << 8);
     auto b = static_cast<std::uint16_t>(record[2] | record[3] << 8);
-    draw_frame(a, static_cast<std::uint16_t>(a + b + 4));
+    sum_windows(s.plasma_map.segment, a, static_cast<std::uint16_t>(a + b + 4),
+                pc::machine().video_memory());
     if (++s.frame_index >= kFrameCount) s.frame_index = 0;
     if (support::console_input_ready()) return;
   }

@@ -1,21 +1,33 @@
 // The two resampling passes. Each writes every byte of its target exactly
 // once (margin + samples + margin = the row's or column's length), so
 // neither buffer needs clearing.
-#include <cmath>
+#include "programs/wobbler1/squeeze.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "programs/wobbler1/rounding.h"
 #include "programs/wobbler1/wobbler1.h"
+#include "support/cpu.h"
 #include "support/pcx.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace wobbler1 {
 
 namespace {
+
 // Where the next output byte goes; moves on by its stride after each byte.
 class Cursor {
  public:
-  Cursor(std::uint8_t* buffer, std::uint32_t start, std::uint32_t stride)
-      : buffer_(buffer), at_(start), stride_(stride) {}
+  Cursor(std::uint8_t* at, std::ptrdiff_t stride) : at_(at), stride_(stride) {}
   void put(std::uint8_t value) {
-    buffer_[at_] = value;
+    *at_ = value;
     at_ += stride_;
   }
   void blank(int count) {
@@ -23,49 +35,245 @@ class Cursor {
   }
 
  private:
-  std::uint8_t* buffer_;
-  std::uint32_t at_;
-  std::uint32_t stride_;
+  std::uint8_t* at_;
+  std::ptrdiff_t stride_;
 };
 
-// Halves round away from zero.
-int nearest(Real pos) { return static_cast<int>(std::round(pos)); }
+// The place of each sample of a line of `length` keeping `count` samples:
+// the stated stepping, the position accumulated by repeated addition, never
+// recomputed from k.
+template <typename Round, typename Use>
+void for_each_place(int length, int count, Round round, Use&& use) {
+  const Real step = Real(length) / Real(count);
+  Real pos = 0.0;
+  for (int k = 0; k < count; ++k) {
+    use(static_cast<int>(round(pos)));
+    pos = pos + step;
+  }
+}
+
+// The two roundings, as types so that each inlines where it is used.
+struct LibraryRound {
+  Real operator()(Real pos) const { return std::round(pos); }
+};
+struct InlineRound {
+  Real operator()(Real pos) const { return round_half_away(pos); }
+};
+
+// The places depend only on the line's length and its count of samples, and
+// the margins keep every count within 80 of the length: each such count's
+// places, worked out once. A line's samples are then look-ups.
+constexpr int kMostMarginBytes = 80;
+
+// A row's samples can also be gathered 8 at a time: with a step below 2
+// the 8 places lie within 16 bytes, so one 16-byte load from `base` and one
+// byte shuffle by `pick` (place - base) deliver them. The last group starts
+// 8 samples before the end, overlapping the one before it, so that no
+// group writes past the samples.
+constexpr int kGroup = 8;
+struct SampleGroup {
+  alignas(16) std::uint8_t pick[16];
+  std::uint16_t base;
+};
+
+struct Plan {
+  std::vector<std::uint16_t> places;
+  std::vector<std::uint16_t> column_offsets;  // place * 320, for lines down a column
+  std::vector<SampleGroup> groups;
+};
+
+int group_start(int g, int count) { return std::min(g * kGroup, count - kGroup); }
+
+Plan plan_for(int length, int count) {
+  Plan plan;
+  plan.places.reserve(static_cast<std::size_t>(count));
+  for_each_place(length, count, InlineRound{},
+                 [&](int place) { plan.places.push_back(static_cast<std::uint16_t>(place)); });
+  if (length == support::kScreenHeight)
+    for (const std::uint16_t place : plan.places)
+      plan.column_offsets.push_back(static_cast<std::uint16_t>(place * support::kScreenWidth));
+  for (int g = 0; g * kGroup < count; ++g) {
+    const int k0 = group_start(g, count);
+    SampleGroup group{};
+    group.base = static_cast<std::uint16_t>(std::min<int>(plan.places[k0], length - 16));
+    std::fill(std::begin(group.pick), std::end(group.pick), 0x80);  // 0x80 picks 0
+    for (int i = 0; i < kGroup; ++i)
+      group.pick[i] = static_cast<std::uint8_t>(plan.places[k0 + i] - group.base);
+    plan.groups.push_back(group);
+  }
+  return plan;
+}
+
+class PlanTable {
+ public:
+  explicit PlanTable(int length) : length_(length) {
+    for (int i = 0; i <= kMostMarginBytes; ++i)
+      by_count_[i] = plan_for(length, length - kMostMarginBytes + i);
+  }
+  // The plan for count samples, or null where the table has none.
+  const Plan* plan(int count) const {
+    const int i = count - (length_ - kMostMarginBytes);
+    return i >= 0 && i <= kMostMarginBytes ? &by_count_[i] : nullptr;
+  }
+
+ private:
+  int length_;
+  std::array<Plan, kMostMarginBytes + 1> by_count_;
+};
+
+// The plan for a line of the program's two lengths with margins that are
+// not negative, or null.
+const Plan* plan_for_line(int length, int first_margin, int second_margin) {
+  static const PlanTable rows(support::kScreenWidth), columns(support::kScreenHeight);
+  if (first_margin < 0 || second_margin < 0) return nullptr;
+  const int count = length - first_margin - second_margin;
+  if (length == support::kScreenWidth) return rows.plan(count);
+  if (length == support::kScreenHeight) return columns.plan(count);
+  return nullptr;
+}
+
+// The stated loop with the given rounding; the form for any line the tables
+// do not cover. The stride is a constant for the program's two (rows and
+// columns), so that a place becomes an address with a shift and an add.
+template <std::ptrdiff_t kStride, typename Round>
+void squeeze_stepping(const std::uint8_t* from, std::uint8_t* to, std::ptrdiff_t stride,
+                      int length, int first_margin, int second_margin) {
+  const std::ptrdiff_t step = kStride ? kStride : stride;
+  const int count = length - first_margin - second_margin;
+  Cursor out(to, step);
+  out.blank(first_margin);
+  for_each_place(length, count, Round{}, [&](int place) { out.put(from[place * step]); });
+  out.blank(second_margin);
+}
+
+template <typename Round>
+void squeeze_line_stepping(const std::uint8_t* from, std::uint8_t* to, std::ptrdiff_t stride,
+                           int length, int first_margin, int second_margin) {
+  if (stride == 1)
+    squeeze_stepping<1, Round>(from, to, stride, length, first_margin, second_margin);
+  else if (stride == support::kScreenWidth)
+    squeeze_stepping<support::kScreenWidth, Round>(from, to, stride, length, first_margin,
+                                                   second_margin);
+  else
+    squeeze_stepping<0, Round>(from, to, stride, length, first_margin, second_margin);
+}
+
+// Samples through the plan's places, one at a time. The stride is a
+// constant here for the program's two (rows and columns), so that a place
+// becomes an address with a shift and an add.
+template <std::ptrdiff_t kStride>
+void squeeze_by_places(const std::uint8_t* from, std::uint8_t* to, std::ptrdiff_t stride,
+                       int first_margin, int second_margin, const Plan& plan) {
+  const std::ptrdiff_t step = kStride ? kStride : stride;
+  for (int i = 0; i < first_margin; ++i, to += step) *to = 0;
+  for (const std::uint16_t place : plan.places) {
+    *to = from[place * step];
+    to += step;
+  }
+  for (int i = 0; i < second_margin; ++i, to += step) *to = 0;
+}
+
+// A column through the plan's offsets.
+void squeeze_column_by_offsets(const std::uint8_t* from, std::uint8_t* to, int first_margin,
+                               int second_margin, const Plan& plan) {
+  constexpr std::ptrdiff_t kStride = support::kScreenWidth;
+  for (int i = 0; i < first_margin; ++i, to += kStride) *to = 0;
+  for (const std::uint16_t offset : plan.column_offsets) {
+    *to = from[offset];
+    to += kStride;
+  }
+  for (int i = 0; i < second_margin; ++i, to += kStride) *to = 0;
+}
+
+void squeeze_line_by_places(const std::uint8_t* from, std::uint8_t* to, std::ptrdiff_t stride,
+                            int first_margin, int second_margin, const Plan& plan) {
+  if (stride == support::kScreenWidth && !plan.column_offsets.empty())
+    squeeze_column_by_offsets(from, to, first_margin, second_margin, plan);
+  else if (stride == 1)
+    squeeze_by_places<1>(from, to, stride, first_margin, second_margin, plan);
+  else if (stride == support::kScreenWidth)
+    squeeze_by_places<support::kScreenWidth>(from, to, stride, first_margin, second_margin, plan);
+  else
+    squeeze_by_places<0>(from, to, stride, first_margin, second_margin, plan);
+}
+
 }  // namespace
+
+void squeeze_line_reference(const std::uint8_t* from, std::uint8_t* to, std::ptrdiff_t stride,
+                            int length, int first_margin, int second_margin) {
+  squeeze_line_stepping<LibraryRound>(from, to, stride, length, first_margin, second_margin);
+}
+
+void squeeze_line_portable(const std::uint8_t* from, std::uint8_t* to, std::ptrdiff_t stride,
+                           int length, int first_margin, int second_margin) {
+  if (const Plan* plan = plan_for_line(length, first_margin, second_margin))
+    squeeze_line_by_places(from, to, stride, first_margin, second_margin, *plan);
+  else
+    squeeze_line_stepping<InlineRound>(from, to, stride, length, first_margin, second_margin);
+}
+
+#if defined(__x86_64__)
+
+namespace {
+
+// A row (stride 1) through the plan's groups.
+[[gnu::target("avx2")]] void squeeze_row_by_groups(const std::uint8_t* from, std::uint8_t* to,
+                                                    int first_margin, int second_margin,
+                                                    const Plan& plan) {
+  const int count = static_cast<int>(plan.places.size());
+  std::memset(to, 0, static_cast<std::size_t>(first_margin));
+  std::uint8_t* samples = to + first_margin;
+  for (int g = 0; g < static_cast<int>(plan.groups.size()); ++g) {
+    const SampleGroup& group = plan.groups[g];
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + group.base));
+    const __m128i picked =
+        _mm_shuffle_epi8(bytes, _mm_load_si128(reinterpret_cast<const __m128i*>(group.pick)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(samples + group_start(g, count)), picked);
+  }
+  std::memset(samples + count, 0, static_cast<std::size_t>(second_margin));
+}
+
+}  // namespace
+
+[[gnu::target("avx2")]] void squeeze_line_avx2(const std::uint8_t* from, std::uint8_t* to,
+                                                std::ptrdiff_t stride, int length,
+                                                int first_margin, int second_margin) {
+  const Plan* plan = stride == 1 ? plan_for_line(length, first_margin, second_margin) : nullptr;
+  if (plan)
+    squeeze_row_by_groups(from, to, first_margin, second_margin, *plan);
+  else
+    squeeze_line_portable(from, to, stride, length, first_margin, second_margin);
+}
+
+#else
+
+void squeeze_line_avx2(const std::uint8_t* from, std::uint8_t* to, std::ptrdiff_t stride,
+                       int length, int first_margin, int second_margin) {
+  squeeze_line_portable(from, to, stride, length, first_margin, second_margin);
+}
+
+#endif
+
+void squeeze_line(const std::uint8_t* from, std::uint8_t* to, std::ptrdiff_t stride, int length,
+                  int first_margin, int second_margin) {
+  if (support::cpu_has_avx2())
+    squeeze_line_avx2(from, to, stride, length, first_margin, second_margin);
+  else
+    squeeze_line_portable(from, to, stride, length, first_margin, second_margin);
+}
 
 void squeeze_row(int y) {
   State& s = state();
-  const std::uint8_t* picture = support::block_bytes(s.picture, support::kPictureBytes);
-  const int left = s.left_margin[y];
-  const int last = 319 - s.right_margin[y];
-  const int width = last - left + 1;
-  const Real step = 320.0 / Real(width);
-  Real pos = 0.0;
-  Cursor out(support::segment_bytes(s.squeeze_buffer, support::kScreenBytes),
-             static_cast<std::uint32_t>(y * 320), 1);
-  out.blank(left);
-  for (int k = 0; k < width; ++k) {
-    out.put(picture[y * 320 + nearest(pos)]);
-    pos = pos + step;  // accumulated by repeated addition, never recomputed from k
-  }
-  out.blank(s.right_margin[y]);
+  squeeze_line(support::block_bytes(s.picture, support::kPictureBytes) + y * 320,
+               support::segment_bytes(s.squeeze_buffer, support::kScreenBytes) + y * 320, 1, 320,
+               s.left_margin[y], s.right_margin[y]);
 }
 
 void squeeze_column(int x) {
   State& s = state();
-  const std::uint8_t* squeezed = support::segment_bytes(s.squeeze_buffer, support::kScreenBytes);
-  const int top = s.top_margin[x];
-  const int last = 199 - s.bottom_margin[x];
-  const int height = last - top + 1;
-  const Real step = 200.0 / Real(height);
-  Real pos = 0.0;
-  Cursor out(support::segment_bytes(s.screen_buffer, support::kScreenBytes),
-             static_cast<std::uint32_t>(x), 320);
-  out.blank(top);
-  for (int k = 0; k < height; ++k) {
-    out.put(squeezed[nearest(pos) * 320 + x]);
-    pos = pos + step;
-  }
-  out.blank(s.bottom_margin[x]);
+  squeeze_line(support::segment_bytes(s.squeeze_buffer, support::kScreenBytes) + x,
+               support::segment_bytes(s.screen_buffer, support::kScreenBytes) + x, 320, 200,
+               s.top_margin[x], s.bottom_margin[x]);
 }
 
 }  // namespace wobbler1
