@@ -124,6 +124,14 @@ void Machine::port_out(std::uint16_t port, std::uint8_t value) {
   }
 }
 
+void Machine::port_out_bytes(std::uint16_t port, const std::uint8_t* bytes, std::size_t count) {
+  if (port == kDacDataPort) {
+    work().dac.write_data(bytes, count);
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i) port_out(port, bytes[i]);
+}
+
 std::uint8_t Machine::port_in(std::uint16_t port) {
   if (port == kInputStatusPort) return read_input_status();
   Devices& d = work();

@@ -115,6 +115,8 @@ class Machine {
 
   // --- Ports --------------------------------------------------------------------
   void port_out(std::uint16_t port, std::uint8_t value);
+  // count bytes to one port in a row: a block output (REP OUTSB).
+  void port_out_bytes(std::uint16_t port, const std::uint8_t* bytes, std::size_t count);
   std::uint8_t port_in(std::uint16_t port);
 
   // --- Keyboard -----------------------------------------------------------------

@@ -23,6 +23,16 @@ class VgaDac {
       ++entry_;  // wraps from 255 to 0
     }
   }
+  // count writes to 3C9h in a row (a block output), as fast as one copy.
+  void write_data(const std::uint8_t* values, std::size_t count) {
+    std::size_t at = std::size_t{entry_} * 3 + component_;
+    for (std::size_t i = 0; i < count; ++i) {
+      colours_[at] = values[i] & 0x3F;
+      if (++at == kDacBytes) at = 0;  // past entry 255 comes entry 0
+    }
+    entry_ = static_cast<std::uint8_t>(at / 3);
+    component_ = static_cast<std::uint8_t>(at % 3);
+  }
   // Every entry black, the index at entry 0: what a mode set leaves.
   void blacken() { *this = VgaDac{}; }
 

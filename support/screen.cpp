@@ -10,7 +10,7 @@ void init_graphics(const Palette& palette) {
   auto& m = pc::machine();
   m.bios_set_video_mode(pc::kGraphicsMode);
   m.port_out(pc::kDacWriteIndexPort, 0);
-  for (std::uint8_t value : palette) m.port_out(pc::kDacDataPort, value);
+  m.port_out_bytes(pc::kDacDataPort, palette.data(), palette.size());
 }
 
 void set_graphics_mode() { pc::machine().bios_set_video_mode(pc::kGraphicsMode); }
@@ -18,7 +18,7 @@ void set_graphics_mode() { pc::machine().bios_set_video_mode(pc::kGraphicsMode);
 void upload_colours(std::uint8_t first, int count, const std::uint8_t* source) {
   auto& m = pc::machine();
   m.port_out(pc::kDacWriteIndexPort, first);
-  for (int i = 0; i < count * 3; ++i) m.port_out(pc::kDacDataPort, source[i]);
+  m.port_out_bytes(pc::kDacDataPort, source, static_cast<std::size_t>(count) * 3);
 }
 
 void wait_retrace() {

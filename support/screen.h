@@ -9,11 +9,12 @@
 
 namespace support {
 
-// Mode 13h, then the whole palette to the DAC from entry 0.
+// Mode 13h, then the whole palette to the DAC from entry 0, in one block output.
 void init_graphics(const Palette& palette);
 // Mode 13h and nothing else.
 void set_graphics_mode();
-// count entries of three bytes from source into the DAC from entry first.
+// count entries of three bytes from source into the DAC from entry first,
+// in one block output after the index write.
 void upload_colours(std::uint8_t first, int count, const std::uint8_t* source);
 // Waits for the end of any retrace in progress, then for the next to begin.
 void wait_retrace();

@@ -1,10 +1,12 @@
 // The machine's parts on their own, without a machine around them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/interval_timer.h"
 #include "platform/retrace_clock.h"
+#include "platform/vga_dac.h"
 
 namespace {
 
@@ -56,6 +58,31 @@ TEST(IntervalTimerTest, TicksFallExactlyOnTheirDueDotsCountedFromTheDivisorWrite
   EXPECT_EQ(ticks, 1000);
   timer.deliver_ticks_until(due(1000) + 6 + 65535LL * pc::kDotClockHz / pc::kTimerInputHz);
   EXPECT_EQ(ticks, 1001);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VgaDacTest, ABlockOutputIsTheSameAsItsBytesOneByOne) {
+  // From every starting entry and component, across the wrap past entry 255.
+  std::vector<std::uint8_t> values(800);
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<std::uint8_t>(i * 37 + 5);
+  for (int start : {0, 1, 100, 254, 255})
+    for (int component = 0; component < 3; ++component)
+      for (std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{765}, std::size_t{768}, std::size_t{800}}) {
+        pc::VgaDac one_by_one, block;
+        for (pc::VgaDac* dac : {&one_by_one, &block}) {
+          dac->write_index(static_cast<std::uint8_t>(start));
+          for (int c = 0; c < component; ++c) dac->write_data(0x3F);
+        }
+        for (std::size_t i = 0; i < count; ++i) one_by_one.write_data(values[i]);
+        block.write_data(values.data(), count);
+        one_by_one.write_data(1);  // the position after the block
+        block.write_data(1);
+        EXPECT_TRUE(std::equal(one_by_one.colours(), one_by_one.colours() + pc::kDacBytes, block.colours()))
+            << start << " " << component << " " << count;
+      }
 }
 
 }  // namespace
