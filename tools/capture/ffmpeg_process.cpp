@@ -155,9 +155,11 @@ std::string FfmpegProcess::finish() {
   while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
   pid_ = -1;
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+  // At log level "error" whatever it says is an error, even after an exit
+  // code of 0 (which it gives after failing to write to some devices).
   std::string said = messages();
   if (!said.empty()) return "ffmpeg: " + said;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
   if (WIFSIGNALED(status)) return std::string("ffmpeg ended by ") + strsignal(WTERMSIG(status));
   return "ffmpeg failed with exit code " + std::to_string(WEXITSTATUS(status));
 }
@@ -171,10 +173,13 @@ std::string FfmpegProcess::messages() const {
     text.append(buffer, static_cast<std::size_t>(n));
     at += n;
   }
-  // The last line that says something.
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
-  std::size_t start = text.find_last_of("\r\n");
-  return start == std::string::npos ? text : text.substr(start + 1);
+  // The first line that says something: the cause; later ones are its consequences.
+  std::size_t start = text.find_first_not_of("\r\n ");
+  if (start == std::string::npos) return {};
+  std::size_t end = text.find_first_of("\r\n", start);
+  std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  while (!line.empty() && (line.back() == ' ' || line.back() == '-')) line.pop_back();
+  return line;
 }
 
 }  // namespace capture

@@ -18,6 +18,10 @@ namespace capture {
 std::string find_ffmpeg();
 
 // What a tool says when a video needs ffmpeg and there is none.
+// The name of the output that ffmpeg is given: its descriptor 3, through
+// /proc, so that it can rewind a file to put an index in front.
+inline constexpr const char* kFfmpegOutput = "/proc/self/fd/3";
+
 inline constexpr const char* kNoFfmpeg =
     "ffmpeg is not installed (the Debian package ffmpeg brings it)";
 
@@ -33,8 +37,8 @@ class FfmpegProcess {
 
   // Sends bytes to its standard input; false once it has stopped reading.
   bool send(std::span<const std::uint8_t> bytes);
-  // Ends its input and waits for it to end: "" when it exited with 0,
-  // otherwise the last line of its messages, or how it ended.
+  // Ends its input and waits for it to end: "" when it exited with 0 and
+  // said nothing, otherwise the first line it said, or how it ended.
   std::string finish();
 
  private:

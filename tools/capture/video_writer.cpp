@@ -98,8 +98,7 @@ std::vector<std::string> ffmpeg_arguments(VideoFormat format, VideoSize size, En
       break;
   }
   args.insert(args.end(), codec.begin(), codec.end());
-  // Descriptor 3 through /proc, so that ffmpeg can rewind a file to put the index in front.
-  args.insert(args.end(), {"-f", container, "-y", "/proc/self/fd/3"});
+  args.insert(args.end(), {"-f", container, "-y", kFfmpegOutput});
   return args;
 }
 
@@ -108,7 +107,12 @@ struct VideoWriter::Impl {
     pixels.resize(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height));
     scaler.set_target(size.width, size.height);
   }
-  [[noreturn]] void fail(const std::string& why) { throw std::runtime_error("cannot write " + file.path() + ": " + why); }
+  // ffmpeg's messages name its descriptor; the user knows the file by its name.
+  [[noreturn]] void fail(std::string why) {
+    const std::string output = kFfmpegOutput;
+    for (std::size_t at; (at = why.find(output)) != std::string::npos;) why.replace(at, output.size(), file.path());
+    throw std::runtime_error("cannot write " + file.path() + ": " + why);
+  }
 
   output_file::OutputFile file;
   VideoSize size;

@@ -1,0 +1,136 @@
+#include "tools/capture/window_recording.h"
+
+#include <cstdio>
+#include <iomanip>
+#include <ostream>
+#include <sstream>
+
+#include "tools/capture/ffmpeg_process.h"
+#include "tools/capture/image_files.h"
+#include "tools/capture/video_writer.h"
+#include "tools/output_file/output_file.h"
+
+namespace capture {
+
+namespace {
+// Numbers 0001..9999: the names sort in order.
+constexpr int kLastNumber = 9999;
+
+std::string leaf_of(const std::string& path) {
+  auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+}  // namespace
+
+WindowRecording::WindowRecording(std::string name, std::string folder, std::ostream& err,
+                                 std::function<std::string()> find_ffmpeg)
+    : name_(std::move(name)), folder_(std::move(folder)), err_(err), find_ffmpeg_(std::move(find_ffmpeg)) {}
+
+WindowRecording::~WindowRecording() {
+  if (recording_) stop_recording(shown_.shown_at + pc::kDotsPerRefresh);
+  finishing_.clear();  // each waits for its thread
+  for (std::thread& t : screenshots_) t.join();
+}
+
+void WindowRecording::frame_shown(const std::uint8_t* vram, const std::uint8_t* dac, pc::Dots at) {
+  std::copy(vram, vram + shown_.vram.size(), shown_.vram.begin());
+  std::copy(dac, dac + shown_.dac.size(), shown_.dac.begin());
+  ++shown_.number;
+  shown_.shown_at = at;
+  if (recording_) recording_->push(shown_);
+}
+
+std::function<std::string(int)> WindowRecording::series(const std::string& extension) const {
+  std::string stem = (folder_ == "." ? "" : folder_ + "/") + name_ + "-";
+  return [stem, extension](int n) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%04d", n);
+    return stem + number + extension;
+  };
+}
+
+void WindowRecording::claim(const std::string& hidden, const std::string& extension, const std::string& what) {
+  std::string why;
+  std::string got = output_file::claim_first_free(hidden, series(extension), kLastNumber, why);
+  say(got.empty() ? why : "wrote " + leaf_of(got) + what);
+}
+
+void WindowRecording::take_screenshot() {
+  if (shown_.number == 0) {
+    say("no frame shown yet, so no screenshot");
+    return;
+  }
+  // The PNG is written on a thread of its own: syncing it to disk can take a while.
+  screenshots_.emplace_back([this, frame = std::make_shared<Frame>(shown_)] {
+    std::string hidden = output_file::hidden_name(folder_, ".png");
+    try {
+      write_png(hidden, frame->vram.data(), frame->dac.data());
+    } catch (const std::exception& e) {
+      say(e.what());
+      return;
+    }
+    claim(hidden, ".png", "");
+  });
+}
+
+void WindowRecording::toggle_recording(pc::Dots now) {
+  if (recording_ && !recording_->failed())
+    stop_recording(now);
+  else
+    start_recording(now);
+}
+
+void WindowRecording::start_recording(pc::Dots now) {
+  stop_recording(now);  // one that failed: its line is out already
+  std::string ffmpeg = find_ffmpeg_();
+  const std::string extension = ffmpeg.empty() ? ".gif" : ".mp4";
+  if (ffmpeg.empty()) say(std::string(kNoFfmpeg) + ": recording a GIF instead");
+  recording_name_ = leaf_of(output_file::first_free_name(series(extension), kLastNumber));
+  if (recording_name_.empty()) recording_name_ = name_ + "-NNNN" + extension;  // the claim will say why
+  std::string hidden = output_file::hidden_name(folder_, extension);
+  auto open = [hidden, ffmpeg]() -> std::unique_ptr<FrameWriter> {
+    if (ffmpeg.empty()) return std::make_unique<FrameWriterOf<GifWriter>>(hidden);
+    return std::make_unique<FrameWriterOf<VideoWriter>>(hidden, VideoFormat::mp4, VideoSize{},
+                                                         EncoderPace::real_time, ffmpeg);
+  };
+  auto done = [this, hidden, extension](const BackgroundRecording::Outcome& outcome) {
+    if (!outcome.error.empty()) {
+      say(outcome.error);
+      return;
+    }
+    std::ostringstream what;
+    what << " (" << std::fixed << std::setprecision(1)
+         << static_cast<double>(outcome.end - outcome.first_shown) / pc::kDotClockHz << " s";
+    if (outcome.dropped > 0)
+      what << "; " << outcome.dropped << " of " << outcome.frames + outcome.dropped
+           << " frames dropped: the encoder fell behind, the frames before them stay on longer";
+    what << ")";
+    claim(hidden, extension, what.str());
+  };
+  recording_ = std::make_unique<BackgroundRecording>(open, done, kQueuedFrames);
+  // It starts with the frame on screen now.
+  Frame first = shown_;
+  first.shown_at = now;
+  recording_->push(first);
+}
+
+void WindowRecording::stop_recording(pc::Dots now) {
+  if (!recording_) return;
+  recording_->close(now);
+  // Done ones have nothing left to wait for.
+  std::erase_if(finishing_, [](const auto& r) { return r->done(); });
+  finishing_.push_back(std::move(recording_));
+  recording_name_.clear();
+}
+
+std::string WindowRecording::status() const {
+  if (!recording_ || recording_->failed()) return {};
+  return "recording " + recording_name_;
+}
+
+void WindowRecording::say(const std::string& line) {
+  std::lock_guard lock(err_mutex_);
+  err_ << name_ << ": " << line << "\n" << std::flush;
+}
+
+}  // namespace capture
