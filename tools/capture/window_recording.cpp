@@ -26,10 +26,30 @@ WindowRecording::WindowRecording(std::string name, std::string folder, std::ostr
                                  std::function<std::string()> find_ffmpeg)
     : name_(std::move(name)), folder_(std::move(folder)), err_(err), find_ffmpeg_(std::move(find_ffmpeg)) {}
 
+// Each frame it is given as a screenshot of its own.
+class WindowRecording::ScreenshotWriter : public FrameWriter {
+ public:
+  explicit ScreenshotWriter(WindowRecording& owner) : owner_(owner) {}
+  void add(const Frame& frame) override {
+    std::string hidden = output_file::hidden_name(owner_.folder_, ".png");
+    try {
+      write_png(hidden, frame.vram.data(), frame.dac.data());
+    } catch (const std::exception& e) {
+      owner_.say_failure(e.what(), hidden, output_file::first_free_name(owner_.series(".png"), kLastNumber));
+      return;
+    }
+    owner_.claim(hidden, ".png", "");
+  }
+  void finish(pc::Dots) override {}
+
+ private:
+  WindowRecording& owner_;
+};
+
 WindowRecording::~WindowRecording() {
   if (recording_) stop_recording(shown_.shown_at + pc::kDotsPerRefresh);
   finishing_.clear();  // each waits for its thread
-  for (std::thread& t : screenshots_) t.join();
+  screenshots_.reset();
 }
 
 void WindowRecording::frame_shown(const std::uint8_t* vram, const std::uint8_t* dac, pc::Dots at) {
@@ -60,17 +80,12 @@ void WindowRecording::take_screenshot() {
     say("no frame shown yet, so no screenshot");
     return;
   }
-  // The PNG is written on a thread of its own: syncing it to disk can take a while.
-  screenshots_.emplace_back([this, frame = std::make_shared<Frame>(shown_)] {
-    std::string hidden = output_file::hidden_name(folder_, ".png");
-    try {
-      write_png(hidden, frame->vram.data(), frame->dac.data());
-    } catch (const std::exception& e) {
-      say(e.what());
-      return;
-    }
-    claim(hidden, ".png", "");
-  });
+  // Written on a thread of its own: syncing a file to disk can take a while.
+  if (!screenshots_)
+    screenshots_ = std::make_unique<BackgroundRecording>(
+        [this] { return std::make_unique<ScreenshotWriter>(*this); }, [](const BackgroundRecording::Outcome&) {},
+        kQueuedFrames);
+  if (!screenshots_->push(shown_)) say("too many screenshots at once: this one is dropped");
 }
 
 void WindowRecording::toggle_recording(pc::Dots now) {
@@ -85,17 +100,18 @@ void WindowRecording::start_recording(pc::Dots now) {
   std::string ffmpeg = find_ffmpeg_();
   const std::string extension = ffmpeg.empty() ? ".gif" : ".mp4";
   if (ffmpeg.empty()) say(std::string(kNoFfmpeg) + ": recording a GIF instead");
-  recording_name_ = leaf_of(output_file::first_free_name(series(extension), kLastNumber));
-  if (recording_name_.empty()) recording_name_ = name_ + "-NNNN" + extension;  // the claim will say why
+  std::string expected = output_file::first_free_name(series(extension), kLastNumber);
+  if (expected.empty()) expected = series(extension)(kLastNumber);  // the claim will say why
+  recording_name_ = leaf_of(expected);
   std::string hidden = output_file::hidden_name(folder_, extension);
   auto open = [hidden, ffmpeg]() -> std::unique_ptr<FrameWriter> {
     if (ffmpeg.empty()) return std::make_unique<FrameWriterOf<GifWriter>>(hidden);
     return std::make_unique<FrameWriterOf<VideoWriter>>(hidden, VideoFormat::mp4, VideoSize{},
                                                          EncoderPace::real_time, ffmpeg);
   };
-  auto done = [this, hidden, extension](const BackgroundRecording::Outcome& outcome) {
+  auto done = [this, hidden, extension, expected](const BackgroundRecording::Outcome& outcome) {
     if (!outcome.error.empty()) {
-      say(outcome.error);
+      say_failure(outcome.error, hidden, expected);
       return;
     }
     std::ostringstream what;
@@ -126,6 +142,11 @@ void WindowRecording::stop_recording(pc::Dots now) {
 std::string WindowRecording::status() const {
   if (!recording_ || recording_->failed()) return {};
   return "recording " + recording_name_;
+}
+
+void WindowRecording::say_failure(std::string why, const std::string& hidden, const std::string& name) {
+  for (std::size_t at; (at = why.find(hidden)) != std::string::npos;) why.replace(at, hidden.size(), name);
+  say(why);
 }
 
 void WindowRecording::say(const std::string& line) {

@@ -16,7 +16,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/screen_recorder.h"
@@ -45,11 +44,14 @@ class WindowRecording : public pc::ScreenRecorder {
   static constexpr std::size_t kQueuedFrames = 64;
 
  private:
+  class ScreenshotWriter;
   void start_recording(pc::Dots now);
   // The file names NAME-0001.EXT, NAME-0002.EXT, ... in the folder.
   std::function<std::string(int)> series(const std::string& extension) const;
   // Moves a whole file from its hidden name to the first free one of its series.
   void claim(const std::string& hidden, const std::string& extension, const std::string& what);
+  // A failure's line, naming the file by the name it was to have.
+  void say_failure(std::string why, const std::string& hidden, const std::string& name);
   void say(const std::string& line);
 
   std::string name_, folder_;
@@ -60,7 +62,9 @@ class WindowRecording : public pc::ScreenRecorder {
   std::unique_ptr<BackgroundRecording> recording_;
   std::string recording_name_;  // the name the recording is expected to get
   std::vector<std::unique_ptr<BackgroundRecording>> finishing_;
-  std::vector<std::thread> screenshots_;
+  // Screenshots, one after the other on a thread of their own, so their
+  // numbers follow the order of the keys.
+  std::unique_ptr<BackgroundRecording> screenshots_;
 };
 
 }  // namespace capture
