@@ -194,13 +194,14 @@ TEST_F(OutputFileTest, ASeriesTakesTheFirstFreeNumberAndReplacesNothing) {
   testing_support::put_file(shot(1), "precious");
   fs::create_symlink("nowhere", shot(2));  // dangling: still taken
   fs::create_directory(shot(3));
-  EXPECT_EQ(output_file::first_free_name(shot, 9999), shot(4));
+  EXPECT_EQ(output_file::first_free_number(shot, 1, 9999), 4);
+  EXPECT_EQ(output_file::first_free_number(shot, 6, 9999), 6);
 
   std::string hidden = write_hidden("new");
   EXPECT_TRUE(hidden.starts_with("./.partial-") && hidden.ends_with(".png")) << hidden;
   EXPECT_NE(output_file::hidden_name(".", ".png"), output_file::hidden_name(".", ".png"));
   std::string why;
-  EXPECT_EQ(output_file::claim_first_free(hidden, shot, 9999, why), shot(4));
+  EXPECT_EQ(output_file::claim_first_free(hidden, shot, 1, 9999, why), shot(4));
   EXPECT_EQ(why, "");
   EXPECT_EQ(testing_support::file_bytes(shot(4)), bytes("new"));
   EXPECT_EQ(testing_support::file_bytes(shot(1)), bytes("precious"));
@@ -210,9 +211,9 @@ TEST_F(OutputFileTest, ASeriesTakesTheFirstFreeNumberAndReplacesNothing) {
 
   // Every name taken: the file goes, and the line says why.
   hidden = write_hidden("no room");
-  EXPECT_EQ(output_file::first_free_name(shot, 4), "");
-  EXPECT_EQ(output_file::claim_first_free(hidden, shot, 4, why), "");
-  EXPECT_EQ(why, "cannot write shot-0004.png: every name from shot-0001.png on is taken");
+  EXPECT_EQ(output_file::first_free_number(shot, 1, 4), 0);
+  EXPECT_EQ(output_file::claim_first_free(hidden, shot, 2, 4, why), "");
+  EXPECT_EQ(why, "cannot write shot-0004.png: every name from shot-0002.png on is taken");
   EXPECT_EQ(names_in(".").size(), 4u);
 }
 
@@ -225,7 +226,7 @@ TEST_F(OutputFileTest, WritersRacingForNumbersEachGetTheirOwn) {
       for (int i = 0; i < kEach; ++i) {
         std::string hidden = write_hidden(std::to_string(w) + "/" + std::to_string(i));
         std::string why;
-        got[w].push_back(output_file::claim_first_free(hidden, shot, 9999, why));
+        got[w].push_back(output_file::claim_first_free(hidden, shot, 1, 9999, why));
       }
     });
   for (std::thread& t : writers) t.join();

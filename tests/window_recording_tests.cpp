@@ -101,6 +101,32 @@ TEST_F(WindowRecordingTest, WithoutFfmpegARecordingIsAGifAndTheStatusNamesIt) {
   EXPECT_EQ(std::distance(fs::directory_iterator(scratch()), {}), 1) << "a temporary is left";
 }
 
+int gif_images(const std::string& path) {
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+  if (!gif) return -1;
+  int images = DGifSlurp(gif) == GIF_OK ? gif->ImageCount : -1;
+  DGifCloseFile(gif, &error);
+  return images;
+}
+
+// The second's name is the next number even while the first is still
+// being finished, and each file gets the name its title showed.
+TEST_F(WindowRecordingTest, ASecondRecordingStartedWhileTheFirstIsFinishingTakesTheNextNumber) {
+  {
+    auto r = recorder();
+    show(*r, frame_of(10, pc::refresh_start(1)));
+    r->toggle_recording(pc::refresh_start(1));
+    for (int k = 2; k <= 40; ++k) show(*r, frame_of(static_cast<std::uint8_t>(k), pc::refresh_start(k)));
+    r->toggle_recording(pc::refresh_start(41));
+    r->toggle_recording(pc::refresh_start(41));
+    EXPECT_EQ(r->status(), "recording probe-0002.gif");
+    r->toggle_recording(pc::refresh_start(42));
+  }
+  EXPECT_GT(gif_images(path("probe-0001.gif")), 1);
+  EXPECT_EQ(gif_images(path("probe-0002.gif")), 1);
+}
+
 TEST_F(WindowRecordingTest, AnMp4HasAFramePerRefreshFromTheKeyToTheKey) {
   if (capture::find_ffmpeg().empty()) GTEST_SKIP() << "ffmpeg is not installed";
   testing_support::put_file(scratch() / "probe-0001.mp4", "taken");

@@ -35,10 +35,11 @@ class WindowRecording::ScreenshotWriter : public FrameWriter {
     try {
       write_png(hidden, frame.vram.data(), frame.dac.data());
     } catch (const std::exception& e) {
-      owner_.say_failure(e.what(), hidden, output_file::first_free_name(owner_.series(".png"), kLastNumber));
+      int number = output_file::first_free_number(owner_.series(".png"), 1, kLastNumber);
+      owner_.say_failure(e.what(), hidden, owner_.series(".png")(std::max(number, 1)));
       return;
     }
-    owner_.claim(hidden, ".png", "");
+    owner_.claim(hidden, ".png", 1, "");
   }
   void finish(pc::Dots) override {}
 
@@ -69,9 +70,10 @@ std::function<std::string(int)> WindowRecording::series(const std::string& exten
   };
 }
 
-void WindowRecording::claim(const std::string& hidden, const std::string& extension, const std::string& what) {
+void WindowRecording::claim(const std::string& hidden, const std::string& extension, int first,
+                            const std::string& what) {
   std::string why;
-  std::string got = output_file::claim_first_free(hidden, series(extension), kLastNumber, why);
+  std::string got = output_file::claim_first_free(hidden, series(extension), first, kLastNumber, why);
   say(got.empty() ? why : "wrote " + leaf_of(got) + what);
 }
 
@@ -100,8 +102,8 @@ void WindowRecording::start_recording(pc::Dots now) {
   std::string ffmpeg = find_ffmpeg_();
   const std::string extension = ffmpeg.empty() ? ".gif" : ".mp4";
   if (ffmpeg.empty()) say(std::string(kNoFfmpeg) + ": recording a GIF instead");
-  std::string expected = output_file::first_free_name(series(extension), kLastNumber);
-  if (expected.empty()) expected = series(extension)(kLastNumber);  // the claim will say why
+  int number = reserve_number(extension);
+  std::string expected = series(extension)(number);
   recording_name_ = leaf_of(expected);
   std::string hidden = output_file::hidden_name(folder_, extension);
   auto open = [hidden, ffmpeg]() -> std::unique_ptr<FrameWriter> {
@@ -109,9 +111,10 @@ void WindowRecording::start_recording(pc::Dots now) {
     return std::make_unique<FrameWriterOf<VideoWriter>>(hidden, VideoFormat::mp4, VideoSize{},
                                                          EncoderPace::real_time, ffmpeg);
   };
-  auto done = [this, hidden, extension, expected](const BackgroundRecording::Outcome& outcome) {
+  auto done = [this, hidden, extension, expected, number](const BackgroundRecording::Outcome& outcome) {
     if (!outcome.error.empty()) {
       say_failure(outcome.error, hidden, expected);
+      release_number(extension, number);
       return;
     }
     std::ostringstream what;
@@ -121,13 +124,30 @@ void WindowRecording::start_recording(pc::Dots now) {
       what << "; " << outcome.dropped << " of " << outcome.frames + outcome.dropped
            << " frames dropped: the encoder fell behind, the frames before them stay on longer";
     what << ")";
-    claim(hidden, extension, what.str());
+    claim(hidden, extension, number, what.str());
+    release_number(extension, number);
   };
   recording_ = std::make_unique<BackgroundRecording>(open, done, kQueuedFrames);
   // It starts with the frame on screen now.
   Frame first = shown_;
   first.shown_at = now;
   recording_->push(first);
+}
+
+int WindowRecording::reserve_number(const std::string& extension) {
+  std::lock_guard lock(reserved_mutex_);
+  int n = 1;
+  while ((n = output_file::first_free_number(series(extension), n, kLastNumber)) != 0 &&
+         reserved_.count({extension, n}))
+    ++n;
+  if (n == 0) n = kLastNumber;  // all taken: the claim will say so
+  reserved_.insert({extension, n});
+  return n;
+}
+
+void WindowRecording::release_number(const std::string& extension, int number) {
+  std::lock_guard lock(reserved_mutex_);
+  reserved_.erase({extension, number});
 }
 
 void WindowRecording::stop_recording(pc::Dots now) {

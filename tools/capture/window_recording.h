@@ -15,6 +15,7 @@
 #include <iosfwd>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,8 +49,13 @@ class WindowRecording : public pc::ScreenRecorder {
   void start_recording(pc::Dots now);
   // The file names NAME-0001.EXT, NAME-0002.EXT, ... in the folder.
   std::function<std::string(int)> series(const std::string& extension) const;
-  // Moves a whole file from its hidden name to the first free one of its series.
-  void claim(const std::string& hidden, const std::string& extension, const std::string& what);
+  // Moves a whole file from its hidden name to the first free one of its
+  // series from number first on.
+  void claim(const std::string& hidden, const std::string& extension, int first, const std::string& what);
+  // The number a new recording expects: free on disk, and not expected by
+  // one that is still being finished. Kept until released.
+  int reserve_number(const std::string& extension);
+  void release_number(const std::string& extension, int number);
   // A failure's line, naming the file by the name it was to have.
   void say_failure(std::string why, const std::string& hidden, const std::string& name);
   void say(const std::string& line);
@@ -65,6 +71,8 @@ class WindowRecording : public pc::ScreenRecorder {
   // Screenshots, one after the other on a thread of their own, so their
   // numbers follow the order of the keys.
   std::unique_ptr<BackgroundRecording> screenshots_;
+  std::mutex reserved_mutex_;
+  std::set<std::pair<std::string, int>> reserved_;  // extension, number
 };
 
 }  // namespace capture

@@ -262,13 +262,12 @@ std::string hidden_name(const std::string& folder, const std::string& extension)
   return folder + "/" + kTemporaryPrefix + random_part() + extension;
 }
 
-std::string first_free_name(const std::function<std::string(int)>& name, int last) {
-  for (int n = 1; n <= last; ++n) {
+int first_free_number(const std::function<std::string(int)>& name, int first, int last) {
+  for (int n = first; n <= last; ++n) {
     struct stat st {};
-    std::string candidate = name(n);
-    if (::lstat(candidate.c_str(), &st) != 0 && errno == ENOENT) return candidate;
+    if (::lstat(name(n).c_str(), &st) != 0 && errno == ENOENT) return n;
   }
-  return {};
+  return 0;
 }
 
 namespace {
@@ -292,8 +291,8 @@ void sync_folder_of(const std::string& path) {
 }  // namespace
 
 std::string claim_first_free(const std::string& written, const std::function<std::string(int)>& name,
-                             int last, std::string& why) {
-  for (int n = 1; n <= last; ++n) {
+                             int first, int last, std::string& why) {
+  for (int n = first; n <= last; ++n) {
     std::string candidate = name(n);
     if (rename_without_replacing(written, candidate)) {
       sync_folder_of(candidate);
@@ -305,7 +304,7 @@ std::string claim_first_free(const std::string& written, const std::function<std
       return {};
     }
   }
-  why = "cannot write " + name(last) + ": every name from " + name(1) + " on is taken";
+  why = "cannot write " + name(last) + ": every name from " + name(first) + " on is taken";
   ::unlink(written.c_str());
   return {};
 }

@@ -96,14 +96,14 @@ bool is_standard_output(const std::string& path);
 //
 // A hidden name in folder, unguessable like a temporary's, ending in extension.
 std::string hidden_name(const std::string& folder, const std::string& extension);
-// The first of name(1), ..., name(last) that nothing stands under now (a file,
-// a folder, a link, even a dangling one), or "" when all are taken.
-std::string first_free_name(const std::function<std::string(int)>& name, int last);
-// Moves the file at written to the first of name(1), ..., name(last) that is
-// not taken, in the same folder. The name it now has; "" when it could not
-// be moved, with why ("cannot write NAME: why") filled in, and the file at
-// written removed.
+// The first of name(first), ..., name(last) that nothing stands under now
+// (a file, a folder, a link, even a dangling one), or 0 when all are taken.
+int first_free_number(const std::function<std::string(int)>& name, int first, int last);
+// Moves the file at written to the first of name(first), ..., name(last)
+// that is not taken, in the same folder. The name it now has; "" when it
+// could not be moved, with why ("cannot write NAME: why") filled in, and the
+// file at written removed.
 std::string claim_first_free(const std::string& written, const std::function<std::string(int)>& name,
-                             int last, std::string& why);
+                             int first, int last, std::string& why);
 
 }  // namespace output_file
