@@ -35,8 +35,6 @@
 #ifdef MODE13_E2E_GYRATE1_EXE
 #include <png.h>
 
-#include <regex>
-
 #include "programs/gyrate1/gyrate1.h"
 #include "tools/samples/samples_lib.h"
 #endif
@@ -564,6 +562,24 @@ class FrameFinder : public pc::HeadlessBackend {
   int shown_ = 0;
 };
 
+// Whether err is exactly one line per name, "gyrate1: wrote NAME (12.3 s)",
+// perhaps with dropped frames after the seconds ("(12.3 s; 5 of ...)").
+bool says_wrote(const std::string& err, const std::vector<std::string>& names) {
+  std::istringstream lines(err);
+  std::string line;
+  for (const std::string& name : names) {
+    if (!std::getline(lines, line)) return false;
+    const std::string start = "gyrate1: wrote " + name + " (";
+    if (!line.starts_with(start) || !line.ends_with(")")) return false;
+    std::string rest = line.substr(start.size());
+    std::size_t digits = rest.find_first_not_of("0123456789.");
+    if (digits == 0 || digits == std::string::npos || rest.compare(digits, 2, " s") != 0) return false;
+    char after = rest[digits + 2];
+    if (after != ')' && after != ';') return false;
+  }
+  return !std::getline(lines, line) && err.ends_with("\n");
+}
+
 class Gyrate1WindowTest : public WindowTest {
  protected:
   // The number of the frame of a headless run, among its first `limit`,
@@ -692,9 +708,7 @@ TEST_P(Gyrate1WindowTest, RecordingHotkeysMakePlayableVideosAndTheProgramGoesOn)
   EXPECT_EQ(child->wait_for_end(30s), 0);
   EXPECT_EQ(child->out(), "");
   std::string err = child->err();
-  EXPECT_TRUE(std::regex_match(err, std::regex("gyrate1: wrote gyrate1-0001\\.mp4 \\([0-9.]+ s[^)]*\\)\n"
-                                               "gyrate1: wrote gyrate1-0002\\.mp4 \\([0-9.]+ s[^)]*\\)\n")))
-      << err;
+  EXPECT_TRUE(says_wrote(err, {"gyrate1-0001.mp4", "gyrate1-0002.mp4"})) << err;
   for (const char* name : {"gyrate1-0001.mp4", "gyrate1-0002.mp4"}) expect_playable(dir_ / name);
 }
 
@@ -728,7 +742,7 @@ TEST_P(Gyrate1WindowTest, EndingTheProgramFinishesTheVideoUnderWay) {
       type_key(w, how);
     EXPECT_EQ(child->wait_for_end(30s), c.exit_code);
     std::string err = child->err();
-    EXPECT_TRUE(std::regex_match(err, std::regex("gyrate1: wrote gyrate1-0001\\.mp4 \\([0-9.]+ s[^)]*\\)\n"))) << err;
+    EXPECT_TRUE(says_wrote(err, {"gyrate1-0001.mp4"})) << err;
     expect_playable(folder / "gyrate1-0001.mp4");
   }
 }
