@@ -158,23 +158,32 @@ class Recorder : public pc::HeadlessBackend {
   }
 };
 
-std::vector<std::vector<Rgb>> headless_frames(const Subject& s, const fs::path& dir, int count) {
+// Runs s on the headless machine with host as its backend, for at most
+// count frames; returns what read takes from the host before the machine is
+// powered on again.
+template <typename Host, typename Read>
+auto run_headless(const Subject& s, const fs::path& dir, int count, std::unique_ptr<Host> host, Read read) {
   auto& m = pc::machine();
   m.power_on();
-  auto recorder = std::make_unique<Recorder>();
-  Recorder* r = recorder.get();
-  m.attach(std::move(recorder));
+  Host& h = *host;
+  m.attach(std::move(host));
   pc::InputScript script(m);
   script.after_wait(count, pc::InputEvent::stop_request(0));
   std::ostringstream console;
   m.set_console(&console);
   fs::path here = fs::current_path();
   fs::current_path(dir);
-  s.run({});
+  std::vector<std::string> args;
+  if (s.argument) args.push_back(s.argument);
+  s.run(args);
   fs::current_path(here);
-  auto frames = r->frames;
+  auto result = read(h);
   m.power_on();
-  return frames;
+  return result;
+}
+
+std::vector<std::vector<Rgb>> headless_frames(const Subject& s, const fs::path& dir, int count) {
+  return run_headless(s, dir, count, std::make_unique<Recorder>(), [](Recorder& r) { return r.frames; });
 }
 
 // --- The window, seen from the X server -----------------------------------------
@@ -271,6 +280,14 @@ class WindowTest : public ::testing::TestWithParam<Subject> {
   void type_key(Window w, const std::string& key) {
     xdotool({"windowfocus", std::to_string(w)});
     xdotool({"key", key});
+  }
+
+  // Space ends the program normally, having written nothing but err.
+  void end_with_space(Child& child, Window w, const std::string& err) {
+    type_key(w, "space");
+    EXPECT_EQ(child.wait_for_end(kEndTimeout), 0);
+    EXPECT_EQ(child.out(), "");
+    EXPECT_EQ(child.err(), err);
   }
 
   std::pair<int, int> size_of(Window w) {
@@ -408,11 +425,7 @@ TEST_P(WindowTest, ShowsTheHeadlessFramesAtEverySizeAndEndsOnAKey) {
     std::this_thread::sleep_for(300ms);
   }
   EXPECT_TRUE(child->running()) << "Alt+Enter reached the program";
-
-  type_key(w, "space");
-  EXPECT_EQ(child->wait_for_end(kEndTimeout), 0);
-  EXPECT_EQ(child->out(), "");
-  EXPECT_EQ(child->err(), "");
+  end_with_space(*child, w, "");
 }
 
 TEST_P(WindowTest, CloseButtonEndsWithExitCode0) {
@@ -585,22 +598,8 @@ class Gyrate1WindowTest : public WindowTest {
   // The number of the frame of a headless run, among its first `limit`,
   // that is exactly the picture; 0 when there is none.
   int headless_frame_like(const Rgb8& picture, int limit) {
-    auto& m = pc::machine();
-    m.power_on();
-    auto finder = std::make_unique<FrameFinder>(picture);
-    FrameFinder* f = finder.get();
-    m.attach(std::move(finder));
-    pc::InputScript script(m);
-    script.after_wait(limit, pc::InputEvent::stop_request(0));
-    std::ostringstream console;
-    m.set_console(&console);
-    fs::path here = fs::current_path();
-    fs::current_path(dir_);
-    kGyrate1.run({kGyrate1.argument});
-    fs::current_path(here);
-    int found = f->found;
-    m.power_on();
-    return found;
+    return run_headless(kGyrate1, dir_, limit, std::make_unique<FrameFinder>(picture),
+                        [](FrameFinder& f) { return f.found; });
   }
 
   std::string title_of(Window w) {
@@ -670,10 +669,7 @@ TEST_P(Gyrate1WindowTest, CtrlF5WritesTheFrameOnScreenAsCaptureSeesItAndTheProgr
     std::this_thread::sleep_for(200ms);
   }
   EXPECT_TRUE(child->running()) << "Ctrl+F5 reached the program";
-  type_key(w, "space");
-  EXPECT_EQ(child->wait_for_end(kEndTimeout), 0);
-  EXPECT_EQ(child->out(), "");
-  EXPECT_EQ(child->err(), "gyrate1: wrote gyrate1-0002.png\ngyrate1: wrote gyrate1-0003.png\n");
+  end_with_space(*child, w, "gyrate1: wrote gyrate1-0002.png\ngyrate1: wrote gyrate1-0003.png\n");
   EXPECT_EQ(e2e::read_text(dir_ / "gyrate1-0001.png"), "precious");
 
   // Each is one of the frames capture records, the second a later one.
