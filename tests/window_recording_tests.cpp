@@ -83,8 +83,9 @@ TEST_F(WindowRecordingTest, WithoutFfmpegARecordingIsAGifAndTheStatusNamesIt) {
     EXPECT_EQ(r->status(), "");
     r->toggle_recording(pc::refresh_start(1));
     EXPECT_EQ(r->status(), "recording probe-0001.gif");
-    // Fewer frames than the queue holds: none is dropped, however slow the writer.
-    for (int k = 2; k <= 40; ++k) show(*r, frame_of(static_cast<std::uint8_t>(k), pc::refresh_start(k)));
+    // Fewer frames than the queue holds: none is dropped, however slow the
+    // writer. Each has a palette of its own, never the first one's again.
+    for (int k = 2; k <= 40; ++k) show(*r, frame_of(static_cast<std::uint8_t>(10 + k), pc::refresh_start(k)));
     r->toggle_recording(pc::refresh_start(41));
     EXPECT_EQ(r->status(), "");
   }
@@ -117,7 +118,7 @@ TEST_F(WindowRecordingTest, ASecondRecordingStartedWhileTheFirstIsFinishingTakes
     auto r = recorder();
     show(*r, frame_of(10, pc::refresh_start(1)));
     r->toggle_recording(pc::refresh_start(1));
-    for (int k = 2; k <= 40; ++k) show(*r, frame_of(static_cast<std::uint8_t>(k), pc::refresh_start(k)));
+    for (int k = 2; k <= 40; ++k) show(*r, frame_of(static_cast<std::uint8_t>(10 + k), pc::refresh_start(k)));
     r->toggle_recording(pc::refresh_start(41));
     r->toggle_recording(pc::refresh_start(41));
     EXPECT_EQ(r->status(), "recording probe-0002.gif");
