@@ -195,17 +195,17 @@ TEST(BackgroundRecordingTest, AFullQueueDropsNewFramesAndTheRestArriveInOrder) {
     BackgroundRecording recording([&writer] { return std::move(writer); },
                                   [&outcome](const BackgroundRecording::Outcome& o) { outcome.set_value(o); }, 4);
     EXPECT_TRUE(recording.push(frame_of(1, 1)));
-    entered.wait();  // the writer holds frame 1; the queue is empty
-    for (pc::Dots t = 2; t <= 5; ++t) EXPECT_TRUE(recording.push(frame_of(1, t))) << t;
-    for (pc::Dots t = 6; t <= 8; ++t) EXPECT_FALSE(recording.push(frame_of(1, t))) << t;
+    entered.wait();  // the writer is on frame 1, which keeps its slot meanwhile
+    for (pc::Dots t = 2; t <= 4; ++t) EXPECT_TRUE(recording.push(frame_of(1, t))) << t;
+    for (pc::Dots t = 5; t <= 7; ++t) EXPECT_FALSE(recording.push(frame_of(1, t))) << t;
     slow.release.set_value();
     recording.close(100);
   }
-  EXPECT_EQ(seen, (std::vector<pc::Dots>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(seen, (std::vector<pc::Dots>{1, 2, 3, 4}));
   EXPECT_EQ(ended, 100);
   auto o = outcome.get_future().get();
   EXPECT_EQ(o.error, "");
-  EXPECT_EQ(o.frames, 5);
+  EXPECT_EQ(o.frames, 4);
   EXPECT_EQ(o.dropped, 3);
   EXPECT_EQ(o.first_shown, 1);
   EXPECT_EQ(o.end, 100);

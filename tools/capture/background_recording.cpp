@@ -53,27 +53,27 @@ void BackgroundRecording::run(Open open, Done done) {
   Outcome outcome;
   try {
     std::unique_ptr<FrameWriter> writer = open();
-    auto frame = std::make_unique<Frame>();
     for (;;) {
-      bool ended = false;
+      const Frame* next = nullptr;
       pc::Dots end = 0;
       {
         std::unique_lock lock(mutex_);
         ready_.wait(lock, [this] { return count_ > 0 || closed_; });
-        if (count_ == 0) {
-          ended = true;
+        if (count_ > 0)
+          next = &slots_[first_];
+        else
           end = end_;
-        } else {
-          *frame = slots_[first_];
-          first_ = (first_ + 1) % slots_.size();
-          --count_;
-        }
       }
-      if (ended) {
+      if (!next) {
         writer->finish(end);
         break;
       }
-      writer->add(*frame);
+      // The slot stays counted while it is written from, so push leaves it
+      // alone: the frame loop never waits for a copy.
+      writer->add(*next);
+      std::lock_guard lock(mutex_);
+      first_ = (first_ + 1) % slots_.size();
+      --count_;
     }
   } catch (const std::exception& e) {
     outcome.error = e.what();
