@@ -7,12 +7,16 @@
 #include "platform/machine.h"
 #include "platform/stop_signals.h"
 #include "platform/window_backend.h"
+#include "tools/capture/ffmpeg_process.h"
+#include "tools/capture/window_recording.h"
 
 namespace pc {
 
 int run_executable(const char* name, ProgramEntry run, int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  machine().attach(std::make_unique<WindowBackend>(name), Ticks::real_time);
+  // Screenshots and recordings go into the current folder.
+  auto recorder = std::make_unique<capture::WindowRecording>(name, ".", std::cerr, capture::find_ffmpeg);
+  machine().attach(std::make_unique<WindowBackend>(name, std::move(recorder)), Ticks::real_time);
   int code = run(args);  // an end from deep inside is already an exit code here
   std::cout.flush();
   // A stop request (close button, signal) decides the process's exit code.

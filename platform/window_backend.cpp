@@ -28,8 +28,8 @@ constexpr int kShowTimeoutSeconds = 5;
 bool is_enter(SDL_Scancode s) { return s == SDL_SCANCODE_RETURN || s == SDL_SCANCODE_KP_ENTER; }
 }  // namespace
 
-WindowBackend::WindowBackend(std::string title)
-    : title_(std::move(title)), epoch_(std::chrono::steady_clock::now()) {}
+WindowBackend::WindowBackend(std::string title, std::unique_ptr<ScreenRecorder> recorder)
+    : title_(std::move(title)), epoch_(std::chrono::steady_clock::now()), recorder_(std::move(recorder)) {}
 
 WindowBackend::~WindowBackend() {
   close_window();
@@ -83,22 +83,50 @@ void WindowBackend::open_window() {
   }
   SDL_StopTextInput();  // keys only: no input method
   have_frame_ = false;
+  shown_title_ = title_;
 }
 
 void WindowBackend::close_window() {
   if (!window_) return;
+  if (recorder_) recorder_->stop_recording(now());  // the program is leaving the screen
   SDL_DestroyWindow(window_);
   window_ = nullptr;
   if (staging_) SDL_FreeSurface(staging_);
   staging_ = nullptr;
   enter_swallowed_ = false;
+  f5_swallowed_ = false;
 }
 
 void WindowBackend::present(const std::uint8_t* vram, const std::uint8_t* dac) {
   std::memcpy(vram_.data(), vram, vram_.size());
   std::memcpy(dac_.data(), dac, dac_.size());
   have_frame_ = true;
+  if (recorder_) {
+    recorder_->frame_shown(vram, dac, now());
+    show_recording_in_title();  // a recording that failed leaves the title
+  }
   draw_last_frame();
+}
+
+bool WindowBackend::recording_hotkey(const SDL_KeyboardEvent& key) {
+  if (key.keysym.scancode != SDL_SCANCODE_F5 || !(key.keysym.mod & KMOD_CTRL)) return false;
+  if (recorder_ && !key.repeat) {
+    if (key.keysym.mod & (KMOD_ALT | KMOD_SHIFT))
+      recorder_->toggle_recording(now());
+    else
+      recorder_->take_screenshot();
+    show_recording_in_title();
+  }
+  f5_swallowed_ = true;
+  return true;
+}
+
+void WindowBackend::show_recording_in_title() {
+  std::string status = recorder_->status();
+  std::string title = status.empty() ? title_ : title_ + " - " + status;
+  if (title == shown_title_ || !window_) return;
+  SDL_SetWindowTitle(window_, title.c_str());
+  shown_title_ = title;
 }
 
 void WindowBackend::draw_last_frame() {
@@ -201,12 +229,17 @@ std::optional<InputEvent> WindowBackend::translate(const SDL_Event& event) {
         enter_swallowed_ = true;
         return std::nullopt;
       }
+      if (window_ && recording_hotkey(event.key)) return std::nullopt;
       return pc_key_event(key.scancode, key.mod, true);
     }
     case SDL_KEYUP: {
       const SDL_Keysym& key = event.key.keysym;
       if (enter_swallowed_ && is_enter(key.scancode)) {
         enter_swallowed_ = false;
+        return std::nullopt;
+      }
+      if (f5_swallowed_ && key.scancode == SDL_SCANCODE_F5) {
+        f5_swallowed_ = false;
         return std::nullopt;
       }
       return pc_key_event(key.scancode, key.mod, false);

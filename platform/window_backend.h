@@ -3,7 +3,10 @@
 // first sets mode 13h and closes when it goes back to text mode. Each
 // refresh, on the real clock at 70.086 Hz, shows video memory through the
 // DAC, fitted 4:3 and sharp at any window size. Keys become PC key events;
-// Alt+Enter toggles full screen and is not passed on. The close button,
+// Alt+Enter toggles full screen, Ctrl+F5 takes a screenshot and Ctrl+Alt+F5
+// (or Ctrl+Shift+F5, where the desktop keeps Ctrl+Alt+F5 for switching to
+// a text console) starts and stops a recording; none of them is passed on.
+// The title says when a recording is under way. The close button,
 // SIGINT and SIGTERM are stop requests (exit codes 0, 130, 143); after the
 // program's clean end, the executable ends by such a signal itself.
 
@@ -19,13 +22,16 @@
 #include "platform/backend.h"
 #include "platform/frame_scaler.h"
 #include "platform/hardware.h"
+#include "platform/screen_recorder.h"
 #include "platform/stop_signals.h"
 
 namespace pc {
 
 class WindowBackend : public Backend {
  public:
-  explicit WindowBackend(std::string title);
+  // recorder takes the screenshots and recordings of the hotkeys; none: the
+  // hotkeys do nothing (and still are not passed on).
+  explicit WindowBackend(std::string title, std::unique_ptr<ScreenRecorder> recorder = nullptr);
   ~WindowBackend() override;
   WindowBackend(const WindowBackend&) = delete;
   WindowBackend& operator=(const WindowBackend&) = delete;
@@ -44,6 +50,9 @@ class WindowBackend : public Backend {
   void open_window();
   void close_window();
   std::optional<InputEvent> translate(const SDL_Event& event);
+  // Ctrl+F5 and Ctrl+Alt+F5; true when the key was one of them.
+  bool recording_hotkey(const SDL_KeyboardEvent& key);
+  void show_recording_in_title();
   void draw_last_frame();
 
   std::string title_;
@@ -58,6 +67,9 @@ class WindowBackend : public Backend {
   std::array<std::uint8_t, kScreenBytes> vram_{};
   std::array<std::uint8_t, kDacBytes> dac_{};
   bool enter_swallowed_ = false;  // the Enter of Alt+Enter: its release is not passed on either
+  bool f5_swallowed_ = false;     // the F5 of a recording hotkey, likewise
+  std::unique_ptr<ScreenRecorder> recorder_;
+  std::string shown_title_;
   StopSignals signals_;  // caught while the window backend is attached
   CaughtSignalStop signal_stop_;
 };

@@ -366,7 +366,7 @@ TEST_F(CaptureTest, ExecutablePassesTheProgramsOutputAndExitCodeThrough) {
   EXPECT_EQ(run_capture_executable("--frames 9 --key 2:ctrl-break plasma"), 255);
   EXPECT_EQ(text_of("out.txt"), "");
   EXPECT_EQ(text_of("err.txt"), "capture: plasma: 2 frames recorded, exit code 255, "
-                                "nothing written (no --raw, --png or --gif)\n");
+                                "nothing written (no --raw, --png, --gif or --video)\n");
 
   fs::remove("plasma.dat");
   EXPECT_EQ(run_capture_executable("--gif a.gif plasma"), 1);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 #include "test_support.h"
 #include "tool_runs.h"
@@ -173,6 +174,73 @@ TEST_F(OutputFileTest, StandardOutputIsDashOrAnyNameForTheSameFile) {
   testing_support::put_file("plain", "");
   EXPECT_FALSE(output_file::is_standard_output("plain"));
   EXPECT_FALSE(output_file::is_standard_output("missing"));
+}
+
+// A numbered series: whole files only, under the first free number, and
+// nothing that stands under a number is ever replaced.
+std::string shot(int n) {
+  char name[32];
+  std::snprintf(name, sizeof name, "shot-%04d.png", n);
+  return name;
+}
+
+std::string write_hidden(const std::string& text) {
+  std::string hidden = output_file::hidden_name(".", ".png");
+  EXPECT_EQ(output_file::write_file_atomically(hidden, bytes(text)), "");
+  return hidden;
+}
+
+TEST_F(OutputFileTest, ASeriesTakesTheFirstFreeNumberAndReplacesNothing) {
+  testing_support::put_file(shot(1), "precious");
+  fs::create_symlink("nowhere", shot(2));  // dangling: still taken
+  fs::create_directory(shot(3));
+  EXPECT_EQ(output_file::first_free_number(shot, 1, 9999), 4);
+  EXPECT_EQ(output_file::first_free_number(shot, 6, 9999), 6);
+
+  std::string hidden = write_hidden("new");
+  EXPECT_TRUE(hidden.starts_with("./.partial-") && hidden.ends_with(".png")) << hidden;
+  EXPECT_NE(output_file::hidden_name(".", ".png"), output_file::hidden_name(".", ".png"));
+  std::string why;
+  EXPECT_EQ(output_file::claim_first_free(hidden, shot, 1, 9999, why), shot(4));
+  EXPECT_EQ(why, "");
+  EXPECT_EQ(testing_support::file_bytes(shot(4)), bytes("new"));
+  EXPECT_EQ(testing_support::file_bytes(shot(1)), bytes("precious"));
+  EXPECT_EQ(fs::read_symlink(shot(2)), "nowhere");
+  EXPECT_TRUE(fs::is_directory(shot(3)));
+  EXPECT_EQ(names_in("."), (std::set<std::string>{shot(1), shot(2), shot(3), shot(4)}));
+
+  // Every name taken: the file goes, and the line says why.
+  hidden = write_hidden("no room");
+  EXPECT_EQ(output_file::first_free_number(shot, 1, 4), 0);
+  EXPECT_EQ(output_file::claim_first_free(hidden, shot, 2, 4, why), "");
+  EXPECT_EQ(why, "cannot write shot-0004.png: every name from shot-0002.png on is taken");
+  EXPECT_EQ(names_in(".").size(), 4u);
+}
+
+TEST_F(OutputFileTest, WritersRacingForNumbersEachGetTheirOwn) {
+  constexpr int kWriters = 8, kEach = 25;
+  std::vector<std::thread> writers;
+  std::vector<std::vector<std::string>> got(kWriters);
+  for (int w = 0; w < kWriters; ++w)
+    writers.emplace_back([w, &got] {
+      for (int i = 0; i < kEach; ++i) {
+        std::string hidden = write_hidden(std::to_string(w) + "/" + std::to_string(i));
+        std::string why;
+        got[w].push_back(output_file::claim_first_free(hidden, shot, 1, 9999, why));
+      }
+    });
+  for (std::thread& t : writers) t.join();
+  std::set<std::string> names;
+  for (int w = 0; w < kWriters; ++w)
+    for (int i = 0; i < kEach; ++i) {
+      const std::string& name = got[w][i];
+      EXPECT_EQ(testing_support::file_bytes(name), bytes(std::to_string(w) + "/" + std::to_string(i))) << name;
+      names.insert(name);
+    }
+  std::set<std::string> expected;
+  for (int n = 1; n <= kWriters * kEach; ++n) expected.insert(shot(n));
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(names_in("."), expected);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 # The window end to end: real executables in a virtual X server (Xvfb), keys
 # typed with xdotool, the window's pixels read back and compared with the
 # headless machine's frames. Runs on window_probe, a program of the tests'
-# own, and on plasma when it is part of the build.
+# own, and on plasma when it is part of the build; the screenshot and
+# recording hotkeys on gyrate1.
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 set(window_e2e_dir ${CMAKE_CURRENT_LIST_DIR})
 
@@ -24,6 +25,12 @@ if(TARGET plasma_lib)
   target_link_libraries(window_e2e PRIVATE plasma_lib)
   target_compile_definitions(window_e2e PRIVATE MODE13_E2E_PLASMA_EXE="$<TARGET_FILE:plasma>")
   add_dependencies(window_e2e plasma)
+endif()
+if(TARGET gyrate1_lib)
+  find_package(PNG REQUIRED)
+  target_link_libraries(window_e2e PRIVATE gyrate1_lib samples_lib PNG::PNG)
+  target_compile_definitions(window_e2e PRIVATE MODE13_E2E_GYRATE1_EXE="$<TARGET_FILE:gyrate1>")
+  add_dependencies(window_e2e gyrate1)
 endif()
 gtest_discover_tests(window_e2e WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
                      DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 180)

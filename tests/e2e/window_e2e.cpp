@@ -32,11 +32,18 @@
 #ifdef MODE13_E2E_PLASMA_EXE
 #include "programs/plasma/plasma.h"
 #endif
+#ifdef MODE13_E2E_GYRATE1_EXE
+#include <png.h>
+
+#include "programs/gyrate1/gyrate1.h"
+#include "tools/samples/samples_lib.h"
+#endif
 
 // Last: Xlib's macros (None, Bool, Status) would clash with names above.
 #include "virtual_display.h"
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -93,6 +100,7 @@ struct Subject {
   // (or none), in a folder where nothing has been prepared.
   const char* early_argument;
   const char* early_line;
+  const char* argument = nullptr;  // what it is run with, if anything
 };
 
 void PrintTo(const Subject& s, std::ostream* os) { *os << s.name; }
@@ -150,23 +158,32 @@ class Recorder : public pc::HeadlessBackend {
   }
 };
 
-std::vector<std::vector<Rgb>> headless_frames(const Subject& s, const fs::path& dir, int count) {
+// Runs s on the headless machine with host as its backend, for at most
+// count frames; returns what read takes from the host before the machine is
+// powered on again.
+template <typename Host, typename Read>
+auto run_headless(const Subject& s, const fs::path& dir, int count, std::unique_ptr<Host> host, Read read) {
   auto& m = pc::machine();
   m.power_on();
-  auto recorder = std::make_unique<Recorder>();
-  Recorder* r = recorder.get();
-  m.attach(std::move(recorder));
+  Host& h = *host;
+  m.attach(std::move(host));
   pc::InputScript script(m);
   script.after_wait(count, pc::InputEvent::stop_request(0));
   std::ostringstream console;
   m.set_console(&console);
   fs::path here = fs::current_path();
   fs::current_path(dir);
-  s.run({});
+  std::vector<std::string> args;
+  if (s.argument) args.push_back(s.argument);
+  s.run(args);
   fs::current_path(here);
-  auto frames = r->frames;
+  auto result = read(h);
   m.power_on();
-  return frames;
+  return result;
+}
+
+std::vector<std::vector<Rgb>> headless_frames(const Subject& s, const fs::path& dir, int count) {
+  return run_headless(s, dir, count, std::make_unique<Recorder>(), [](Recorder& r) { return r.frames; });
 }
 
 // --- The window, seen from the X server -----------------------------------------
@@ -186,9 +203,10 @@ class WindowTest : public ::testing::TestWithParam<Subject> {
   static VirtualDisplay& display() { return VirtualDisplay::with(VirtualDisplay::Manager::openbox); }
   Display* x() { return display().x(); }
 
-  std::unique_ptr<Child> start() {
-    return std::make_unique<Child>(std::vector<std::string>{GetParam().executable}, dir_,
-                                   display().name());
+  std::unique_ptr<Child> start(const fs::path& folder = {}) {
+    std::vector<std::string> argv = {GetParam().executable};
+    if (GetParam().argument) argv.push_back(GetParam().argument);
+    return std::make_unique<Child>(argv, folder.empty() ? dir_ : folder, display().name());
   }
 
   // A shell that runs the program twice, saying "next" after each run.
@@ -262,6 +280,14 @@ class WindowTest : public ::testing::TestWithParam<Subject> {
   void type_key(Window w, const std::string& key) {
     xdotool({"windowfocus", std::to_string(w)});
     xdotool({"key", key});
+  }
+
+  // Space ends the program normally, having written nothing but err.
+  void end_with_space(Child& child, Window w, const std::string& err) {
+    type_key(w, "space");
+    EXPECT_EQ(child.wait_for_end(kEndTimeout), 0);
+    EXPECT_EQ(child.out(), "");
+    EXPECT_EQ(child.err(), err);
   }
 
   std::pair<int, int> size_of(Window w) {
@@ -399,11 +425,7 @@ TEST_P(WindowTest, ShowsTheHeadlessFramesAtEverySizeAndEndsOnAKey) {
     std::this_thread::sleep_for(300ms);
   }
   EXPECT_TRUE(child->running()) << "Alt+Enter reached the program";
-
-  type_key(w, "space");
-  EXPECT_EQ(child->wait_for_end(kEndTimeout), 0);
-  EXPECT_EQ(child->out(), "");
-  EXPECT_EQ(child->err(), "");
+  end_with_space(*child, w, "");
 }
 
 TEST_P(WindowTest, CloseButtonEndsWithExitCode0) {
@@ -509,5 +531,224 @@ TEST_P(WindowTest, LinesBeforeModeThirteenNeedNoDisplay) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, WindowTest, ::testing::ValuesIn(kSubjects),
                          [](const auto& info) { return std::string(info.param.name); });
+
+#ifdef MODE13_E2E_GYRATE1_EXE
+// --- The screenshot and recording hotkeys, on gyrate1 ------------------------------
+// gyrate1 ends on any key, so a hotkey that reached it would end it.
+
+void write_sample_pcx(const fs::path& dir) {
+  const std::vector<std::uint8_t> pcx = samples::encode_pcx(samples::sample_pcx_image());
+  std::ofstream(dir / "sample.pcx", std::ios::binary)
+      .write(reinterpret_cast<const char*>(pcx.data()), static_cast<std::streamsize>(pcx.size()));
+}
+
+const Subject kGyrate1 = {"gyrate1", gyrate1::run, MODE13_E2E_GYRATE1_EXE, write_sample_pcx, nullptr, "",
+                          "sample.pcx"};
+
+// A picture as 8-bit red, green, blue per pixel, top row first.
+using Rgb8 = std::vector<std::uint8_t>;
+
+Rgb8 png_pixels(const fs::path& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+  image.format = PNG_FORMAT_RGB;
+  Rgb8 pixels(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) || image.width != 320 || image.height != 200)
+    return {};
+  return pixels;
+}
+
+// Finds which of the frames the headless machine shows is the picture.
+class FrameFinder : public pc::HeadlessBackend {
+ public:
+  explicit FrameFinder(const Rgb8& picture) : picture_(picture) {}
+  int found = 0;  // the frame's number, from 1; 0 while none matches
+  void present(const std::uint8_t* vram, const std::uint8_t* dac) override {
+    ++shown_;
+    if (found) return;
+    for (int i = 0; i < 64000; ++i)
+      for (int c = 0; c < 3; ++c)
+        if (picture_[3 * i + c] != (dac[3 * vram[i] + c] * 255 + 31) / 63) return;
+    found = shown_;
+    pc::machine().request_stop(0);
+  }
+
+ private:
+  const Rgb8& picture_;
+  int shown_ = 0;
+};
+
+// Whether err is exactly one line per name, "gyrate1: wrote NAME (12.3 s)",
+// perhaps with dropped frames after the seconds ("(12.3 s; 5 of ...)").
+bool says_wrote(const std::string& err, const std::vector<std::string>& names) {
+  std::istringstream lines(err);
+  std::string line;
+  for (const std::string& name : names) {
+    if (!std::getline(lines, line)) return false;
+    const std::string start = "gyrate1: wrote " + name + " (";
+    if (!line.starts_with(start) || !line.ends_with(")")) return false;
+    std::string rest = line.substr(start.size());
+    std::size_t digits = rest.find_first_not_of("0123456789.");
+    if (digits == 0 || digits == std::string::npos || rest.compare(digits, 2, " s") != 0) return false;
+    char after = rest[digits + 2];
+    if (after != ')' && after != ';') return false;
+  }
+  return !std::getline(lines, line) && err.ends_with("\n");
+}
+
+class Gyrate1WindowTest : public WindowTest {
+ protected:
+  // The number of the frame of a headless run, among its first `limit`,
+  // that is exactly the picture; 0 when there is none.
+  int headless_frame_like(const Rgb8& picture, int limit) {
+    return run_headless(kGyrate1, dir_, limit, std::make_unique<FrameFinder>(picture),
+                        [](FrameFinder& f) { return f.found; });
+  }
+
+  std::string title_of(Window w) {
+    char* name = nullptr;
+    std::string title;
+    if (XFetchName(x(), w, &name) && name) {
+      title = name;
+      XFree(name);
+    }
+    return title;
+  }
+  bool wait_for_title(Window w, const std::string& title) {
+    for (int i = 0; i < 1000; ++i) {
+      if (title_of(w) == title) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    ADD_FAILURE() << "the title is \"" << title_of(w) << "\", not \"" << title << "\"";
+    return false;
+  }
+  static bool wait_for_file(const fs::path& path) {
+    for (int i = 0; i < 3000 && !fs::exists(path); ++i) std::this_thread::sleep_for(10ms);
+    return fs::exists(path);
+  }
+
+  // A recording from the first hotkey to the second, in the window of child.
+  void record(Window w, const std::string& keys, const std::string& name) {
+    type_key(w, keys);
+    wait_for_title(w, "gyrate1 - recording " + name);
+    std::this_thread::sleep_for(700ms);
+    type_key(w, keys);
+    wait_for_title(w, "gyrate1");
+  }
+
+  // A video that ffmpeg plays to its end without a word, at the VGA's rate.
+  static void expect_playable(const fs::path& video) {
+    SCOPED_TRACE(video.filename().string());
+    EXPECT_EQ(command_output({"ffprobe", "-v", "error", "-show_entries",
+                              "stream=codec_name,width,height,r_frame_rate", "-of", "default=nw=1",
+                              video.string()}),
+              "codec_name=h264\nwidth=1280\nheight=960\nr_frame_rate=125875/1796\n");
+    std::string frames = command_output({"ffprobe", "-v", "error", "-count_frames", "-show_entries",
+                                         "stream=nb_read_frames", "-of", "csv=p=0", video.string()});
+    EXPECT_GT(std::atoi(frames.c_str()), 1) << frames;
+    std::string line;
+    for (const auto& a : {"ffmpeg", "-v", "error", "-nostdin", "-i"}) line += std::string(a) + " ";
+    line += "'" + video.string() + "' -f null - 2>&1";
+    std::string said;
+    if (FILE* p = popen(line.c_str(), "r")) {
+      char buffer[256];
+      while (std::fgets(buffer, sizeof buffer, p)) said += buffer;
+      EXPECT_EQ(pclose(p), 0);
+    }
+    EXPECT_EQ(said, "") << "ffmpeg cannot play it through";
+  }
+  static bool have_ffmpeg() { return have_command("ffmpeg") && have_command("ffprobe"); }
+};
+
+TEST_P(Gyrate1WindowTest, CtrlF5WritesTheFrameOnScreenAsCaptureSeesItAndTheProgramGoesOn) {
+  std::ofstream(dir_ / "gyrate1-0001.png") << "precious";
+  auto child = start();
+  Window w = wait_for_window(*child);
+  ASSERT_NE(w, 0u);
+  std::this_thread::sleep_for(300ms);
+  for (const char* name : {"gyrate1-0002.png", "gyrate1-0003.png"}) {
+    type_key(w, "ctrl+F5");
+    EXPECT_TRUE(wait_for_file(dir_ / name)) << name;
+    std::this_thread::sleep_for(200ms);
+  }
+  EXPECT_TRUE(child->running()) << "Ctrl+F5 reached the program";
+  end_with_space(*child, w, "gyrate1: wrote gyrate1-0002.png\ngyrate1: wrote gyrate1-0003.png\n");
+  EXPECT_EQ(e2e::read_text(dir_ / "gyrate1-0001.png"), "precious");
+
+  // Each is one of the frames capture records, the second a later one.
+  int earlier = 0;
+  for (const char* name : {"gyrate1-0002.png", "gyrate1-0003.png"}) {
+    Rgb8 picture = png_pixels(dir_ / name);
+    ASSERT_EQ(picture.size(), 3u * 64000) << name;
+    int frame = headless_frame_like(picture, 70 * 120);
+    EXPECT_GT(frame, earlier) << name << " is no frame of the headless run after " << earlier;
+    earlier = frame;
+  }
+}
+
+// Ctrl+Alt+F5 where it reaches the window, and Ctrl+Shift+F5 where the
+// display keeps Ctrl+Alt+F-keys for switching consoles, as X servers do.
+TEST_P(Gyrate1WindowTest, RecordingHotkeysMakePlayableVideosAndTheProgramGoesOn) {
+  if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  {
+    // As on a display that lets Ctrl+Alt+F5 through: F5 with its plain
+    // symbol alone, which leaves it no console-switching action.
+    KeySym plain[] = {XK_F5};
+    XChangeKeyboardMapping(x(), XKeysymToKeycode(x(), XK_F5), 1, plain, 1);
+    XSync(x(), False);
+  }
+  auto child = start();
+  Window w = wait_for_window(*child);
+  ASSERT_NE(w, 0u);
+  record(w, "ctrl+alt+F5", "gyrate1-0001.mp4");
+  record(w, "ctrl+shift+F5", "gyrate1-0002.mp4");
+  EXPECT_TRUE(child->running()) << "a recording hotkey reached the program";
+  type_key(w, "space");
+  EXPECT_EQ(child->wait_for_end(30s), 0);
+  EXPECT_EQ(child->out(), "");
+  std::string err = child->err();
+  EXPECT_TRUE(says_wrote(err, {"gyrate1-0001.mp4", "gyrate1-0002.mp4"})) << err;
+  for (const char* name : {"gyrate1-0001.mp4", "gyrate1-0002.mp4"}) expect_playable(dir_ / name);
+}
+
+// However the program ends while it records, the video is finished whole.
+TEST_P(Gyrate1WindowTest, EndingTheProgramFinishesTheVideoUnderWay) {
+  if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  struct Case {
+    const char* name;
+    int exit_code;
+  };
+  for (Case c : {Case{"space", 0}, Case{"close button", 0}, Case{"ctrl+c", 0}, Case{"SIGINT", -SIGINT},
+                 Case{"SIGTERM", -SIGTERM}}) {
+    SCOPED_TRACE(c.name);
+    fs::path folder = dir_ / c.name;
+    fs::create_directories(folder);
+    write_sample_pcx(folder);
+    auto child = start(folder);
+    Window w = wait_for_window(*child);
+    ASSERT_NE(w, 0u);
+    type_key(w, "ctrl+shift+F5");
+    wait_for_title(w, "gyrate1 - recording gyrate1-0001.mp4");
+    std::this_thread::sleep_for(500ms);
+    std::string how = c.name;
+    if (how == "close button")
+      click_close_button(w);
+    else if (how == "SIGINT")
+      child->signal(SIGINT);
+    else if (how == "SIGTERM")
+      child->signal(SIGTERM);
+    else
+      type_key(w, how);
+    EXPECT_EQ(child->wait_for_end(30s), c.exit_code);
+    std::string err = child->err();
+    EXPECT_TRUE(says_wrote(err, {"gyrate1-0001.mp4"})) << err;
+    expect_playable(folder / "gyrate1-0001.mp4");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hotkeys, Gyrate1WindowTest, ::testing::Values(kGyrate1),
+                         [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 }  // namespace

@@ -16,7 +16,9 @@
 #include "platform/stop_signals.h"
 #include "programs/program_table.h"
 #include "tools/capture/image_files.h"
+#include "tools/capture/ffmpeg_process.h"
 #include "tools/capture/recorder.h"
+#include "tools/capture/video_writer.h"
 #include "tools/output_file/output_file.h"
 
 namespace capture {
@@ -56,23 +58,77 @@ std::string prepare_directory(const std::string& dir) {
   return {};
 }
 
+// One animated file being written (the GIF or the video), and what became
+// of it for the summary line.
+template <typename Writer>
+class Animation {
+ public:
+  Animation(const char* kind, const char* frames) : kind_(kind), frames_(frames) {}
+
+  template <typename... Args>
+  std::string open(const std::string& path, Args&&... args) {
+    path_ = path;
+    try {
+      writer_ = std::make_unique<Writer>(path, std::forward<Args>(args)...);
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return {};
+  }
+  void add(const Frame& frame) {
+    if (writer_) writer_->add(frame);
+  }
+  // Completes it at time end; throws what the writer throws.
+  void finish(pc::Dots end) {
+    if (!writer_) return;
+    if (writer_->empty()) {  // the program showed nothing: no file rather than an empty one
+      writer_.reset();
+      skipped_ = true;
+      return;
+    }
+    writer_->finish(end);
+  }
+  // A recording cut short would look whole: there is none.
+  void abandon() {
+    if (!writer_) return;
+    writer_.reset();  // removes its temporary file
+    abandoned_ = true;
+  }
+  void drop() { writer_.reset(); }
+  void describe(std::vector<std::string>& parts) const {
+    if (skipped_) parts.push_back(std::string("no ") + kind_ + " (no frames to show)");
+    if (abandoned_) parts.push_back(std::string("no ") + kind_ + " (interrupted)");
+    if (writer_)
+      parts.push_back(std::string(kind_) + " " + path_ + " (" + std::to_string(writer_->frames_written()) +
+                      " " + frames_ + ")");
+  }
+
+ private:
+  const char* kind_;
+  const char* frames_;
+  std::string path_;
+  std::unique_ptr<Writer> writer_;
+  bool skipped_ = false;
+  bool abandoned_ = false;
+};
+
 // Writes each recorded frame to every output asked for. The first failure
 // stops the program (through its normal end) and is kept for the report.
 class Outputs {
  public:
-  explicit Outputs(const Options& options) : options_(options) {}
+  Outputs(const Options& options, std::string ffmpeg) : options_(options), ffmpeg_(std::move(ffmpeg)) {}
 
   std::string open() {
     for (const std::string* dir : {&options_.raw_dir, &options_.png_dir})
       if (!dir->empty())
         if (std::string why = prepare_directory(*dir); !why.empty()) return why;
-    if (!options_.gif_file.empty()) {
-      try {
-        gif_ = std::make_unique<GifWriter>(options_.gif_file);
-      } catch (const std::exception& e) {
-        return e.what();
-      }
-    }
+    if (!options_.gif_file.empty())
+      if (std::string why = gif_.open(options_.gif_file); !why.empty()) return why;
+    if (!options_.video_file.empty())
+      if (std::string why = video_.open(options_.video_file, *video_format_for(options_.video_file),
+                                        options_.video_size, EncoderPace::smallest_file, ffmpeg_);
+          !why.empty())
+        return why;
     return {};
   }
 
@@ -83,7 +139,8 @@ class Outputs {
       if (!options_.png_dir.empty())
         write_png(options_.png_dir + "/" + frame_stem(frame.number) + ".png", frame.vram.data(),
                   frame.dac.data());
-      if (gif_) gif_->add(frame);
+      gif_.add(frame);
+      video_.add(frame);
       last_shown_ = frame.shown_at;
       last_written_ = frame.number;
     } catch (const std::exception& e) {
@@ -91,27 +148,22 @@ class Outputs {
     }
   }
 
-  // The recording is over at time now: completes the GIF.
+  // The recording is over at time now: completes the GIF and the video.
   void finish(pc::Dots now) {
-    if (!gif_ || !error_.empty()) return;
-    if (gif_->empty()) {  // the program showed nothing: no GIF rather than an empty one
-      gif_.reset();
-      gif_skipped_ = true;
-      return;
-    }
+    if (!error_.empty()) return;
     try {
-      gif_->finish(std::max(now, last_shown_ + pc::kDotsPerRefresh));
+      pc::Dots end = std::max(now, last_shown_ + pc::kDotsPerRefresh);
+      gif_.finish(end);
+      video_.finish(end);
     } catch (const std::exception& e) {
       fail(e.what());
     }
   }
 
-  // The recording was interrupted: a GIF cut short would look whole, so
-  // there is none. Frames already written are whole and stay.
+  // The recording was interrupted. Frames already written are whole and stay.
   void abandon() {
-    if (!gif_) return;
-    gif_.reset();  // removes its temporary file
-    gif_abandoned_ = true;
+    gif_.abandon();
+    video_.abandon();
   }
 
   const std::string& error() const { return error_; }
@@ -121,12 +173,9 @@ class Outputs {
     std::vector<std::string> parts;
     if (!options_.raw_dir.empty()) parts.push_back("raw frames in " + options_.raw_dir);
     if (!options_.png_dir.empty()) parts.push_back("PNG files in " + options_.png_dir);
-    if (gif_skipped_) parts.push_back("no GIF (no frames to show)");
-    if (gif_abandoned_) parts.push_back("no GIF (interrupted)");
-    if (gif_)
-      parts.push_back("GIF " + options_.gif_file + " (" + std::to_string(gif_->frames_written()) +
-                      " GIF frames)");
-    if (parts.empty()) return "nothing written (no --raw, --png or --gif)";
+    gif_.describe(parts);
+    video_.describe(parts);
+    if (parts.empty()) return "nothing written (no --raw, --png, --gif or --video)";
     std::string text;
     for (const auto& part : parts) text += (text.empty() ? "" : ", ") + part;
     return text;
@@ -135,15 +184,16 @@ class Outputs {
  private:
   void fail(const std::string& why) {
     error_ = why;
-    gif_.reset();  // removes its temporary file
+    gif_.drop();  // removes its temporary file
+    video_.drop();
     pc::machine().request_stop(0);
   }
 
   const Options& options_;
-  std::unique_ptr<GifWriter> gif_;
+  std::string ffmpeg_;
+  Animation<GifWriter> gif_{"GIF", "GIF frames"};
+  Animation<VideoWriter> video_{"video", "video frames"};
   std::string error_;
-  bool gif_skipped_ = false;
-  bool gif_abandoned_ = false;
   pc::Dots last_shown_ = 0;
   std::int64_t last_written_ = 0;
 };
@@ -175,12 +225,25 @@ int run_capture(const Options& options, std::ostream& err) {
     err << bad_frames_line(std::to_string(options.frames));
     return 1;
   }
-  if (options.bench && !(options.raw_dir.empty() && options.png_dir.empty() && options.gif_file.empty())) {
-    err << "capture: --bench records nothing; leave out --raw, --png and --gif\n";
+  if (options.bench && !(options.raw_dir.empty() && options.png_dir.empty() && options.gif_file.empty() &&
+                         options.video_file.empty())) {
+    err << "capture: --bench records nothing; leave out --raw, --png, --gif and --video\n";
     return 1;
   }
+  std::string ffmpeg;
+  if (!options.video_file.empty()) {
+    if (!video_format_for(options.video_file)) {
+      err << "capture: --video " << options.video_file << ": the name must end in .mp4, .webm or .mkv\n";
+      return 1;
+    }
+    ffmpeg = find_ffmpeg();
+    if (ffmpeg.empty()) {
+      err << "capture: --video needs ffmpeg: " << kNoFfmpeg << "\n";
+      return 1;
+    }
+  }
 
-  Outputs outputs(options);
+  Outputs outputs(options, ffmpeg);
   if (!options.bench)
     if (std::string why_not = outputs.open(); !why_not.empty()) {
       if (int sig = pc::StopSignals::caught())  // opening a FIFO gave up on the signal
@@ -194,7 +257,8 @@ int run_capture(const Options& options, std::ostream& err) {
   auto& m = pc::machine();
   // The program's own lines stay out of a recording that goes to standard output.
   std::ostream& console = m.console();
-  if (!options.gif_file.empty() && output_file::is_standard_output(options.gif_file)) m.set_console(&err);
+  for (const std::string* file : {&options.gif_file, &options.video_file})
+    if (!file->empty() && output_file::is_standard_output(*file)) m.set_console(&err);
   struct ConsoleBack {
     std::ostream& console;
     ~ConsoleBack() { pc::machine().set_console(&console); }
@@ -286,8 +350,8 @@ int capture_main(int argc, char** argv) {
       "standard output. The exit code is the program's (1 when capture itself fails).\n\n"
       "A file appears under its name only when it is whole; a FIFO or a character\n"
       "device is written as it is. SIGINT or SIGTERM ends the program through its\n"
-      "normal end: frames already written stay, the GIF is dropped, and capture then\n"
-      "ends by that signal.\n");
+      "normal end: frames already written stay, the GIF and the video are dropped,\n"
+      "and capture then ends by that signal.\n");
   Options options;
   std::string frames_text = std::to_string(options.frames);
   app.add_option("--frames", frames_text,
@@ -314,6 +378,20 @@ int capture_main(int argc, char** argv) {
                  "more) add up to the recording's real time. FILE - is standard\n"
                  "output (the program's own lines then go to standard error)")
       ->type_name("FILE");
+  app.add_option("--video", options.video_file,
+                 "Write a video through ffmpeg, one frame per refresh at the\n"
+                 "VGA's rate (25175000/359200 = 70.086 frames a second), each\n"
+                 "scaled 4:3 and sharp: FILE.mp4 (H.264), FILE.webm (VP9) or\n"
+                 "FILE.mkv (FFV1, lossless)")
+      ->type_name("FILE");
+  std::string video_size_text;
+  app.add_option("--video-size", video_size_text,
+                 "The video's size, default " + std::to_string(options.video_size.width) + "x" +
+                     std::to_string(options.video_size.height) + "; W and H even, " +
+                     std::to_string(kSmallestVideo.width) + "x" + std::to_string(kSmallestVideo.height) +
+                     " to " + std::to_string(kLargestVideo.width) + "x" +
+                     std::to_string(kLargestVideo.height) + "\n(not 4:3: black bars)")
+      ->type_name("WxH");
   app.add_flag("--bench", options.bench,
                "Record nothing; report frames per second and milliseconds\n"
                "per frame of the frame loop, on the real clock");
@@ -346,6 +424,20 @@ int capture_main(int argc, char** argv) {
     return 1;
   }
   options.frames = *frames;
+  if (!video_size_text.empty()) {
+    auto size = parse_video_size(video_size_text);
+    if (!size) {
+      std::cerr << "capture: bad --video-size '" << video_size_text << "': expected WxH, W and H even, "
+                << kSmallestVideo.width << "x" << kSmallestVideo.height << " to " << kLargestVideo.width << "x"
+                << kLargestVideo.height << "\n";
+      return 1;
+    }
+    if (options.video_file.empty()) {
+      std::cerr << "capture: --video-size is the size of a --video; there is none\n";
+      return 1;
+    }
+    options.video_size = *size;
+  }
   options.program = rest.front();
   options.args.assign(rest.begin() + 1, rest.end());
 

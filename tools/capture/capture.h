@@ -7,12 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "tools/capture/video_writer.h"
+
 namespace capture {
 
 struct Options {
   std::int64_t frames = 300;
   std::vector<std::string> keys;  // "N:NAME"
   std::string raw_dir, png_dir, gif_file;
+  std::string video_file;
+  VideoSize video_size;
   bool bench = false;
   std::string program;
   std::vector<std::string> args;
@@ -23,8 +27,8 @@ struct Options {
 // program's output goes to the machine's console (to err when the GIF goes
 // to standard output); capture's own lines go to err. Returns the program's
 // exit code, 1 when capture itself failed, or 128 + the signal when a stop
-// signal caught by a StopSignals interrupted it (the GIF is then dropped,
-// whole frames stay).
+// signal caught by a StopSignals interrupted it (the GIF and the video are
+// then dropped, whole frames stay). A video needs ffmpeg on PATH.
 int run_capture(const Options& options, std::ostream& err);
 
 // The command line: parses, then run_capture; interrupted, ends by the signal.

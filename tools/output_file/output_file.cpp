@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -255,6 +256,57 @@ std::string write_files_together(std::span<const FileContents> files) {
 std::string write_file_atomically(const std::string& path, std::span<const std::uint8_t> bytes) {
   const FileContents one[] = {{path, bytes}};
   return write_files_together(one);
+}
+
+std::string hidden_name(const std::string& folder, const std::string& extension) {
+  return folder + "/" + kTemporaryPrefix + random_part() + extension;
+}
+
+int first_free_number(const std::function<std::string(int)>& name, int first, int last) {
+  for (int n = first; n <= last; ++n) {
+    struct stat st {};
+    if (::lstat(name(n).c_str(), &st) != 0 && errno == ENOENT) return n;
+  }
+  return 0;
+}
+
+namespace {
+// Renames from to to unless something stands under to: false with errno
+// EEXIST when it does. Where the filesystem has no such rename, a hard link
+// (which never replaces either) and an unlink do the same.
+bool rename_without_replacing(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  ::unlink(from.c_str());
+  return true;
+}
+
+void sync_folder_of(const std::string& path) {
+  int folder = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return;
+  ::fsync(folder);
+  ::close(folder);
+}
+}  // namespace
+
+std::string claim_first_free(const std::string& written, const std::function<std::string(int)>& name,
+                             int first, int last, std::string& why) {
+  for (int n = first; n <= last; ++n) {
+    std::string candidate = name(n);
+    if (rename_without_replacing(written, candidate)) {
+      sync_folder_of(candidate);
+      return candidate;
+    }
+    if (errno != EEXIST) {
+      why = "cannot write " + candidate + ": " + std::strerror(errno);
+      ::unlink(written.c_str());
+      return {};
+    }
+  }
+  why = "cannot write " + name(last) + ": every name from " + name(first) + " on is taken";
+  ::unlink(written.c_str());
+  return {};
 }
 
 bool is_standard_output(const std::string& path) {

@@ -17,6 +17,7 @@
 // failure is one line, "cannot write PATH: why".
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -38,6 +39,10 @@ class OutputFile {
   const std::string& path() const { return path_; }
 
   bool write(std::span<const std::uint8_t> bytes);
+  // The open file, for a child process that writes it itself (an encoder
+  // given it as one of its descriptors); finish() and commit() then make
+  // whatever the child wrote durable and put it under the name.
+  int descriptor() const { return fd_; }
   // Everything written reaches the device (fsync, close); only the rename,
   // if any, is left to commit().
   bool finish();
@@ -82,5 +87,23 @@ std::string write_files_together(std::span<const FileContents> files);
 // name for the same pipe, terminal or file), so a tool can keep its own
 // lines out of the data.
 bool is_standard_output(const std::string& path);
+
+// Files of a numbered series (shot-0001.png, shot-0002.png, ...), whose
+// number is taken only once the file is whole: it is written under a hidden
+// name of its own first, then moved to the first name of the series that is
+// not taken, by a rename that never replaces anything. Two writers racing
+// for a number each get one of their own, and nothing is overwritten.
+//
+// A hidden name in folder, unguessable like a temporary's, ending in extension.
+std::string hidden_name(const std::string& folder, const std::string& extension);
+// The first of name(first), ..., name(last) that nothing stands under now
+// (a file, a folder, a link, even a dangling one), or 0 when all are taken.
+int first_free_number(const std::function<std::string(int)>& name, int first, int last);
+// Moves the file at written to the first of name(first), ..., name(last)
+// that is not taken, in the same folder. The name it now has; "" when it
+// could not be moved, with why ("cannot write NAME: why") filled in, and the
+// file at written removed.
+std::string claim_first_free(const std::string& written, const std::function<std::string(int)>& name,
+                             int first, int last, std::string& why);
 
 }  // namespace output_file

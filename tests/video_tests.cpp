@@ -1,0 +1,373 @@
+// capture --video and the video writer under it: what ffprobe and ffmpeg,
+// which nobody here wrote, read back from the files.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include "platform/dac_colour.h"
+#include "platform/frame_scaler.h"
+#include "test_support.h"
+#include "tool_runs.h"
+#include "tools/brew/brew.h"
+#include "tools/capture/ffmpeg_process.h"
+#include "tools/capture/image_files.h"
+#include "tools/capture/recorder.h"
+#include "tools/capture/video_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::absent;
+using testing_support::OutputCase;
+
+// A video frame's pixels as 8-bit red, green, blue, top row first.
+using Pixels = std::vector<std::uint8_t>;
+
+// ffprobe's answers, flat: "streams.stream.0.codec_name" -> "h264".
+std::map<std::string, std::string> probe(const fs::path& video, const std::vector<std::string>& extra = {}) {
+  std::vector<std::string> args = {"-v", "error", "-of", "flat"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  args.insert(args.end(), {"-show_entries",
+                           "stream=codec_name,pix_fmt,width,height,r_frame_rate,nb_frames,nb_read_frames,"
+                           "color_space:format=duration",
+                           video.string()});
+  auto run = testing_support::run_tool("ffprobe", args, video.parent_path());
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  std::map<std::string, std::string> values;
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) {
+    auto equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    std::string value = line.substr(equals + 1);
+    if (value.size() >= 2 && value.front() == '"') value = value.substr(1, value.size() - 2);
+    values[line.substr(0, equals)] = value;
+  }
+  return values;
+}
+
+// Every frame ffmpeg decodes from the video, as RGB.
+std::vector<Pixels> decode(const fs::path& video, int width, int height) {
+  auto run = testing_support::run_tool(
+      "ffmpeg", {"-v", "error", "-nostdin", "-i", video.string(), "-f", "rawvideo", "-pix_fmt", "rgb24", "-"},
+      video.parent_path());
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const std::size_t frame_bytes = std::size_t(width) * height * 3;
+  EXPECT_EQ(run.out.size() % frame_bytes, 0u);
+  std::vector<Pixels> frames;
+  for (std::size_t at = 0; at + frame_bytes <= run.out.size(); at += frame_bytes)
+    frames.emplace_back(run.out.begin() + at, run.out.begin() + at + frame_bytes);
+  return frames;
+}
+
+// Video memory and a 6-bit DAC through the window's sharp 4:3 scaler, as RGB.
+Pixels scaled(const std::uint8_t* vram, const std::uint8_t* dac, int width, int height) {
+  pc::FrameScaler scaler;
+  scaler.set_target(width, height);
+  std::uint32_t colour[256];
+  for (int i = 0; i < 256; ++i) {
+    const std::uint8_t rgb[4] = {pc::dac_to_8bit(dac[3 * i]), pc::dac_to_8bit(dac[3 * i + 1]),
+                                 pc::dac_to_8bit(dac[3 * i + 2]), 0};
+    std::memcpy(&colour[i], rgb, 4);
+  }
+  std::vector<std::uint32_t> out(std::size_t(width) * height);
+  scaler.draw(vram, colour, 0, out.data(), width * 4);
+  Pixels pixels;
+  for (std::uint32_t p : out) {
+    std::uint8_t bytes[4];
+    std::memcpy(bytes, &p, 4);
+    pixels.insert(pixels.end(), bytes, bytes + 3);
+  }
+  return pixels;
+}
+
+bool have_ffmpeg() { return !capture::find_ffmpeg().empty(); }
+
+// Runs in a scratch folder holding a brewed plasma.dat.
+class VideoTest : public testing_support::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+    testing_support::put_file(scratch() / "plasma.dat", {data_.begin(), data_.end()});
+  }
+  static std::string tool() { return testing_support::tool_path("capture"); }
+  testing_support::ToolResult capture(const std::vector<std::string>& args) {
+    return testing_support::run_tool(tool(), args, scratch());
+  }
+
+  const std::vector<std::uint8_t> data_ = brew::brew_plasma_data(brew::kDefaultSeed);
+};
+
+// 70 refreshes at 25175000/359200 Hz, which ffprobe shows reduced.
+constexpr const char* kVgaRate = "125875/1796";
+const double kSeventyRefreshes = 70 * 359200.0 / 25175000.0;
+
+TEST_F(VideoTest, Mp4AndWebmHoldAFramePerRefreshAtTheVgaRate) {
+  struct Case {
+    std::string file, size, codec;
+    int width, height;
+    bool exact_rate;  // WebM counts time in milliseconds
+  };
+  for (const Case& c : {Case{"a.mp4", "", "h264", 1280, 960, true}, Case{"a.webm", "640x480", "vp9", 640, 480, false}}) {
+    SCOPED_TRACE(c.file);
+    std::vector<std::string> args = {"--frames", "70", "--video", c.file};
+    if (!c.size.empty()) args.insert(args.end(), {"--video-size", c.size});
+    args.push_back("plasma");
+    auto run = capture(args);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.err, "capture: plasma: 70 frames recorded, exit code 0, video " + c.file + " (70 video frames)\n");
+    auto p = probe(scratch() / c.file, {"-count_frames"});
+    EXPECT_EQ(p["streams.stream.0.codec_name"], c.codec);
+    EXPECT_EQ(p["streams.stream.0.pix_fmt"], "yuv420p");
+    EXPECT_EQ(p["streams.stream.0.color_space"], "bt709");
+    EXPECT_EQ(p["streams.stream.0.width"], std::to_string(c.width));
+    EXPECT_EQ(p["streams.stream.0.height"], std::to_string(c.height));
+    EXPECT_EQ(p["streams.stream.0.nb_read_frames"], "70");
+    if (c.exact_rate) {
+      EXPECT_EQ(p["streams.stream.0.r_frame_rate"], kVgaRate);
+      EXPECT_EQ(p["streams.stream.0.nb_frames"], "70");
+    }
+    EXPECT_NEAR(std::stod(p["format.duration"]), kSeventyRefreshes, c.exact_rate ? 0.0015 : 0.002);
+  }
+  for (const auto& e : fs::directory_iterator(scratch()))
+    EXPECT_FALSE(e.path().filename().string().starts_with(".partial")) << e.path();
+}
+
+// Lossless (FFV1), the decoded frames are exactly the raw frames through the
+// sharp 4:3 scaler, with black bars where the size is not 4:3; and at the
+// centre of each screen pixel's block, that pixel's colour.
+TEST_F(VideoTest, DecodedLosslessFramesAreTheRawFramesScaled) {
+  struct Case {
+    const char* size;
+    int width, height;
+    int picture_x, picture_y, picture_width, picture_height;
+    // Below twice the screen's size some screen pixels have no video pixel
+    // wholly their own: every one straddles an edge.
+    bool has_whole_pixels;
+  };
+  for (const Case& c : {Case{"640x480", 640, 480, 0, 0, 640, 480, true},
+                        Case{"400x240", 400, 240, 40, 0, 320, 240, false},
+                        Case{"320x300", 320, 300, 0, 30, 320, 240, false}}) {
+    SCOPED_TRACE(c.size);
+    fs::remove_all(scratch() / "raw");
+    auto run = capture({"--frames", "12", "--raw", "raw", "--video", "a.mkv", "--video-size", c.size, "plasma"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    auto frames = decode(scratch() / "a.mkv", c.width, c.height);
+    ASSERT_EQ(frames.size(), 12u);
+    for (int k = 1; k <= 12; ++k) {
+      std::string stem = (scratch() / "raw" / capture::frame_stem(k)).string();
+      auto vram = testing_support::file_bytes(stem + ".vram");
+      auto dac = testing_support::file_bytes(stem + ".dac");
+      const Pixels& frame = frames[k - 1];
+      ASSERT_TRUE(frame == scaled(vram.data(), dac.data(), c.width, c.height)) << "frame " << k;
+      auto at = [&](int x, int y) { return &frame[(std::size_t(y) * c.width + x) * 3]; };
+      for (auto [sx, sy] : {std::pair{0, 0}, {319, 199}, {160, 100}, {57, 191}, {233, 9}}) {
+        if (!c.has_whole_pixels) break;
+        int x = c.picture_x + (2 * sx + 1) * c.picture_width / 640;
+        int y = c.picture_y + (2 * sy + 1) * c.picture_height / 400;
+        const std::uint8_t* want = &dac[3 * vram[sy * 320 + sx]];
+        for (int ch = 0; ch < 3; ++ch) EXPECT_EQ(at(x, y)[ch], pc::dac_to_8bit(want[ch])) << sx << "," << sy;
+      }
+      if (c.picture_x > 0 || c.picture_y > 0) {
+        EXPECT_EQ(Pixels(at(0, 0), at(0, 0) + 3), Pixels(3, 0)) << "the bars are black";
+      }
+    }
+  }
+}
+
+// A frame stays in the video for every refresh it stays on screen; one
+// replaced within its own refresh never shows.
+TEST_F(VideoTest, AFrameIsRepeatedForEachRefreshItStaysOnScreen) {
+  auto frame = [](std::uint8_t colour, pc::Dots at) {
+    capture::Frame f;
+    f.shown_at = at;
+    f.vram.fill(1);
+    f.dac[3] = colour;  // entry 1's red
+    return f;
+  };
+  const fs::path path = scratch() / "repeats.mkv";
+  {
+    capture::VideoWriter writer(path.string(), capture::VideoFormat::mkv, capture::kSmallestVideo,
+                                capture::EncoderPace::smallest_file, capture::find_ffmpeg());
+    writer.add(frame(10, pc::refresh_start(10)));       // on for refreshes 10, 11, 12
+    writer.add(frame(20, pc::refresh_start(13)));       // 13
+    writer.add(frame(30, pc::refresh_start(14)));       // replaced within refresh 14
+    writer.add(frame(40, pc::refresh_start(14) + 99));  // 14, 15
+    writer.finish(pc::refresh_start(16));
+    EXPECT_EQ(writer.frames_written(), 6);
+  }
+  auto frames = decode(path, 320, 240);
+  std::vector<int> reds;
+  for (const Pixels& f : frames) reds.push_back(f[0]);
+  std::vector<int> want;
+  for (int colour : {10, 10, 10, 20, 40, 40}) want.push_back(pc::dac_to_8bit(static_cast<std::uint8_t>(colour)));
+  EXPECT_EQ(reds, want);
+}
+
+TEST_F(VideoTest, AnMp4IntoAPipeIsWrittenInFragments) {
+  ASSERT_EQ(testing_support::make_fifo(scratch() / "pipe.mp4"), "");
+  std::string received;
+  std::thread reader([&] {
+    int fd = ::open((scratch() / "pipe.mp4").c_str(), O_RDONLY | O_CLOEXEC);
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) received.append(buffer, std::size_t(n));
+    ::close(fd);
+  });
+  auto run = capture({"--frames", "20", "--video", "pipe.mp4", "--video-size", "320x240", "plasma"});
+  reader.join();
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  testing_support::put_file(scratch() / "received.mp4", received);
+  auto p = probe(scratch() / "received.mp4", {"-count_frames"});
+  EXPECT_EQ(p["streams.stream.0.nb_read_frames"], "20");
+  EXPECT_EQ(p["streams.stream.0.r_frame_rate"], kVgaRate);
+}
+
+std::string bad_size(const std::string& text) {
+  return "capture: bad --video-size '" + text + "': expected WxH, W and H even, 320x240 to 3840x2880\n";
+}
+
+TEST_F(VideoTest, WhatCannotBeAVideoIsOneLineAndNoFile) {
+  auto video = [](const char* name, const char* size = nullptr) {
+    std::vector<std::string> args = {"--frames", "3", "--video", name};
+    if (size) args.insert(args.end(), {"--video-size", size});
+    args.push_back("plasma");
+    return args;
+  };
+  std::vector<OutputCase> cases = {
+      {.name = "another extension", .args = video("a.avi"), .exit_code = 1,
+       .err = "capture: --video a.avi: the name must end in .mp4, .webm or .mkv\n", .leaves = {{"a.avi", absent()}}},
+      {.name = "standard output", .args = video("-"), .exit_code = 1,
+       .err = "capture: --video -: the name must end in .mp4, .webm or .mkv\n"},
+      {.name = "an odd width", .args = video("a.mp4", "321x240"), .exit_code = 1, .err = bad_size("321x240"),
+       .leaves = {{"a.mp4", absent()}}},
+      {.name = "an odd height", .args = video("a.mp4", "640x481"), .exit_code = 1, .err = bad_size("640x481")},
+      {.name = "too small", .args = video("a.mp4", "318x240"), .exit_code = 1, .err = bad_size("318x240")},
+      {.name = "too large", .args = video("a.mp4", "3842x2880"), .exit_code = 1, .err = bad_size("3842x2880")},
+      {.name = "no height", .args = video("a.mp4", "640x"), .exit_code = 1, .err = bad_size("640x")},
+      {.name = "another separator", .args = video("a.mp4", "640*480"), .exit_code = 1, .err = bad_size("640*480")},
+      {.name = "a size and no video", .args = {"--video-size", "640x480", "--frames", "3", "plasma"}, .exit_code = 1,
+       .err = "capture: --video-size is the size of a --video; there is none\n"},
+      {.name = "--bench", .args = {"--bench", "--video", "a.mp4", "plasma"}, .exit_code = 1,
+       .err = "capture: --bench records nothing; leave out --raw, --png, --gif and --video\n",
+       .leaves = {{"a.mp4", absent()}}},
+      {.name = "a folder as the video",
+       .prepare = [](const fs::path& d) { fs::create_directory(d / "taken.mkv"); },
+       .args = video("taken.mkv"), .exit_code = 1, .err = "capture: cannot write taken.mkv: Is a directory\n"},
+      {.name = "a video in a missing folder", .args = video("missing/a.mkv"), .exit_code = 1,
+       .err = "capture: cannot write missing/a.mkv: No such file or directory\n", .leaves = {{"missing", absent()}}},
+  };
+  for (OutputCase& c : cases)
+    c.prepare = [this, prepare = c.prepare](const fs::path& d) {
+      testing_support::put_file(d / "plasma.dat", {data_.begin(), data_.end()});
+      prepare(d);
+    };
+  testing_support::check_output_cases(tool(), cases, scratch() / "cases");
+}
+
+// ffmpeg found on PATH as it is given to capture: none, one that cannot be
+// run, one that fails at once, one that stops reading.
+TEST_F(VideoTest, WithoutAWorkingFfmpegItSaysSoAndLeavesNoFile) {
+  const std::string no_ffmpeg = "capture: --video needs ffmpeg: ffmpeg is not installed (the Debian package "
+                                "ffmpeg brings it)\n";
+  struct Case {
+    std::string name;
+    std::string script;  // the ffmpeg on PATH; empty: none; "-": a file that cannot be run
+    std::string err;
+  };
+  const Case cases[] = {
+      {"no ffmpeg", "", no_ffmpeg},
+      {"an ffmpeg that cannot be run", "-", no_ffmpeg},
+      {"an ffmpeg without the encoder", "#!/bin/sh\necho \"Unknown encoder 'libx264'\" >&2\nexit 1\n",
+       "capture: cannot write a.mp4: ffmpeg: Unknown encoder 'libx264'\n"},
+      {"an ffmpeg that stops reading", "#!/bin/sh\nexit 0\n",
+       "capture: cannot write a.mp4: ffmpeg stopped reading frames\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path dir = scratch() / "ffmpeg-cases", bin = scratch() / "ffmpeg-bin";
+    fs::remove_all(dir);
+    fs::remove_all(bin);
+    fs::create_directories(dir);
+    fs::create_directories(bin);
+    if (!c.script.empty()) {
+      testing_support::put_file(bin / "ffmpeg", c.script == "-" ? "not a program" : c.script);
+      fs::permissions(bin / "ffmpeg", c.script == "-" ? fs::perms(0644) : fs::perms(0755));
+    }
+    // Without an ffmpeg nothing may run, and no plasma.dat is there: had
+    // plasma run, it would have said so. With one, plasma shows its frames.
+    bool starts = c.err != no_ffmpeg;
+    if (starts) testing_support::put_file(dir / "plasma.dat", {data_.begin(), data_.end()});
+    auto run = testing_support::run_tool(
+        "env", {"PATH=" + bin.string(), tool(), "--frames", "3", "--video", "a.mp4", "plasma"}, dir);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), starts ? 1 : 0) << "a file is left";
+  }
+}
+
+TEST_F(VideoTest, AFullDeviceOrDiskIsAFailureAndLeavesNoFile) {
+  if (std::string why = testing_support::devices_unavailable(scratch()); why.empty()) {
+    SCOPED_TRACE("a full device");
+    fs::path dir = scratch() / "device";
+    fs::create_directories(dir);
+    testing_support::put_file(dir / "plasma.dat", {data_.begin(), data_.end()});
+    testing_support::device_at("full.mkv", 'c', 1, 7)(dir);
+    auto run = testing_support::run_tool(tool(), {"--frames", "3", "--video", "full.mkv", "plasma"}, dir);
+    EXPECT_EQ(run.exit_code, 1);
+    // ffmpeg's own words, after an exit code of 0 that it gives here.
+    EXPECT_TRUE(run.err.starts_with("capture: cannot write full.mkv: ffmpeg: ")) << run.err;
+    EXPECT_TRUE(run.err.ends_with("No space left on device\n")) << run.err;
+  }
+  std::string why;
+  auto full = testing_support::run_on_small_tmpfs(
+      tool(), {"--frames", "30", "--video", "small/a.mkv", "--video-size", "640x480", "plasma"}, scratch(), "small",
+      64, why);
+  if (!full) GTEST_SKIP() << why;
+  EXPECT_EQ(full->result.exit_code, 1);
+  EXPECT_TRUE(full->result.err.starts_with("capture: cannot write small/a.mkv: ffmpeg: ")) << full->result.err;
+  EXPECT_TRUE(full->result.err.ends_with("No space left on device\n")) << full->result.err;
+  EXPECT_EQ(full->listing, std::vector<std::string>{}) << "something is left on the full disk";
+}
+
+// Interrupted, a video cut short would look whole: there is none.
+TEST_F(VideoTest, InterruptedTheVideoIsDropped) {
+  fs::create_directories(scratch() / "raw");
+  testing_support::ToolProcess run(
+      tool(), {"--frames", "99999", "--raw", "raw", "--video", "a.mkv", "--video-size", "320x240", "plasma"},
+      scratch());
+  for (int i = 0; i < 6000 && !fs::exists(scratch() / "raw" / "00003.dac"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(::kill(run.pid(), SIGTERM), 0);
+  auto result = run.wait();
+  EXPECT_EQ(result.signal, SIGTERM);
+  EXPECT_TRUE(result.err.ends_with(", raw frames in raw, no video (interrupted)\n")) << result.err;
+  for (const auto& e : fs::directory_iterator(scratch()))
+    EXPECT_TRUE(e.path().filename() == "plasma.dat" || e.path().filename() == "raw") << e.path();
+}
+
+TEST(VideoSizeTest, IsWxHEvenWithinTheBounds) {
+  struct Case {
+    const char* text;
+    std::optional<capture::VideoSize> size;
+  };
+  for (Case c : {Case{"1280x960", capture::VideoSize{1280, 960}}, {"320x240", capture::VideoSize{320, 240}},
+                 {"3840x2880", capture::VideoSize{3840, 2880}}, {"1920x1080", capture::VideoSize{1920, 1080}},
+                 {"319x240", {}}, {"320x238", {}}, {"3842x240", {}}, {"320x2882", {}}, {"1280X960", {}},
+                 {"1280x960x2", {}}, {" 1280x960", {}}, {"+1280x960", {}}, {"x", {}}, {"", {}},
+                 {"99999999999x960", {}}})
+    EXPECT_EQ(capture::parse_video_size(c.text), c.size) << c.text;
+}
+
+}  // namespace
