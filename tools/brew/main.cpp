@@ -5,18 +5,11 @@
 #include <limits>
 
 #include "tools/brew/brew.h"
+#include "tools/command_line/usage_line.h"
 #include "tools/output_file/output_file.h"
 #include "tools/whole_number/whole_number.h"
 
 namespace {
-// The usage line "brew [-o FILE] [--seed N]" first, then what it does.
-class Formatter : public CLI::Formatter {
- public:
-  std::string make_description(const CLI::App* app) const override {
-    return "Usage: brew [-o FILE] [--seed N]\n\n" + app->get_description() + "\n";
-  }
-  std::string make_usage(const CLI::App*, std::string) const override { return ""; }
-};
 
 // Every 32-bit seed, the width of the generator's own seed.
 constexpr std::uint32_t kLargestSeed = std::numeric_limits<std::uint32_t>::max();
@@ -29,7 +22,7 @@ int main(int argc, char** argv) {
                "a FIFO or a device is written as it is; a file is replaced only once\n"
                "the whole of the new one is on disk.",
                "brew"};
-  app.formatter(std::make_shared<Formatter>());
+  command_line::show_usage_line_first(app, "brew [-o FILE] [--seed N]");
   std::string output = "plasma.dat";
   std::string seed_text = std::to_string(brew::kDefaultSeed);
   app.add_option("-o,--output", output, "File to write")->type_name("FILE")->capture_default_str();

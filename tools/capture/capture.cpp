@@ -19,6 +19,7 @@
 #include "tools/capture/ffmpeg_process.h"
 #include "tools/capture/recorder.h"
 #include "tools/capture/video_writer.h"
+#include "tools/command_line/usage_line.h"
 #include "tools/output_file/output_file.h"
 
 namespace capture {
@@ -322,23 +323,12 @@ int run_capture(const Options& options, std::ostream& err) {
   return code;
 }
 
-namespace {
-// The usage line "capture [options] PROGRAM [ARG...]" first, then what it does.
-class Formatter : public CLI::Formatter {
- public:
-  std::string make_description(const CLI::App* app) const override {
-    return "Usage: capture [options] PROGRAM [ARG...]\n\n" + app->get_description() + "\n";
-  }
-  std::string make_usage(const CLI::App*, std::string) const override { return ""; }
-};
-}  // namespace
-
 int capture_main(int argc, char** argv) {
   CLI::App app{"Runs PROGRAM on the headless machine, exactly as its executable would, and\n"
                "records what the display shows. ARG... go to the program. PROGRAM is one of\n" +
                    program_list() + ".",
                "capture"};
-  app.formatter(std::make_shared<Formatter>());
+  command_line::show_usage_line_first(app, "capture [options] PROGRAM [ARG...]");
   app.get_formatter()->column_width(24);
   app.footer(
       "Frame k is the program's k-th pass through its frame loop, ending with its key\n"

@@ -9,20 +9,13 @@
 #include <cstring>
 #include <iostream>
 
+#include "tools/command_line/usage_line.h"
 #include "tools/output_file/output_file.h"
 #include "tools/picture/decode.h"
 #include "tools/picture/picture.h"
 
 namespace {
 
-// The usage line first, then what the tool does.
-class Formatter : public CLI::Formatter {
- public:
-  std::string make_description(const CLI::App* app) const override {
-    return "Usage: picture IN OUT [options]\n\n" + app->get_description() + "\n";
-  }
-  std::string make_usage(const CLI::App*, std::string) const override { return ""; }
-};
 
 // Reads a whole regular file; a directory, pipe or device is refused
 // without waiting on it. Returns "" or the reason.
@@ -78,7 +71,7 @@ int main(int argc, char** argv) {
       "the picture; the picture gets up to 255 colours, exactly its own when it has no\n"
       "more than that.",
       "picture"};
-  app.formatter(std::make_shared<Formatter>());
+  command_line::show_usage_line_first(app, "picture IN OUT [options]");
   app.get_formatter()->column_width(18);
   std::string in, out, size_text;
   bool fit = false, fill = false, no_dither = false;
