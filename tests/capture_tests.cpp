@@ -11,12 +11,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
 #include "platform/machine.h"
 #include "platform/pc_keys.h"
 #include "programs/plasma/plasma.h"
+#include "support/keyboard.h"
 #include "support/program.h"
 #include "support/screen.h"
 #include "test_support.h"
@@ -24,6 +26,7 @@
 #include "tools/brew/brew.h"
 #include "tools/capture/capture.h"
 #include "tools/capture/image_files.h"
+#include "tools/capture/png_frames.h"
 #include "programs/program_table.h"
 #include "tools/capture/recorder.h"
 
@@ -212,6 +215,19 @@ std::vector<std::uint8_t> rgb_pixels(const std::uint8_t* vram, const std::uint8_
   return out;
 }
 
+// A PNG's pixels as 8-bit red, green, blue, as libpng decodes them; empty
+// when it is no 320x200 PNG.
+std::vector<std::uint8_t> png_pixels(const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+  image.format = PNG_FORMAT_RGB;
+  std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
+  if (image.width != 320 || image.height != 200) return {};
+  return pixels;
+}
+
 TEST_F(CaptureTest, WritesRawPngAndGifFramesOfWhatTheDisplayShowed) {
   capture::Options options;
   options.frames = 12;
@@ -239,20 +255,14 @@ TEST_F(CaptureTest, WritesRawPngAndGifFramesOfWhatTheDisplayShowed) {
   }
   EXPECT_FALSE(fs::exists("raw/00013.vram"));
 
-  // PNG: decoded by libpng, the pixels are the raw frame through the scaled DAC.
-  for (int k : {1, 12}) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
+  // PNG: decoded by libpng, each frame's pixels are its raw frame through the
+  // scaled DAC (written on several threads, no frame takes another's name).
+  for (int k = 1; k <= 12; ++k) {
     std::string path = "png/" + capture::frame_stem(k) + ".png";
-    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << path;
-    image.format = PNG_FORMAT_RGB;
-    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
-    EXPECT_EQ(image.width, 320u);
-    EXPECT_EQ(image.height, 200u);
     auto rgb8 = capture::rgb8_from_dac(dac[k - 1].data());
-    EXPECT_EQ(pixels, rgb_pixels(vram[k - 1].data(), rgb8.data())) << path;
+    EXPECT_EQ(png_pixels(path), rgb_pixels(vram[k - 1].data(), rgb8.data())) << path;
   }
+  EXPECT_FALSE(fs::exists("png/00013.png"));
 
   // GIF: GIF89a, looping, 256-colour maps. Frame k starts at (k - 1) refreshes,
   // 1.427 cs each: rounded 0, 1, 3, 4, 6, 7, 9, 10, 11, 13, 14, 16, and the
@@ -297,6 +307,137 @@ TEST_F(CaptureTest, WritesRawPngAndGifFramesOfWhatTheDisplayShowed) {
             static_cast<fs::perms>(0666 & ~mask));
   for (const auto& e : fs::recursive_directory_iterator("."))
     EXPECT_FALSE(e.path().filename().string().starts_with(".partial")) << e.path();
+}
+
+// Frames go to the PNG workers in order and are written in any order; a
+// failure stops what has not begun, and the earliest frame's is the one
+// reported, whichever came first. Frames before it are all whole.
+TEST_F(CaptureTest, PngFramesReportTheEarliestFailureAndKeepTheFramesBeforeIt) {
+  for (unsigned workers : {0u, 1u, 4u}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    const std::string dir = "png" + std::to_string(workers);
+    for (const char* planted : {"00003.png", "00006.png"}) fs::create_directories(dir + "/" + planted);
+    std::vector<Frame> frames(20);
+    {
+      capture::PngFrames png(dir, workers);
+      for (int k = 1; k <= 20; ++k) {
+        Frame& f = frames[k - 1];
+        f.number = k;
+        for (std::size_t i = 0; i < f.vram.size(); ++i) f.vram[i] = static_cast<std::uint8_t>(i / 320 + k);
+        for (std::size_t i = 0; i < f.dac.size(); ++i) f.dac[i] = static_cast<std::uint8_t>((i * 7 + k) & 63);
+        png.add(f);
+      }
+      png.finish();
+      EXPECT_EQ(png.failure().frame, 3);
+      EXPECT_EQ(png.failure().line, "cannot write " + dir + "/00003.png: Is a directory");
+      EXPECT_EQ(png.written_through(), 2);
+    }
+    for (int k : {1, 2}) {
+      auto rgb8 = capture::rgb8_from_dac(frames[k - 1].dac.data());
+      EXPECT_EQ(png_pixels(dir + "/" + capture::frame_stem(k) + ".png"),
+                rgb_pixels(frames[k - 1].vram.data(), rgb8.data()))
+          << k;
+    }
+    for (const auto& e : fs::directory_iterator(dir)) {
+      std::string name = e.path().filename().string();
+      EXPECT_FALSE(name.starts_with(".partial")) << name;
+      if (!e.is_directory()) {
+        EXPECT_FALSE(png_pixels(e.path().string()).empty()) << name << " is not whole";
+      }
+    }
+  }
+}
+
+// A frame loop that holds each of its pictures for kHeldFrames refreshes,
+// as an effect that draws slower than the display does; it ends at the key
+// check that sees a key. Frame k's image is what pass k + 1 drew before its
+// retrace wait, so picture p is frames p * kHeldFrames + 1 on.
+constexpr int kHeldFrames = 6;
+std::uint8_t held_picture(int picture, int x, int y) {
+  return static_cast<std::uint8_t>((x + y + 17 * picture) & 255);
+}
+int hold_pictures(const std::vector<std::string>&) {
+  return support::run_program([] {
+    support::set_graphics_mode();
+    std::uint8_t ramp[3 * 256];
+    for (int i = 0; i < 3 * 256; ++i) ramp[i] = static_cast<std::uint8_t>((i / 3) & 63);
+    support::upload_colours(0, 256, ramp);
+    for (int frame = 0;; ++frame) {
+      std::uint8_t* vram = pc::machine().video_memory();
+      for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x)
+          vram[y * 320 + x] = held_picture(std::max(frame - 1, 0) / kHeldFrames, x, y);
+      support::wait_retrace();
+      if (support::key_pressed()) break;
+    }
+    support::text_mode();
+    return 0;
+  });
+}
+
+// Frames equal to the one on screen are no new GIF frames: each picture is
+// one GIF frame, shown for as long as it was held, and the delays still add
+// up to the recording's real time.
+TEST_F(CaptureTest, RepeatedFramesMergeIntoOneGifFrameOfTheirWholeTime) {
+  constexpr int kPictures = 7;
+  ASSERT_EQ(record(hold_pictures, kPictures * kHeldFrames), 0);
+  ASSERT_EQ(frames_.size(), std::size_t{kPictures * kHeldFrames});
+  {
+    capture::GifWriter gif("held.gif");
+    for (const Frame& f : frames_) gif.add(f);
+    gif.finish(pc::refresh_start(kPictures * kHeldFrames + 1));
+    EXPECT_EQ(gif.frames_written(), kPictures);
+  }
+  GifFile gif("held.gif");
+  ASSERT_TRUE(gif.gif);
+  ASSERT_EQ(gif.gif->ImageCount, kPictures);
+  int total_cs = 0;
+  for (int i = 0; i < kPictures; ++i) {
+    GraphicsControlBlock control{};
+    ASSERT_EQ(DGifSavedExtensionToGCB(gif.gif, i, &control), GIF_OK);
+    total_cs += control.DelayTime;
+    // Six refreshes are 8.56 cs: 8 or 9 as they round.
+    EXPECT_GE(control.DelayTime, 8) << i;
+    EXPECT_LE(control.DelayTime, 9) << i;
+    const GifByteType* shown = gif.gif->SavedImages[i].RasterBits;
+    int wrong = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 320; ++x) wrong += shown[y * 320 + x] != held_picture(i, x, y);
+    EXPECT_EQ(wrong, 0) << "GIF frame " << i;
+  }
+  // 42 refreshes from the first frame's start: 59.93 cs, rounded.
+  EXPECT_EQ(total_cs, 60);
+}
+
+// A frame back on the first frame's colours after one with its own uses
+// the global map again, and shows the colours it had (the sanitizer build
+// also sees that no colour map is lost on the way).
+TEST_F(CaptureTest, GifFramesGoBackToTheGlobalColoursAfterOwnOnes) {
+  Frame first, own, back;
+  for (int i = 0; i < 3 * 256; ++i) first.dac[i] = static_cast<std::uint8_t>(i % 64);
+  own.dac = first.dac;
+  own.dac[3] = 63 - own.dac[3];
+  back.dac = first.dac;
+  first.vram.fill(1), own.vram.fill(1), back.vram.fill(2);
+  first.shown_at = pc::refresh_start(1), own.shown_at = pc::refresh_start(11),
+  back.shown_at = pc::refresh_start(21);
+  {
+    capture::GifWriter gif("back.gif");
+    for (const Frame* f : {&first, &own, &back}) gif.add(*f);
+    gif.finish(pc::refresh_start(31));
+  }
+  GifFile gif("back.gif");
+  ASSERT_TRUE(gif.gif);
+  ASSERT_EQ(gif.gif->ImageCount, 3);
+  const Frame* frames[] = {&first, &own, &back};
+  for (int i = 0; i < 3; ++i) {
+    const SavedImage& image = gif.gif->SavedImages[i];
+    EXPECT_EQ(image.ImageDesc.ColorMap != nullptr, i == 1) << i;
+    const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif.gif->SColorMap;
+    int index = frames[i]->vram[0];
+    auto rgb = capture::rgb8_from_dac(frames[i]->dac.data());
+    EXPECT_EQ(map->Colors[image.RasterBits[0]].Red, rgb[3 * index]) << i;
+  }
 }
 
 TEST_F(CaptureTest, RgbPngOfAnySizeDecodesToItsPixels) {
@@ -565,6 +706,37 @@ TEST_F(CaptureToolTest, AFullDiskKeepsWholeFramePairsAndLeavesNoGif) {
   testing_support::expect_failure_leaving(*gif, "capture: cannot write small/a.gif: No space left on device\n", {});
 }
 
+// Frames written on several threads into a disk that fills: the one line
+// names the earliest frame that did not fit, every frame before it is
+// there, and no temporary is left behind.
+TEST_F(CaptureToolTest, AFullDiskStopsThePngFramesAtTheEarliestThatDidNotFit) {
+  testing_support::put_file(scratch() / "plasma.dat", {data_.begin(), data_.end()});
+  std::string why;
+  auto run = testing_support::run_on_small_tmpfs(tool(), {"--frames", "200", "--png", "small/png", "plasma"},
+                                                 scratch(), "small", 64, why);
+  if (!run) GTEST_SKIP() << why;
+  EXPECT_EQ(run->result.exit_code, 1);
+  EXPECT_EQ(run->result.out, "");
+  const std::string start = "capture: cannot write small/png/", end = ".png: No space left on device\n";
+  const std::string& err = run->result.err;
+  ASSERT_TRUE(err.starts_with(start) && err.ends_with(end) && err.size() == start.size() + 5 + end.size())
+      << err;
+  // Frames in flight together share what room there is, so any of them,
+  // even frame 1, may be the one that does not fit.
+  const int failed = std::stoi(err.substr(start.size(), 5));
+  EXPECT_GE(failed, 1);
+  std::set<int> present;
+  for (const std::string& entry : run->listing) {
+    EXPECT_EQ(entry.find(".partial"), std::string::npos) << entry;
+    if (entry == "d png") continue;
+    auto slash = entry.find("png/");
+    ASSERT_NE(slash, std::string::npos) << entry;
+    present.insert(std::stoi(entry.substr(slash + 4, 5)));
+  }
+  EXPECT_EQ(present.count(failed), 0u);
+  for (int k = 1; k < failed; ++k) EXPECT_EQ(present.count(k), 1u) << k;
+}
+
 // Interrupted, capture lets the program end as it normally does, keeps the
 // frames it wrote whole, drops the GIF, and then ends by the same signal.
 TEST_F(CaptureToolTest, InterruptedItEndsByTheSignalWithWholeFramesAndNoGif) {
@@ -574,8 +746,8 @@ TEST_F(CaptureToolTest, InterruptedItEndsByTheSignalWithWholeFramesAndNoGif) {
     fs::path dir = scratch() / name;
     fs::create_directories(dir / "raw");
     testing_support::put_file(dir / "plasma.dat", {data_.begin(), data_.end()});
-    testing_support::ToolProcess run(tool(), {"--frames", "99999", "--raw", "raw", "--gif", "a.gif", "plasma"},
-                                     dir);
+    testing_support::ToolProcess run(
+        tool(), {"--frames", "99999", "--raw", "raw", "--png", "png", "--gif", "a.gif", "plasma"}, dir);
     // Once frame 3 is whole the recording is well under way (a minute at the most, should
     // the machine be very busy).
     for (int i = 0; i < 6000 && !fs::exists(dir / "raw" / "00003.dac"); ++i)
@@ -595,9 +767,13 @@ TEST_F(CaptureToolTest, InterruptedItEndsByTheSignalWithWholeFramesAndNoGif) {
       EXPECT_EQ(fs::file_size(stem + ".vram"), 64000u) << k;
       EXPECT_EQ(fs::file_size(stem + ".dac"), 768u) << k;
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 2) << "plasma.dat and raw, no GIF";
+    // The PNG files still being written when the signal came are finished.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "png"), {}), last);
+    for (std::int64_t k = 1; k <= last; ++k)
+      EXPECT_FALSE(png_pixels((dir / "png" / (capture::frame_stem(k) + ".png")).string()).empty()) << k;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 3) << "plasma.dat, raw and png, no GIF";
     EXPECT_EQ(result.err, "capture: plasma: interrupted by " + name + " after frame " + std::to_string(last) +
-                              ", raw frames in raw, no GIF (interrupted)\n");
+                              ", raw frames in raw, PNG files in png, no GIF (interrupted)\n");
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <iomanip>
 #include <iostream>
@@ -17,6 +18,7 @@
 #include "programs/program_table.h"
 #include "tools/capture/image_files.h"
 #include "tools/capture/ffmpeg_process.h"
+#include "tools/capture/png_frames.h"
 #include "tools/capture/recorder.h"
 #include "tools/capture/video_writer.h"
 #include "tools/command_line/usage_line.h"
@@ -123,6 +125,7 @@ class Outputs {
     for (const std::string* dir : {&options_.raw_dir, &options_.png_dir})
       if (!dir->empty())
         if (std::string why = prepare_directory(*dir); !why.empty()) return why;
+    if (!options_.png_dir.empty()) png_ = std::make_unique<PngFrames>(options_.png_dir);
     if (!options_.gif_file.empty())
       if (std::string why = gif_.open(options_.gif_file); !why.empty()) return why;
     if (!options_.video_file.empty())
@@ -135,40 +138,46 @@ class Outputs {
 
   void write(const Frame& frame) {
     if (!error_.empty()) return;
+    if (png_)
+      if (auto failed = png_->failure(); failed.frame) return fail(failed.line, failed.frame);
     try {
       if (!options_.raw_dir.empty()) write_raw_frame(options_.raw_dir, frame);
-      if (!options_.png_dir.empty())
-        write_png(options_.png_dir + "/" + frame_stem(frame.number) + ".png", frame.vram.data(),
-                  frame.dac.data());
+      if (png_) png_->add(frame);
       gif_.add(frame);
       video_.add(frame);
       last_shown_ = frame.shown_at;
       last_written_ = frame.number;
     } catch (const std::exception& e) {
-      fail(e.what());
+      fail(e.what(), frame.number);
     }
   }
 
-  // The recording is over at time now: completes the GIF and the video.
+  // The recording is over at time now: completes the PNG files, the GIF and
+  // the video.
   void finish(pc::Dots now) {
+    finish_png();
     if (!error_.empty()) return;
     try {
       pc::Dots end = std::max(now, last_shown_ + pc::kDotsPerRefresh);
       gif_.finish(end);
       video_.finish(end);
     } catch (const std::exception& e) {
-      fail(e.what());
+      fail(e.what(), kAfterEveryFrame);
     }
   }
 
   // The recording was interrupted. Frames already written are whole and stay.
   void abandon() {
+    finish_png();
     gif_.abandon();
     video_.abandon();
   }
 
   const std::string& error() const { return error_; }
-  std::int64_t last_written() const { return last_written_; }
+  // The last frame written to every output, with every frame before it.
+  std::int64_t last_written() const {
+    return png_ ? std::min(last_written_, png_->written_through()) : last_written_;
+  }
 
   std::string where() const {
     std::vector<std::string> parts;
@@ -183,8 +192,21 @@ class Outputs {
   }
 
  private:
-  void fail(const std::string& why) {
-    error_ = why;
+  // Waits for the PNG files still being written; a failure among them is
+  // the run's.
+  void finish_png() {
+    if (!png_) return;
+    png_->finish();
+    if (auto failed = png_->failure(); failed.frame) fail(failed.line, failed.frame);
+  }
+  // The run's failure is that of the earliest frame, whichever output and
+  // whenever it was found: the one a frame-by-frame run would have met.
+  static constexpr std::int64_t kAfterEveryFrame = INT64_MAX;
+  void fail(const std::string& why, std::int64_t frame) {
+    if (error_.empty() || frame < error_frame_) {
+      error_ = why;
+      error_frame_ = frame;
+    }
     gif_.drop();  // removes its temporary file
     video_.drop();
     pc::machine().request_stop(0);
@@ -192,9 +214,11 @@ class Outputs {
 
   const Options& options_;
   std::string ffmpeg_;
+  std::unique_ptr<PngFrames> png_;
   Animation<GifWriter> gif_{"GIF", "GIF frames"};
   Animation<VideoWriter> video_{"video", "video frames"};
   std::string error_;
+  std::int64_t error_frame_ = 0;
   pc::Dots last_shown_ = 0;
   std::int64_t last_written_ = 0;
 };

@@ -38,6 +38,11 @@ struct PngImage {
   const png_color* palette;
 };
 
+// Recorded frames are compressed at zlib's fastest level, unfiltered (a
+// filter predicts colours, which palette indices are not): three to four
+// times faster than the default level for files about a quarter bigger.
+constexpr int kFrameCompressionLevel = 1;
+
 // libpng's output goes through the file, whose error() then says what failed.
 void png_put_bytes(png_structp png, png_bytep data, std::size_t length) {
   auto* file = static_cast<output_file::OutputFile*>(png_get_io_ptr(png));
@@ -62,7 +67,11 @@ bool encode_png(output_file::OutputFile& file, const PngImage& image, char* why)
   int type = image.palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB;
   png_set_IHDR(png, info, image.width, image.height, 8, type, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (image.palette) png_set_PLTE(png, info, image.palette, kColours);
+  if (image.palette) {
+    png_set_PLTE(png, info, image.palette, kColours);
+    png_set_compression_level(png, kFrameCompressionLevel);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  }
   png_write_info(png, info);
   const std::size_t stride = std::size_t(image.width) * (image.palette ? 1 : 3);
   for (int y = 0; y < image.height; ++y) png_write_row(png, image.pixels + stride * y);
@@ -184,6 +193,8 @@ void GifWriter::add(const Frame& frame) {
   }
   long start = centiseconds(frame.shown_at);
   if (showing_) {
+    // The same picture again: the one on screen stays on, for longer.
+    if (frame.vram == showing_->frame.vram && frame.dac == showing_->frame.dac) return;
     if (start - showing_->start_cs < kShortestDelayCs) return;  // dropped: too short
     showing_->delay_cs = static_cast<int>(start - showing_->start_cs);
     emit(*showing_);
@@ -254,6 +265,12 @@ void GifWriter::put(const Held& held) {
     impl_->fail(gif->Error);
 
   ColorMapObject* local = frame.dac == impl_->global_dac ? nullptr : colour_map(frame.dac.data());
+  // giflib keeps a copy of the last frame's own colour map and, given none
+  // for this frame, forgets it without freeing it.
+  if (!local && gif->Image.ColorMap) {
+    GifFreeMapObject(gif->Image.ColorMap);
+    gif->Image.ColorMap = nullptr;
+  }
   int ok = EGifPutImageDesc(gif, 0, 0, kWidth, kHeight, false, local);
   if (local) GifFreeMapObject(local);
   if (ok != GIF_OK) impl_->fail(gif->Error);

@@ -32,7 +32,10 @@ void write_rgb_png(const std::string& path, int width, int height,
 
 // One looping animated GIF. Frame delays are at least 2 centiseconds (browsers
 // slow smaller ones down) and add up to the recording's real time: a frame
-// that would show for less is dropped, and the frame before it stays on.
+// that would show for less is dropped, and the frame before it stays on. A
+// frame equal to the one on screen (video memory and DAC) is no new GIF
+// frame either: the one on screen stays on, its delay growing by the
+// repeat's.
 // A local colour table goes with every frame whose DAC differs from the
 // first frame's, which is the global one.
 class GifWriter {
