@@ -5,9 +5,12 @@
 #include <iostream>
 #include <thread>
 
+#include "platform/gpu_presenter.h"
 #include "platform/program.h"
+#include "platform/surface_presenter.h"
 #include "platform/window_keymap.h"
 #include "platform/window_show.h"
+#include "platform/x_connection_loss.h"
 
 namespace pc {
 
@@ -25,6 +28,11 @@ constexpr int kWaitSliceMs = 20;
 // after this long never will.
 constexpr int kShowTimeoutSeconds = 5;
 
+// The renderer of a window whose X server went away: never destroyed, since
+// that would wait for the dead server or crash on it; held here, so it is
+// not a leak.
+WindowPresenter* abandoned_presenter = nullptr;
+
 bool is_enter(SDL_Scancode s) { return s == SDL_SCANCODE_RETURN || s == SDL_SCANCODE_KP_ENTER; }
 }  // namespace
 
@@ -33,6 +41,7 @@ WindowBackend::WindowBackend(std::string title, std::unique_ptr<ScreenRecorder> 
 
 WindowBackend::~WindowBackend() {
   close_window();
+  if (x_connection_lost()) return;  // SDL would wait for the dead server
   if (video_ready_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   SDL_Quit();
 }
@@ -70,10 +79,10 @@ void WindowBackend::open_window() {
       fail("cannot connect to the " + where + " (" + SDL_GetError() + ")");
     }
     video_ready_ = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (x && driver && std::strcmp(driver, "x11") == 0) watch_the_x_connection(title_, x_display);
   }
-  // Made hidden: showing it is the step that can wait for ever.
-  window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             kDefaultWidth, kDefaultHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+  choose_presenter(x);
   if (!window_) fail(SDL_GetError());
   SDL_SetWindowMinimumSize(window_, kMinimumWidth, kMinimumHeight);
   if (!show_window_within(window_, std::chrono::seconds(kShowTimeoutSeconds))) {
@@ -84,20 +93,77 @@ void WindowBackend::open_window() {
   SDL_StopTextInput();  // keys only: no input method
   have_frame_ = false;
   shown_title_ = title_;
+  frame_shown_ = false;
+}
+
+SDL_Window* WindowBackend::create_window(bool for_gpu) {
+  // Made hidden: showing it is the step that can wait for ever.
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | (for_gpu ? SDL_WINDOW_OPENGL : 0);
+  return SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                          kDefaultWidth, kDefaultHeight, flags);
+}
+
+// The GPU where the plan says to try it and a renderer comes up; otherwise
+// the surface, in a window of its own (one made for GL may not suit it).
+void WindowBackend::choose_presenter(bool x11) {
+  if (!renderer_plan_) {
+    std::optional<bool> direct;
+    if (x11) direct = x_server_offers_direct_rendering(std::getenv("DISPLAY"));
+    renderer_plan_ = plan_renderer(std::getenv("MODE13_RENDERER"), direct);
+    if (!renderer_plan_->warning.empty())
+      std::cerr << title_ << ": " << renderer_plan_->warning << "\n" << std::flush;
+  }
+  RendererPlan& plan = *renderer_plan_;
+  std::string why_surface = plan.why_surface;
+  if (plan.try_gpu) {
+    window_ = create_window(true);
+    if (!window_) return;
+    std::string why;
+    if (auto gpu = GpuPresenter::create(window_, plan.forced, why)) {
+      if (renderer_line_wanted(std::getenv("MODE13_SHOW_RENDERER")))
+        std::cerr << title_ << ": the window is drawn by the gpu renderer (" << gpu->description()
+                  << ")\n" << std::flush;
+      presenter_ = std::move(gpu);
+      return;
+    }
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    plan.try_gpu = false;
+    plan.why_surface = why_surface = why;
+    if (plan.forced)
+      std::cerr << title_ << ": MODE13_RENDERER=gpu: " << why << "; drawing by the surface instead\n"
+                << std::flush;
+  }
+  window_ = create_window(false);
+  if (!window_) return;
+  presenter_ = std::make_unique<SurfacePresenter>(window_);
+  if (renderer_line_wanted(std::getenv("MODE13_SHOW_RENDERER")))
+    std::cerr << title_ << ": the window is drawn by the surface renderer (the CPU scales into "
+              << "SDL's window surface; " << why_surface << ")\n" << std::flush;
 }
 
 void WindowBackend::close_window() {
   if (!window_) return;
   if (recorder_) recorder_->stop_recording(now());  // the program is leaving the screen
+  if (x_connection_lost()) {
+    // The process is ending; the window and its renderer stay as they are.
+    abandoned_presenter = presenter_.release();
+    window_ = nullptr;
+    return;
+  }
+  presenter_.reset();  // its renderer or staging surface goes before the window
   SDL_DestroyWindow(window_);
   window_ = nullptr;
-  if (staging_) SDL_FreeSurface(staging_);
-  staging_ = nullptr;
   enter_swallowed_ = false;
   f5_swallowed_ = false;
 }
 
 void WindowBackend::present(const std::uint8_t* vram, const std::uint8_t* dac) {
+  // A frame the window already shows needs no drawing: a program that
+  // waits for retraces without changing anything costs next to nothing.
+  if (frame_shown_ && std::memcmp(vram_.data(), vram, vram_.size()) == 0 &&
+      std::memcmp(dac_.data(), dac, dac_.size()) == 0)
+    return;
   std::memcpy(vram_.data(), vram, vram_.size());
   std::memcpy(dac_.data(), dac, dac_.size());
   have_frame_ = true;
@@ -105,7 +171,7 @@ void WindowBackend::present(const std::uint8_t* vram, const std::uint8_t* dac) {
     recorder_->frame_shown(vram, dac, now());
     show_recording_in_title();  // a recording that failed leaves the title
   }
-  draw_last_frame();
+  draw_frame(false);
 }
 
 bool WindowBackend::recording_hotkey(const SDL_KeyboardEvent& key) {
@@ -129,39 +195,14 @@ void WindowBackend::show_recording_in_title() {
   shown_title_ = title;
 }
 
-void WindowBackend::draw_last_frame() {
-  if (!window_ || !have_frame_) return;
+// The window lost what it showed (a new size, an expose, full screen).
+void WindowBackend::draw_last_frame() { draw_frame(true); }
+
+void WindowBackend::draw_frame(bool whole) {
+  frame_shown_ = false;
+  if (!window_ || !presenter_ || !have_frame_) return;
   if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) return;
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (!surface) return;
-  // Our scaler writes 32-bit pixels of 8-bit channels; any other window
-  // format gets them through a staging surface and SDL's conversion.
-  SDL_Surface* target = surface;
-  if (surface->format->BytesPerPixel != 4) {
-    if (!staging_ || staging_->w != surface->w || staging_->h != surface->h) {
-      if (staging_) SDL_FreeSurface(staging_);
-      staging_ =
-          SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_RGB888);
-      if (!staging_) return;
-    }
-    target = staging_;
-  }
-  if (target->w != scaler_width_ || target->h != scaler_height_) {
-    scaler_.set_target(target->w, target->h);
-    scaler_width_ = target->w;
-    scaler_height_ = target->h;
-  }
-  std::uint32_t colour[256];
-  for (int i = 0; i < 256; ++i)
-    colour[i] = SDL_MapRGB(target->format, dac_to_8bit(dac_[3 * i]), dac_to_8bit(dac_[3 * i + 1]),
-                           dac_to_8bit(dac_[3 * i + 2]));
-  std::uint32_t black = SDL_MapRGB(target->format, 0, 0, 0);
-  if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
-  scaler_.draw(vram_.data(), colour, black, static_cast<std::uint32_t*>(target->pixels),
-               target->pitch);
-  if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
-  if (target != surface) SDL_BlitSurface(target, nullptr, surface, nullptr);
-  SDL_UpdateWindowSurface(window_);
+  frame_shown_ = presenter_->show(vram_.data(), dac_.data(), whole);
 }
 
 Dots WindowBackend::now() {

@@ -20,10 +20,11 @@
 #include <string>
 
 #include "platform/backend.h"
-#include "platform/frame_scaler.h"
 #include "platform/hardware.h"
 #include "platform/screen_recorder.h"
 #include "platform/stop_signals.h"
+#include "platform/window_presenter.h"
+#include "platform/window_renderer.h"
 
 namespace pc {
 
@@ -54,16 +55,21 @@ class WindowBackend : public Backend {
   bool recording_hotkey(const SDL_KeyboardEvent& key);
   void show_recording_in_title();
   void draw_last_frame();
+  void draw_frame(bool whole);
+  SDL_Window* create_window(bool for_gpu);
+  void choose_presenter(bool x11);
 
   std::string title_;
   std::chrono::steady_clock::time_point epoch_;
   std::chrono::steady_clock::time_point last_pump_{};
   bool video_ready_ = false;
   SDL_Window* window_ = nullptr;
-  SDL_Surface* staging_ = nullptr;  // for window surfaces that are not 32-bit
-  FrameScaler scaler_;
-  int scaler_width_ = -1, scaler_height_ = -1;
+  std::unique_ptr<WindowPresenter> presenter_;
+  // Made when the first window opens and kept for every window after it;
+  // a GPU that failed once is not tried again.
+  std::optional<RendererPlan> renderer_plan_;
   bool have_frame_ = false;
+  bool frame_shown_ = false;  // the window shows vram_ and dac_ as they stand
   std::array<std::uint8_t, kScreenBytes> vram_{};
   std::array<std::uint8_t, kDacBytes> dac_{};
   bool enter_swallowed_ = false;  // the Enter of Alt+Enter: its release is not passed on either

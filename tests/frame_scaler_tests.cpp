@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/frame_scaler.h"
@@ -72,6 +73,102 @@ TEST(FrameScalerTest, EachSourcePixelIsAnEvenBlockBlendedOnlyAtItsEdges) {
             wrong += v < lo || v > hi;
           }
         }
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+// A frame that puts every byte of every colour to work, so that any change
+// in a blend or a store shows.
+struct RichPicture {
+  std::vector<std::uint8_t> vram = std::vector<std::uint8_t>(64000);
+  std::uint32_t colour[256];
+  RichPicture() {
+    for (int i = 0; i < 64000; ++i)
+      vram[i] = static_cast<std::uint8_t>((i * 7 + (i / 320) * 13) ^ (i >> 9));
+    for (std::uint32_t i = 0; i < 256; ++i) colour[i] = 0x9E3779B9u * (i + 1);
+  }
+};
+
+// FNV-1a over the window's pixels, byte by byte, row by row.
+std::uint64_t window_hash(const std::uint32_t* pixels, int width, int height, int pitch_pixels) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int shift = 0; shift < 32; shift += 8) {
+        h ^= (pixels[static_cast<std::size_t>(y) * pitch_pixels + x] >> shift) & 0xFF;
+        h *= 1099511628211ull;
+      }
+  return h;
+}
+
+// What the scaler drew for RichPicture at each size before its rows were
+// streamed: odd sizes, the usual windows, full screens up to 4K.
+struct Drawn {
+  int w, h;
+  std::uint64_t hash;
+};
+constexpr Drawn kDrawnBefore[] = {
+    {960, 720, 0x122919b3be5bd39aull},   {1280, 1024, 0x2708c054caa94843ull},
+    {1920, 1080, 0x2a997239795955adull}, {3840, 2160, 0x9df1bc3145b643c9ull},
+    {1000, 700, 0xfc38debde0b32212ull},  {333, 250, 0x40a5e0b3b94a81d1ull},
+    {321, 240, 0x41ee274cab2c75e5ull},   {320, 200, 0x5d3dc8a4066f2f79ull},
+    {641, 479, 0x37800051f2679585ull},   {1366, 768, 0x86e58865793b1a83ull},
+    {2560, 1440, 0x1d39d1d51201cd0full}, {1440, 1080, 0xdbd96a0e73a105adull},
+    {1, 1, 0xb08db2c0c6acddefull},       {5, 3, 0x6b5ff77713889a78ull},
+    {7, 1000, 0x9e41853d3f723253ull},    {1000, 7, 0x86b9044ef48304b8ull},
+    {0, 0, 0x14650fb0739d0383ull},
+};
+
+// Every size, both kinds of store, and surfaces whose rows are padded and
+// start off a 16-byte boundary: the same bytes as before, and nothing
+// written outside the window's rows.
+TEST(FrameScalerTest, DrawsTheSameBytesAsBeforeAtEverySizeAndLayout) {
+  RichPicture pic;
+  constexpr std::uint32_t kUntouched = 0x12345678;
+  for (const Drawn& d : kDrawnBefore)
+    for (auto stores : {pc::FrameScaler::Stores::streaming, pc::FrameScaler::Stores::plain})
+      for (auto [shift, padding] : {std::pair{0, 0}, {1, 3}, {3, 5}}) {
+        SCOPED_TRACE(std::to_string(d.w) + "x" + std::to_string(d.h) +
+                     (stores == pc::FrameScaler::Stores::plain ? " plain" : " streaming") +
+                     " shifted " + std::to_string(shift) + " padded " + std::to_string(padding));
+        const int pitch = d.w + padding;
+        std::vector<std::uint32_t> buffer(static_cast<std::size_t>(pitch) * d.h + shift + 8,
+                                          kUntouched);
+        pc::FrameScaler scaler;
+        scaler.set_target(d.w, d.h);
+        scaler.set_stores(stores);
+        std::uint32_t* pixels = buffer.data() + shift;
+        scaler.draw(pic.vram.data(), pic.colour, 0xFF000000u, pixels, pitch * 4);
+        EXPECT_EQ(window_hash(pixels, d.w, d.h, pitch), d.hash);
+        int touched_outside = 0;
+        for (std::size_t i = 0; i < buffer.size(); ++i) {
+          auto at = static_cast<std::ptrdiff_t>(i) - shift;
+          bool inside = at >= 0 && at < std::ptrdiff_t{pitch} * d.h && at % pitch < d.w;
+          touched_outside += !inside && buffer[i] != kUntouched;
+        }
+        EXPECT_EQ(touched_outside, 0);
+      }
+}
+
+// A new frame in a window whose bars are drawn already: the picture alone.
+TEST(FrameScalerTest, DrawingThePictureAloneLeavesTheBarsAsTheyAre) {
+  RichPicture pic;
+  for (auto [w, h] : {std::pair{1920, 1080}, {1280, 1024}, {1000, 700}, {960, 720}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    pc::FrameScaler scaler;
+    scaler.set_target(w, h);
+    std::vector<std::uint32_t> whole(static_cast<std::size_t>(w) * h, 0x12345678);
+    std::vector<std::uint32_t> picture_only = whole;
+    scaler.draw(pic.vram.data(), pic.colour, 0xFF000000u, whole.data(), w * 4);
+    scaler.draw_picture(pic.vram.data(), pic.colour, picture_only.data(), w * 4);
+    const auto& p = scaler.picture();
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        auto i = static_cast<std::size_t>(y) * w + x;
+        bool in_picture = x >= p.x && x < p.x + p.w && y >= p.y && y < p.y + p.h;
+        wrong += picture_only[i] != (in_picture ? whole[i] : 0x12345678u);
       }
     EXPECT_EQ(wrong, 0);
   }

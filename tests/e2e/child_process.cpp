@@ -21,7 +21,8 @@ std::string read_text(const fs::path& path) {
   return s.str();
 }
 
-Child::Child(const std::vector<std::string>& argv, const fs::path& dir, const std::string& display)
+Child::Child(const std::vector<std::string>& argv, const fs::path& dir, const std::string& display,
+             const std::vector<std::pair<std::string, std::string>>& env)
     : dir_(dir) {
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -35,6 +36,8 @@ Child::Child(const std::vector<std::string>& argv, const fs::path& dir, const st
     dup2(out, 1);
     dup2(err, 2);
     unsetenv("WAYLAND_DISPLAY");
+    unsetenv("MODE13_RENDERER");
+    unsetenv("MODE13_SHOW_RENDERER");
     if (display.empty())
       unsetenv("DISPLAY");
     else
@@ -42,6 +45,7 @@ Child::Child(const std::vector<std::string>& argv, const fs::path& dir, const st
 #ifdef MODE13_LSAN_SUPPRESSIONS
     setenv("LSAN_OPTIONS", "print_suppressions=0:suppressions=" MODE13_LSAN_SUPPRESSIONS, 1);
 #endif
+    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
     execvp(args[0], args.data());
     _exit(127);
   }

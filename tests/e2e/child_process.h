@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace e2e {
@@ -15,9 +16,12 @@ namespace e2e {
 class Child {
  public:
   // Starts argv in folder dir (stdout.txt and stderr.txt there). display
-  // empty: no DISPLAY and no WAYLAND_DISPLAY.
+  // empty: no DISPLAY and no WAYLAND_DISPLAY. The window's renderer
+  // settings (MODE13_RENDERER, MODE13_SHOW_RENDERER) are those of env
+  // alone, never the test's own; env has the last word on the others.
   Child(const std::vector<std::string>& argv, const std::filesystem::path& dir,
-        const std::string& display);
+        const std::string& display,
+        const std::vector<std::pair<std::string, std::string>>& env = {});
   // Kills whatever is left of the group.
   ~Child();
   Child(const Child&) = delete;

@@ -32,13 +32,36 @@ VirtualDisplay& VirtualDisplay::with(Manager manager) {
   return display;
 }
 
+std::unique_ptr<VirtualDisplay> VirtualDisplay::of_its_own() {
+  return std::unique_ptr<VirtualDisplay>(new VirtualDisplay(Manager::none));
+}
+
 VirtualDisplay::VirtualDisplay(Manager manager) {
   start_server();
   if (!ok()) return;
   if (manager == Manager::openbox)
     start_openbox();
-  else
+  else if (manager == Manager::never_maps)
     start_never_mapping_manager();
+}
+
+void VirtualDisplay::end_server() {
+  if (x_) XCloseDisplay(x_);  // first: Xlib would end this process on the lost connection
+  x_ = nullptr;
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    // A server that does not end on SIGTERM within seconds is made to.
+    auto until = std::chrono::steady_clock::now() + 5s;
+    while (waitpid(pid_, nullptr, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() >= until) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        break;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+  }
+  pid_ = -1;
 }
 
 void VirtualDisplay::start_server() {
@@ -146,11 +169,7 @@ VirtualDisplay::~VirtualDisplay() {
     waitpid(wm_pid_, nullptr, 0);
   }
   if (never_mapping_wm_) XCloseDisplay(never_mapping_wm_);
-  if (x_) XCloseDisplay(x_);
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
+  end_server();
 }
 
 }  // namespace e2e

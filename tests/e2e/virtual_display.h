@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 // Last: Xlib's macros (None, Bool, Status) would clash with names above.
@@ -20,10 +21,15 @@ class VirtualDisplay {
   enum class Manager {
     openbox,     // when installed; otherwise no window manager at all
     never_maps,  // takes every map request and ignores it
+    none,        // windows are mapped as they ask
   };
 
   // One server per kind and process, started on first use.
   static VirtualDisplay& with(Manager manager);
+  // A server of the caller's own, with no window manager, which it may end.
+  static std::unique_ptr<VirtualDisplay> of_its_own();
+  // Ends the server, as when a session ends under its programs.
+  void end_server();
 
   bool ok() const { return !name_.empty(); }
   const std::string& name() const { return name_; }

@@ -203,10 +203,15 @@ class WindowTest : public ::testing::TestWithParam<Subject> {
   static VirtualDisplay& display() { return VirtualDisplay::with(VirtualDisplay::Manager::openbox); }
   Display* x() { return display().x(); }
 
-  std::unique_ptr<Child> start(const fs::path& folder = {}) {
+  // The program and what it is run with.
+  std::vector<std::string> command() const {
     std::vector<std::string> argv = {GetParam().executable};
     if (GetParam().argument) argv.push_back(GetParam().argument);
-    return std::make_unique<Child>(argv, folder.empty() ? dir_ : folder, display().name());
+    return argv;
+  }
+
+  std::unique_ptr<Child> start(const fs::path& folder = {}) {
+    return std::make_unique<Child>(command(), folder.empty() ? dir_ : folder, display().name());
   }
 
   // A shell that runs the program twice, saying "next" after each run.
@@ -241,12 +246,14 @@ class WindowTest : public ::testing::TestWithParam<Subject> {
   // The program's window once it is shown, titled with the program's name;
   // not one of process `earlier` (a window that may still be on its way out,
   // whose number the server may even give to the next program's window).
-  Window wait_for_window(Child& child, pid_t earlier = 0) {
+  // On another display than the test's own when `on` is given.
+  Window wait_for_window(Child& child, pid_t earlier = 0, const VirtualDisplay* on = nullptr) {
     auto until = std::chrono::steady_clock::now() + kStartTimeout;
     std::string title = std::string("^") + GetParam().name + "$";
     while (std::chrono::steady_clock::now() < until && child.running()) {
       std::istringstream ids(command_output(
-          {"env", "DISPLAY=" + display().name(), "xdotool", "search", "--onlyvisible", "--name", title}));
+          {"env", "DISPLAY=" + (on ? *on : display()).name(), "xdotool", "search", "--onlyvisible",
+           "--name", title}));
       for (std::string id; std::getline(ids, id);) {
         Window w = static_cast<Window>(std::stoul(id));
         if (earlier == 0) return w;
@@ -271,15 +278,16 @@ class WindowTest : public ::testing::TestWithParam<Subject> {
     XFlush(x());
   }
 
-  void xdotool(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"env", "DISPLAY=" + display().name(), "xdotool"};
+  // On another display than the test's own when `on` is given.
+  void xdotool(const std::vector<std::string>& args, const VirtualDisplay* on = nullptr) {
+    std::vector<std::string> argv = {"env", "DISPLAY=" + (on ? *on : display()).name(), "xdotool"};
     argv.insert(argv.end(), args.begin(), args.end());
     command_output(argv);
   }
 
-  void type_key(Window w, const std::string& key) {
-    xdotool({"windowfocus", std::to_string(w)});
-    xdotool({"key", key});
+  void type_key(Window w, const std::string& key, const VirtualDisplay* on = nullptr) {
+    xdotool({"windowfocus", std::to_string(w)}, on);
+    xdotool({"key", key}, on);
   }
 
   // Space ends the program normally, having written nothing but err.
@@ -428,6 +436,50 @@ TEST_P(WindowTest, ShowsTheHeadlessFramesAtEverySizeAndEndsOnAKey) {
   end_with_space(*child, w, "");
 }
 
+// Which renderer draws is chosen at start-up. Xvfb's only GL is software, so
+// the surface draws unless MODE13_RENDERER asks for the GPU; either way the
+// window shows the headless frames, and the line that MODE13_SHOW_RENDERER
+// asks for names the renderer.
+TEST_P(WindowTest, EachRendererShowsTheHeadlessFrames) {
+  auto frames = headless_frames(GetParam(), dir_, 70 * 60);
+  ASSERT_FALSE(frames.empty());
+  struct Case {
+    const char* request;  // MODE13_RENDERER, "" for unset
+    std::string renderer;
+  };
+  for (const Case& c : {Case{"", "surface"}, Case{"surface", "surface"}, Case{"gpu", "gpu"}}) {
+    SCOPED_TRACE(std::string("MODE13_RENDERER=") + c.request);
+    std::vector<std::pair<std::string, std::string>> env = {{"MODE13_SHOW_RENDERER", "1"}};
+    if (*c.request) env.emplace_back("MODE13_RENDERER", c.request);
+    // Mesa's software GL driver leaves allocations behind and is unloaded
+    // before a sanitizer build's leak check, so they cannot be told from
+    // ours by name: under the GPU renderer that check is off.
+    if (c.renderer == "gpu") env.emplace_back("LSAN_OPTIONS", "detect_leaks=0");
+    Child child({GetParam().executable}, dir_, display().name(), env);
+    Window w = wait_for_window(child);
+    ASSERT_NE(w, 0u);
+    const std::string name = GetParam().name;
+    // Written before the window is shown.
+    std::string err = child.err();
+    if (err.starts_with(name + ": MODE13_RENDERER=gpu: no GPU renderer")) {
+      std::cout << "[   NOTE   ] no GL at all here: the GPU renderer not checked\n";
+      type_key(w, "space");
+      EXPECT_EQ(child.wait_for_end(kEndTimeout), 0);
+      continue;
+    }
+    EXPECT_TRUE(err.starts_with(name + ": the window is drawn by the " + c.renderer + " renderer ("))
+        << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    expect_shows_a_headless_frame(w, frames, c.renderer + "-window");
+    xdotool({"windowsize", std::to_string(w), "1000", "600"});
+    EXPECT_TRUE(wait_for_size(w, {1000, 600}));
+    expect_shows_a_headless_frame(w, frames, c.renderer + "-resized");
+    type_key(w, "space");
+    EXPECT_EQ(child.wait_for_end(kEndTimeout), 0);
+    EXPECT_EQ(child.out(), "");
+  }
+}
+
 TEST_P(WindowTest, CloseButtonEndsWithExitCode0) {
   auto child = start();
   Window w = wait_for_window(*child);
@@ -515,6 +567,24 @@ TEST_P(WindowTest, AWindowThatIsNeverShownGivesTheNoWindowLine) {
   EXPECT_EQ(child.err(), std::string(GetParam().name) +
                              ": cannot open a window: the window manager did not show it within "
                              "5 seconds\n");
+}
+
+// The X server going away under a running window (a session that ends)
+// ends the program at once with one line, instead of leaving it waiting for
+// the dead server for ever.
+TEST_P(WindowTest, AnXServerThatGoesAwayEndsTheProgramWithOneLine) {
+  for (const char* renderer : {"surface", "gpu"}) {
+    SCOPED_TRACE(std::string("MODE13_RENDERER=") + renderer);
+    auto own = VirtualDisplay::of_its_own();
+    if (!own->ok()) GTEST_SKIP() << own->why_not();
+    Child child(command(), dir_, own->name(), {{"MODE13_RENDERER", renderer}});
+    ASSERT_NE(wait_for_window(child, 0, own.get()), 0u);
+    own->end_server();
+    EXPECT_EQ(child.wait_for_end(kEndTimeout), 1);
+    EXPECT_EQ(child.out(), "");
+    EXPECT_EQ(child.err(), std::string(GetParam().name) + ": lost the connection to the X display " +
+                               own->name() + "\n");
+  }
 }
 
 TEST_P(WindowTest, LinesBeforeModeThirteenNeedNoDisplay) {
@@ -745,6 +815,26 @@ TEST_P(Gyrate1WindowTest, EndingTheProgramFinishesTheVideoUnderWay) {
     EXPECT_TRUE(says_wrote(err, {"gyrate1-0001.mp4"})) << err;
     expect_playable(folder / "gyrate1-0001.mp4");
   }
+}
+
+// Losing the X server while recording still finishes the video.
+TEST_P(Gyrate1WindowTest, AnXServerThatGoesAwayFinishesTheVideoUnderWay) {
+  if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  auto own = VirtualDisplay::of_its_own();
+  if (!own->ok()) GTEST_SKIP() << own->why_not();
+  write_sample_pcx(dir_);
+  Child child(command(), dir_, own->name());
+  Window w = wait_for_window(child, 0, own.get());
+  ASSERT_NE(w, 0u);
+  type_key(w, "ctrl+shift+F5", own.get());
+  std::this_thread::sleep_for(700ms);
+  own->end_server();
+  EXPECT_EQ(child.wait_for_end(30s), 1);
+  std::string err = child.err();
+  const std::string lost = "gyrate1: lost the connection to the X display " + own->name() + "\n";
+  ASSERT_EQ(err.rfind(lost, 0), 0u) << err;
+  EXPECT_TRUE(says_wrote(err.substr(lost.size()), {"gyrate1-0001.mp4"})) << err;
+  expect_playable(dir_ / "gyrate1-0001.mp4");
 }
 
 INSTANTIATE_TEST_SUITE_P(Hotkeys, Gyrate1WindowTest, ::testing::Values(kGyrate1),

@@ -1,0 +1,22 @@
+#pragma once
+// How the window puts a frame on screen: drawn by the CPU into SDL's window
+// surface (SurfacePresenter), or uploaded as a 320x200 texture and scaled by
+// the GPU (GpuPresenter). Either way 4:3 between black bars and sharp.
+
+#include <cstdint>
+
+namespace pc {
+
+class WindowPresenter {
+ public:
+  virtual ~WindowPresenter() = default;
+  // Shows video memory through the DAC (6-bit values). whole: the window
+  // has lost what it showed (a new size, an expose) and is drawn entirely;
+  // otherwise only the frame is new. False when nothing could be drawn
+  // (no surface yet): the next call draws the window whole.
+  virtual bool show(const std::uint8_t* vram, const std::uint8_t* dac, bool whole) = 0;
+  // "surface" or "gpu", as MODE13_RENDERER names them.
+  virtual const char* name() const = 0;
+};
+
+}  // namespace pc

@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/gpu_presenter.h"
+#include "platform/window_renderer.h"
+
+namespace {
+
+TEST(WindowRendererTest, PlanFollowsTheRequestAndTheDisplay) {
+  struct Case {
+    const char* request;  // MODE13_RENDERER; null when unset
+    std::optional<bool> x_direct;
+    bool try_gpu, forced, warns;
+  };
+  const Case cases[] = {
+      {nullptr, std::nullopt, true, false, false},  // Wayland: only a try tells
+      {nullptr, true, true, false, false},
+      {nullptr, false, false, false, false},  // Xvfb, or a display over the network
+      {"", false, false, false, false},
+      {"auto", true, true, false, false},
+      {"surface", true, false, true, false},
+      {"gpu", false, true, true, false},  // forced, even where GL is software
+      {"GPU", true, true, false, true},   // not a value we know: as for auto, with a line
+      {"opengl", false, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.request ? c.request : "(unset)") + " direct " +
+                 (c.x_direct ? (*c.x_direct ? "yes" : "no") : "unknown"));
+    pc::RendererPlan plan = pc::plan_renderer(c.request, c.x_direct);
+    EXPECT_EQ(plan.try_gpu, c.try_gpu);
+    EXPECT_EQ(plan.forced, c.forced);
+    EXPECT_EQ(!plan.warning.empty(), c.warns) << plan.warning;
+    if (!plan.try_gpu) {
+      EXPECT_FALSE(plan.why_surface.empty());
+    }
+  }
+}
+
+TEST(WindowRendererTest, SoftwareGlRenderersAreKnownByName) {
+  struct Case {
+    const char* name;
+    bool software;
+  };
+  const Case cases[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+      {"softpipe", true},
+      {"Software Rasterizer", true},
+      {"Google SwiftShader", true},
+      {"D3D12 (Microsoft Basic Render Driver)", true},
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+      {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+      {"NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
+      {"SVGA3D; build: RELEASE;  LLVM;", false},
+      {"virgl (NVIDIA GeForce GTX 1080)", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pc::is_software_gl_renderer(c.name), c.software) << c.name;
+}
+
+TEST(WindowRendererTest, TheRendererLineOnlyWhenAskedFor) {
+  EXPECT_FALSE(pc::renderer_line_wanted(nullptr));
+  EXPECT_FALSE(pc::renderer_line_wanted(""));
+  EXPECT_FALSE(pc::renderer_line_wanted("0"));
+  EXPECT_TRUE(pc::renderer_line_wanted("1"));
+  EXPECT_TRUE(pc::renderer_line_wanted("yes"));
+}
+
+}  // namespace
