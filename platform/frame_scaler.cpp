@@ -47,7 +47,6 @@ constexpr RowRepeater kHalfRepeaters[] = {
     repeat_row_and_a_half<4>, repeat_row_and_a_half<5>, repeat_row_and_a_half<6>,
     repeat_row_and_a_half<7>, repeat_row_and_a_half<8>};
 
-
 // Whether the columns' taps are exactly what repeat_row_and_a_half<k> draws.
 template <typename Tap>
 bool taps_are_k_and_a_half(const std::vector<Tap>& columns, int k) {
@@ -109,7 +108,6 @@ void FrameScaler::set_target(int width, int height) {
   }
   const int k = w / kSourceWidth;
   repeater_ = nullptr;
-  direct_scale_ = 0;
   whole_scale_ = column_edges_.empty() && w % kSourceWidth == 0 && k < std::ssize(kRepeaters);
   direct_scale_ = whole_scale_ && (k == 3 || k == 4) ? k : 0;
   if (whole_scale_) {

@@ -114,13 +114,14 @@ void WindowBackend::choose_presenter(bool x11) {
       std::cerr << title_ << ": " << renderer_plan_->warning << "\n" << std::flush;
   }
   RendererPlan& plan = *renderer_plan_;
+  const bool say_which = renderer_line_wanted(std::getenv("MODE13_SHOW_RENDERER"));
   std::string why_surface = plan.why_surface;
   if (plan.try_gpu) {
     window_ = create_window(true);
     if (!window_) return;
     std::string why;
     if (auto gpu = GpuPresenter::create(window_, plan.forced, why)) {
-      if (renderer_line_wanted(std::getenv("MODE13_SHOW_RENDERER")))
+      if (say_which)
         std::cerr << title_ << ": the window is drawn by the gpu renderer (" << gpu->description()
                   << ")\n" << std::flush;
       presenter_ = std::move(gpu);
@@ -137,7 +138,7 @@ void WindowBackend::choose_presenter(bool x11) {
   window_ = create_window(false);
   if (!window_) return;
   presenter_ = std::make_unique<SurfacePresenter>(window_);
-  if (renderer_line_wanted(std::getenv("MODE13_SHOW_RENDERER")))
+  if (say_which)
     std::cerr << title_ << ": the window is drawn by the surface renderer (the CPU scales into "
               << "SDL's window surface; " << why_surface << ")\n" << std::flush;
 }

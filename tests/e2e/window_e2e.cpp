@@ -455,7 +455,7 @@ TEST_P(WindowTest, EachRendererShowsTheHeadlessFrames) {
     // before a sanitizer build's leak check, so they cannot be told from
     // ours by name: under the GPU renderer that check is off.
     if (c.renderer == "gpu") env.emplace_back("LSAN_OPTIONS", "detect_leaks=0");
-    Child child({GetParam().executable}, dir_, display().name(), env);
+    Child child(command(), dir_, display().name(), env);
     Window w = wait_for_window(child);
     ASSERT_NE(w, 0u);
     const std::string name = GetParam().name;
@@ -539,14 +539,14 @@ TEST_P(WindowTest, CtrlCInTheWindowIsTheBreakKey) {
 TEST_P(WindowTest, NoDisplayGivesOneLineOnStandardErrorAndExitCode1) {
   const std::string start = std::string(GetParam().name) + ": cannot open a window: ";
   {
-    Child child({GetParam().executable}, dir_, "");
+    Child child(command(), dir_, "");
     EXPECT_EQ(child.wait_for_end(kEndTimeout), 1);
     EXPECT_EQ(child.out(), "");
     EXPECT_EQ(child.err(), start + "no display (DISPLAY and WAYLAND_DISPLAY are not set)\n");
   }
   {
     // A display that nobody serves: an error too, not a window nobody sees.
-    Child child({GetParam().executable}, dir_, ":64999");
+    Child child(command(), dir_, ":64999");
     EXPECT_EQ(child.wait_for_end(kEndTimeout), 1);
     EXPECT_EQ(child.out(), "");
     std::string err = child.err();
@@ -561,7 +561,7 @@ TEST_P(WindowTest, NoDisplayGivesOneLineOnStandardErrorAndExitCode1) {
 TEST_P(WindowTest, AWindowThatIsNeverShownGivesTheNoWindowLine) {
   VirtualDisplay& stuck = VirtualDisplay::with(VirtualDisplay::Manager::never_maps);
   if (!stuck.ok()) GTEST_SKIP() << stuck.why_not();
-  Child child({GetParam().executable}, dir_, stuck.name());
+  Child child(command(), dir_, stuck.name());
   EXPECT_EQ(child.wait_for_end(kStartTimeout), 1);
   EXPECT_EQ(child.out(), "");
   EXPECT_EQ(child.err(), std::string(GetParam().name) +
