@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/sample_blocks.h"
 #include "platform/machine.h"
 #include "programs/gyrate4/tga.h"
 #include "support/memblock.h"
@@ -72,7 +73,7 @@ class TgaFile {
 };
 
 void load_repeatedly(benchmark::State& state, const TgaFile& file, std::int64_t packets) {
-  pc::machine().power_on();
+  bench::Fixture<> f;
   support::Palette palette{};
   for (auto _ : state) {
     support::BlockAddress texture = tga::load_tga(file.name(), palette);

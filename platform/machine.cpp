@@ -195,9 +195,4 @@ Keystroke Machine::bios_read_key() {
 
 void Machine::empty_keyboard_buffer() { work().keyboard.empty_buffer(); }
 
-Machine& machine() {
-  static Machine the_machine;
-  return the_machine;
-}
-
 }  // namespace pc

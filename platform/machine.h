@@ -2,9 +2,9 @@
 // A small PC of our own, made of parts with their own state: the 1 MiB
 // real-mode address space with video memory at A000h, the DOS memory
 // allocator, the run time's pending I/O result, the VGA (mode, DAC, retrace
-// clock), the keyboard, and the interval timer with vector 1Ch. Programs
-// reach it through pc::machine(), the one machine of this process, as they
-// would reach the hardware.
+// clock), the keyboard, and the interval timer with vector 1Ch. A host,
+// test or tool makes its own and hands it to the program it runs; any
+// number can exist side by side.
 //
 // A host attaches a Backend (the port: show frames, keep time, hand over
 // input) and says where timer ticks come from. Recorders and tests watch
@@ -166,8 +166,5 @@ class Machine {
   Observers<std::int64_t> wait_ended_;
   Observers<std::uint8_t> mode_changes_;
 };
-
-// The one machine of this process.
-Machine& machine();
 
 }  // namespace pc

@@ -40,6 +40,7 @@ WindowBackend::WindowBackend(std::string title, std::unique_ptr<ScreenRecorder> 
     : title_(std::move(title)), epoch_(std::chrono::steady_clock::now()), recorder_(std::move(recorder)) {}
 
 WindowBackend::~WindowBackend() {
+  forget_before_exit();
   close_window();
   if (x_connection_lost()) return;  // SDL would wait for the dead server
   if (video_ready_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -80,7 +81,8 @@ void WindowBackend::open_window() {
     }
     video_ready_ = true;
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (x && driver && std::strcmp(driver, "x11") == 0) watch_the_x_connection(title_, x_display);
+    if (x && driver && std::strcmp(driver, "x11") == 0)
+      watch_the_x_connection(title_, x_display, [this] { recorder_.reset(); });
   }
   choose_presenter(x);
   if (!window_) fail(SDL_GetError());

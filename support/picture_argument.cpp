@@ -2,14 +2,14 @@
 
 #include <ostream>
 
-#include "platform/machine.h"
+#include "support/run_context.h"
 
 namespace support {
 
 bool load_picture_argument(const std::vector<std::string>& args, std::string_view usage_line,
                            PictureLoader load, BlockAddress& picture, Palette& palette) {
   if (args.empty()) {
-    pc::machine().console() << usage_line << "\n";
+    running_machine().console() << usage_line << "\n";
     return false;
   }
   picture = load(args[0], palette);

@@ -63,7 +63,7 @@ class CaptureTest : public testing_support::MachineTest {
       if (key) capture::schedule_key(script(), *key);
     }
     capture::Recorder recorder(m(), last, [this](const Frame& f) { frames_.push_back(f); });
-    int code = program({});
+    int code = program(m(), {});
     recorder.finish();
     EXPECT_EQ(recorder.frames_recorded(), static_cast<std::int64_t>(frames_.size()));
     return code;
@@ -127,13 +127,13 @@ struct ProbeLog {
 };
 ProbeLog probe_log;
 
-int probe(const std::vector<std::string>&) {
-  return support::run_program([] {
+int probe(pc::Machine& machine, const std::vector<std::string>&) {
+  return support::run_program(machine, [&] {
     support::set_graphics_mode();
     for (;;) {
       support::wait_retrace();
-      probe_log.waiting.push_back(pc::machine().bios_key_available());
-      std::uint8_t port = pc::machine().port_in(pc::kKeyboardDataPort);
+      probe_log.waiting.push_back(machine.bios_key_available());
+      std::uint8_t port = machine.port_in(pc::kKeyboardDataPort);
       probe_log.port.push_back(port);
       if (port == 1) break;
     }
@@ -237,7 +237,7 @@ TEST_F(CaptureTest, WritesRawPngAndGifFramesOfWhatTheDisplayShowed) {
   options.program = "plasma";
   fs::create_directory("out");
   std::ostringstream err;
-  ASSERT_EQ(capture::run_capture(options, err), 0) << err.str();
+  ASSERT_EQ(capture::run_capture(m(), options, err), 0) << err.str();
   EXPECT_EQ(err.str(),
             "capture: plasma: 12 frames recorded, exit code 0, raw frames in raw, PNG files in png, "
             "GIF out/plasma.gif (6 GIF frames)\n");
@@ -356,14 +356,14 @@ constexpr int kHeldFrames = 6;
 std::uint8_t held_picture(int picture, int x, int y) {
   return static_cast<std::uint8_t>((x + y + 17 * picture) & 255);
 }
-int hold_pictures(const std::vector<std::string>&) {
-  return support::run_program([] {
+int hold_pictures(pc::Machine& machine, const std::vector<std::string>&) {
+  return support::run_program(machine, [&] {
     support::set_graphics_mode();
     std::uint8_t ramp[3 * 256];
     for (int i = 0; i < 3 * 256; ++i) ramp[i] = static_cast<std::uint8_t>((i / 3) & 63);
     support::upload_colours(0, 256, ramp);
     for (int frame = 0;; ++frame) {
-      std::uint8_t* vram = pc::machine().video_memory();
+      std::uint8_t* vram = machine.video_memory();
       for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x)
           vram[y * 320 + x] = held_picture(std::max(frame - 1, 0) / kHeldFrames, x, y);
@@ -478,7 +478,7 @@ TEST_F(CaptureTest, RefusesWhatItCannotDoWithOneLineAndNoFileLeftBehind) {
     options.gif_file = c.gif;
     options.png_dir = c.png;
     std::ostringstream err;
-    EXPECT_EQ(capture::run_capture(options, err), 1) << c.program << c.key << c.gif << c.png;
+    EXPECT_EQ(capture::run_capture(m(), options, err), 1) << c.program << c.key << c.gif << c.png;
     std::string text = err.str();
     EXPECT_TRUE(text.starts_with("capture: ")) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;

@@ -1,12 +1,13 @@
 // What the page's script calls: the list of effects, a run in real time on
 // the canvas, a deterministic recording on virtual time, and the conversion
-// step for an opened picture. Each run starts on a machine fresh from
-// power-on, as each executable starts in a process of its own.
+// step for an opened picture. Each run has a machine of its own, as each
+// executable starts in a process of its own.
 
 #include <emscripten.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -14,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_backend.h"
+#include "platform/host_run.h"
 #include "platform/input_script.h"
 #include "platform/machine.h"
 #include "programs/program_table.h"
@@ -56,32 +57,19 @@ std::vector<std::string> arguments_for(const programs::ProgramInfo& program, con
   return {*picture ? std::string(picture) : web::built_in_input(program.input)};
 }
 
-// Runs the program on the attached backend as its executable would. Its
-// lines (usage, failure) become the page's output.
-int run_attached(const programs::ProgramInfo& program, const std::vector<std::string>& args) {
-  pc::Machine& m = pc::machine();
+// Runs the program on m (made for this run) with backend attached, as its
+// executable would. Its lines (usage, failure) become the page's output.
+int run_on(pc::Machine& m, const programs::ProgramInfo& program, const std::vector<std::string>& args,
+           std::unique_ptr<pc::Backend> backend, const std::function<void()>& ended = {}) {
   std::ostringstream lines;
   m.set_console(&lines);
-  int code;
-  try {
-    code = program.run(args);
-  } catch (const std::exception& e) {
-    lines << program.name << " failed: " << e.what() << "\n";
-    code = 1;
-  }
+  const pc::HostedRunEnd end = pc::run_on_host(m, std::move(backend), pc::Ticks::in_retrace_waits,
+                                               {program.name, program.run, args}, lines, {}, ended);
   m.set_console(nullptr);
   output = lines.str();
-  // As the executable ends: a stop request decides the exit code.
-  if (m.stop_requested() && m.stop_exit_code() != 0) code = m.stop_exit_code();
-  return code;
+  return end.exit_code;
 }
 
-void fresh_machine(std::unique_ptr<pc::Backend> backend) {
-  pc::Machine& m = pc::machine();
-  m.power_on();
-  m.attach(std::move(backend), pc::Ticks::in_retrace_waits);
-  chdir("/");  // plasma reads plasma.dat from the current folder
-}
 
 bool read_whole_file(const char* path, std::vector<std::uint8_t>& bytes) {
   std::ifstream in(path, std::ios::binary);
@@ -111,10 +99,9 @@ EMSCRIPTEN_KEEPALIVE int mode13_run(const char* name, const char* picture) {
   if (!program) return 1;
   try {
     std::vector<std::string> args = arguments_for(*program, picture);
-    fresh_machine(std::make_unique<web::WebBackend>());
-    int code = run_attached(*program, args);
-    pc::machine().attach(std::make_unique<pc::HeadlessBackend>());
-    return code;
+    chdir("/");  // plasma reads plasma.dat from the current folder
+    pc::Machine m;
+    return run_on(m, *program, args, std::make_unique<web::WebBackend>());
   } catch (const std::exception& e) {
     output = std::string(e.what()) + "\n";
     return 1;
@@ -137,8 +124,8 @@ EMSCRIPTEN_KEEPALIVE int mode13_record(const char* name, const char* picture, in
   }
   try {
     std::vector<std::string> args = arguments_for(*program, picture);
-    fresh_machine(std::make_unique<web::VirtualTimeBackend>());
-    pc::Machine& m = pc::machine();
+    chdir("/");
+    pc::Machine m;
     pc::InputScript script(m);
     std::stringstream list(keys);
     for (std::string text; std::getline(list, text, ',');) {
@@ -152,10 +139,8 @@ EMSCRIPTEN_KEEPALIVE int mode13_record(const char* name, const char* picture, in
       capture::schedule_key(script, *key);
     }
     capture::Recorder recorder(m, frames, [](const capture::Frame& f) { last_frame = f; });
-    int code = run_attached(*program, args);
-    recorder.finish();
-    m.attach(std::make_unique<pc::HeadlessBackend>());
-    return code;
+    return run_on(m, *program, args, std::make_unique<web::VirtualTimeBackend>(),
+                     [&] { recorder.finish(); });
   } catch (const std::exception& e) {
     output = std::string(e.what()) + "\n";
     return 1;

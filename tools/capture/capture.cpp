@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "platform/headless_backend.h"
+#include "platform/host_run.h"
 #include "platform/input_script.h"
 #include "platform/machine.h"
 #include "platform/stop_signals.h"
@@ -119,7 +120,8 @@ class Animation {
 // stops the program (through its normal end) and is kept for the report.
 class Outputs {
  public:
-  Outputs(const Options& options, std::string ffmpeg) : options_(options), ffmpeg_(std::move(ffmpeg)) {}
+  Outputs(pc::Machine& machine, const Options& options, std::string ffmpeg)
+      : machine_(machine), options_(options), ffmpeg_(std::move(ffmpeg)) {}
 
   std::string open() {
     for (const std::string* dir : {&options_.raw_dir, &options_.png_dir})
@@ -209,9 +211,10 @@ class Outputs {
     }
     gif_.drop();  // removes its temporary file
     video_.drop();
-    pc::machine().request_stop(0);
+    machine_.request_stop(0);
   }
 
+  pc::Machine& machine_;
   const Options& options_;
   std::string ffmpeg_;
   std::unique_ptr<PngFrames> png_;
@@ -229,7 +232,7 @@ std::string bad_frames_line(const std::string& text) {
 }
 }  // namespace
 
-int run_capture(const Options& options, std::ostream& err) {
+int run_capture(pc::Machine& m, const Options& options, std::ostream& err) {
   std::string why;
   pc::ProgramEntry entry = find_program(options.program, why);
   if (!entry) {
@@ -268,7 +271,7 @@ int run_capture(const Options& options, std::ostream& err) {
     }
   }
 
-  Outputs outputs(options, ffmpeg);
+  Outputs outputs(m, options, ffmpeg);
   if (!options.bench)
     if (std::string why_not = outputs.open(); !why_not.empty()) {
       if (int sig = pc::StopSignals::caught())  // opening a FIFO gave up on the signal
@@ -279,19 +282,16 @@ int run_capture(const Options& options, std::ostream& err) {
       return 1;
     }
 
-  auto& m = pc::machine();
   // The program's own lines stay out of a recording that goes to standard output.
   std::ostream& console = m.console();
   for (const std::string* file : {&options.gif_file, &options.video_file})
     if (!file->empty() && output_file::is_standard_output(*file)) m.set_console(&err);
   struct ConsoleBack {
+    pc::Machine& m;
     std::ostream& console;
-    ~ConsoleBack() { pc::machine().set_console(&console); }
-  } console_back{console};
+    ~ConsoleBack() { m.set_console(&console); }
+  } console_back{m, console};
 
-  auto owned = std::make_unique<InterruptibleBackend>();
-  pc::HeadlessBackend& backend = *owned;
-  m.attach(std::move(owned));
   pc::InputScript script(m);
   for (const ScriptedKey& key : keys) schedule_key(script, key);
   Recorder::Sink sink;
@@ -302,21 +302,21 @@ int run_capture(const Options& options, std::ostream& err) {
   Recorder recorder(m, options.frames, sink);
 
   // As the program's executable runs it.
-  int code;
-  try {
-    code = entry(options.args);
-  } catch (const std::exception& e) {
-    recorder.finish();
-    err << "capture: " << options.program << " failed: " << e.what() << "\n";
-    return 1;
-  }
-  m.console().flush();
-  recorder.finish();
+  auto backend = std::make_unique<InterruptibleBackend>();
+  pc::Dots ended_at = 0;
+  const pc::HostedRunEnd end = pc::run_on_host(
+      m, std::move(backend), pc::Ticks::in_retrace_waits, {options.program, entry, options.args}, err,
+      "capture: ", [&] {
+        recorder.finish();
+        ended_at = m.backend().now();
+      });
+  if (end.failed) return 1;
+  int code = end.exit_code;
   int interrupted_by = pc::StopSignals::caught();
   if (interrupted_by)
     outputs.abandon();
   else
-    outputs.finish(backend.now());
+    outputs.finish(ended_at);
   if (!outputs.error().empty()) {
     err << "capture: " << outputs.error() << "\n";
     return 1;
@@ -456,7 +456,8 @@ int capture_main(int argc, char** argv) {
   options.args.assign(rest.begin() + 1, rest.end());
 
   pc::StopSignals signals;
-  int code = run_capture(options, std::cerr);
+  pc::Machine machine;
+  int code = run_capture(machine, options, std::cerr);
   if (int sig = pc::StopSignals::caught()) {
     std::cout.flush();
     pc::StopSignals::end_by(sig);
