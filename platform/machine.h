@@ -6,13 +6,18 @@
 // test or tool makes its own and hands it to the program it runs; any
 // number can exist side by side.
 //
-// A host attaches a Backend (the port: show frames, keep time, hand over
-// input) and says where timer ticks come from. Recorders and tests watch
-// the machine through its observer lists; they are not part of the port.
+// It has two faces. ProgramFace is what a program calls, as it would the
+// hardware: ports, BIOS, DOS, memory, the tick vector, its console; the
+// support modules see no more than that. Machine adds what a host or test
+// does: attach a Backend (the port: show frames, keep time, hand over
+// input) and say where timer ticks come from, deliver input and stop
+// requests, watch through observer lists, and inspect each part's state.
 //
-// Every call a program makes, except a read of the input status port, is
-// "other work" to the retrace clock. Program-facing calls reach the devices
-// only through work(), which notes it, so no call can forget to.
+// The retrace clock counts every call that reaches a device (a port, a
+// BIOS or DOS call, the tick vector) as the program's "other work", except
+// a read of the input status port: those reach the devices only through
+// work(), which notes it. Memory, the console, the run time's files, the
+// break flag and holding the ticks off are no device I/O and do not count.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,17 +26,16 @@
 #include <mutex>
 
 #include "platform/backend.h"
+#include "platform/dos_files.h"
 #include "platform/dos_memory.h"
 #include "platform/hardware.h"
 #include "platform/input_event.h"
 #include "platform/interval_timer.h"
-#include "platform/dos_files.h"
 #include "platform/keyboard.h"
 #include "platform/observers.h"
 #include "platform/program.h"
 #include "platform/real_time_ticker.h"
-#include "platform/retrace_clock.h"
-#include "platform/vga_dac.h"
+#include "platform/vga.h"
 
 namespace pc {
 
@@ -41,12 +45,96 @@ enum class Ticks {
   real_time,         // a thread ticks on the real clock (hosts with threads and a real clock)
 };
 
-class Machine {
+class ProgramFace {
+ public:
+  ProgramFace(const ProgramFace&) = delete;
+  ProgramFace& operator=(const ProgramFace&) = delete;
+
+  // --- Memory -------------------------------------------------------------------
+  // Pointer to linear address addr, checked to leave room for len bytes.
+  std::uint8_t* linear(std::uint32_t addr, std::size_t len = 1);
+  std::uint8_t* segment_pointer(std::uint16_t segment, std::size_t len = 1) {
+    return linear(std::uint32_t{segment} << 4, len);
+  }
+  std::uint8_t* video_memory() { return segment_pointer(kVideoSegment, kScreenBytes); }
+
+  // --- Ports --------------------------------------------------------------------
+  void port_out(std::uint16_t port, std::uint8_t value);
+  // count bytes to one port in a row: a block output (REP OUTSB).
+  void port_out_bytes(std::uint16_t port, const std::uint8_t* bytes, std::size_t count);
+  std::uint8_t port_in(std::uint16_t port);
+
+  // --- BIOS ---------------------------------------------------------------------
+  void bios_set_video_mode(std::uint8_t mode);  // INT 10h, AH = 0
+  bool bios_key_available();  // INT 16h, AH = 1
+  Keystroke bios_read_key();  // INT 16h, AH = 0; waits for a key
+  void empty_keyboard_buffer();
+  // The break key was pressed (the BIOS's break flag).
+  bool break_pressed() const { return devices_.keyboard.break_pressed(); }
+
+  // --- DOS ----------------------------------------------------------------------
+  DosMemory::Allocation dos_allocate(std::uint16_t paragraphs);  // 48h
+  bool dos_free(std::uint16_t segment);                         // 49h
+  // 5802h/5803h: this machine has no upper memory, so both fail (carry set).
+  bool dos_get_upper_memory_link(std::uint8_t& state);
+  bool dos_set_upper_memory_link(std::uint8_t state);
+  // 0Bh: FFh when a character is ready. A pending break ends the program
+  // with exit code 255, as DOS's break check does.
+  std::uint8_t dos_input_status();
+  // The run time's pending I/O result, which the run time's files report to.
+  DosFiles& files() { return devices_.files; }
+  // Where the program writes its lines (standard output unless redirected).
+  std::ostream& console() { return *console_; }
+
+  // --- Timer ----------------------------------------------------------------------
+  TickHandler tick_vector() { return work().timer.vector(); }
+  void set_tick_vector(TickHandler handler) { work().timer.set_vector(handler); }
+  // Holds timer ticks off while alive, as CLI..STI does.
+  std::unique_lock<std::recursive_mutex> hold_ticks() { return devices_.timer.hold_ticks(); }
+
+ protected:
+  ProgramFace();
+  ~ProgramFace();
+
+  struct Devices {
+    DosMemory dos_memory;
+    DosFiles files;
+    Vga vga;
+    Keyboard keyboard;
+    IntervalTimer timer;
+  };
+  struct StopRequest {
+    bool requested = false;
+    int exit_code = 0;
+  };
+
+  Devices& work() {
+    devices_.vga.note_other_work();
+    return devices_;
+  }
+  void deliver(const InputEvent& event);
+  void request_stop(int exit_code = 0);
+  std::uint8_t read_input_status();
+  void show_next_refresh();
+  void pump_events();
+  // The time a divisor write counts from: the clock of whoever delivers the ticks.
+  std::int64_t tick_clock_now() { return ticker_ ? ticker_->now() : backend_->now(); }
+
+  std::unique_ptr<std::uint8_t[]> memory_;
+  Devices devices_;
+  StopRequest stop_;
+  std::unique_ptr<Backend> backend_;
+  std::unique_ptr<RealTimeTicker> ticker_;  // only with Ticks::real_time
+  std::ostream* console_ = nullptr;
+  Observers<std::int64_t> wait_begins_;
+  Observers<std::int64_t> wait_ended_;
+  Observers<std::uint8_t> mode_changes_;
+};
+
+class Machine : public ProgramFace {
  public:
   Machine();
   ~Machine();
-  Machine(const Machine&) = delete;
-  Machine& operator=(const Machine&) = delete;
 
   // Power-on: memory zeroed, default allocator arena, text mode, DAC black,
   // empty keyboard, timer at its BIOS rate, no stop request, the headless
@@ -59,14 +147,12 @@ class Machine {
   void attach(std::unique_ptr<Backend> backend, Ticks ticks = Ticks::in_retrace_waits);
   Backend& backend() { return *backend_; }
   // A key event or a stop request, from the host or a script.
-  void deliver(const InputEvent& event);
+  using ProgramFace::deliver;
   // From now on every key check reports a key, so the program leaves
   // through its own normal end. The first request's exit code stays.
-  void request_stop(int exit_code = 0);
+  using ProgramFace::request_stop;
   bool stop_requested() const { return stop_.requested; }
   int stop_exit_code() const { return stop_.exit_code; }
-  // Where programs write their lines (standard output unless redirected).
-  std::ostream& console() { return *console_; }
   void set_console(std::ostream* out);
 
   // --- Observers ------------------------------------------------------------------
@@ -84,87 +170,15 @@ class Machine {
     return mode_changes_.subscribe(std::move(handler));
   }
 
-  // --- Memory -------------------------------------------------------------------
-  // Pointer to linear address addr, checked to leave room for len bytes.
-  std::uint8_t* linear(std::uint32_t addr, std::size_t len = 1);
-  std::uint8_t* segment_pointer(std::uint16_t segment, std::size_t len = 1) {
-    return linear(std::uint32_t{segment} << 4, len);
-  }
-  std::uint8_t* video_memory() { return segment_pointer(kVideoSegment, kScreenBytes); }
+  // --- Inspection: no program's work ---------------------------------------------
+  std::uint8_t video_mode() const { return devices_.vga.mode(); }
+  const std::uint8_t* dac() const { return devices_.vga.dac(); }
+  // Retrace waits begun so far.
+  std::int64_t retrace_waits() const { return devices_.vga.retrace_waits(); }
+  std::size_t keyboard_buffer_size() const { return devices_.keyboard.buffered(); }
+  std::uint32_t timer_divisor() const { return devices_.timer.divisor(); }
   // The allocator itself, for tests and tools that set its arena or count its calls.
   DosMemory& dos_memory() { return devices_.dos_memory; }
-
-  // --- DOS ----------------------------------------------------------------------
-  DosMemory::Allocation dos_allocate(std::uint16_t paragraphs);  // 48h
-  bool dos_free(std::uint16_t segment);                         // 49h
-  // 5802h/5803h: this machine has no upper memory, so both fail (carry set).
-  bool dos_get_upper_memory_link(std::uint8_t& state);
-  bool dos_set_upper_memory_link(std::uint8_t state);
-  // 0Bh: FFh when a character is ready. A pending break ends the program
-  // with exit code 255, as DOS's break check does.
-  std::uint8_t dos_input_status();
-  // The run time's pending I/O result, which the run time's files report to.
-  DosFiles& files() { return devices_.files; }
-
-  // --- VGA ----------------------------------------------------------------------
-  void bios_set_video_mode(std::uint8_t mode);  // INT 10h, AH = 0
-  std::uint8_t video_mode() const { return devices_.mode; }
-  const std::uint8_t* dac() const { return devices_.dac.colours(); }
-  // Retrace waits begun so far.
-  std::int64_t retrace_waits() const { return retrace_.waits(); }
-
-  // --- Ports --------------------------------------------------------------------
-  void port_out(std::uint16_t port, std::uint8_t value);
-  // count bytes to one port in a row: a block output (REP OUTSB).
-  void port_out_bytes(std::uint16_t port, const std::uint8_t* bytes, std::size_t count);
-  std::uint8_t port_in(std::uint16_t port);
-
-  // --- Keyboard -----------------------------------------------------------------
-  bool bios_key_available();  // INT 16h, AH = 1
-  Keystroke bios_read_key();  // INT 16h, AH = 0; waits for a key
-  void empty_keyboard_buffer();
-  std::size_t keyboard_buffer_size() const { return devices_.keyboard.buffered(); }
-  bool break_pressed() const { return devices_.keyboard.break_pressed(); }
-
-  // --- Timer ----------------------------------------------------------------------
-  std::uint32_t timer_divisor() const { return devices_.timer.divisor(); }
-  TickHandler tick_vector() { return work().timer.vector(); }
-  void set_tick_vector(TickHandler handler) { work().timer.set_vector(handler); }
-  // Holds timer ticks off while alive, as CLI..STI does.
-  std::unique_lock<std::recursive_mutex> hold_ticks() { return devices_.timer.hold_ticks(); }
-
- private:
-  struct Devices {
-    DosMemory dos_memory;
-    DosFiles files;
-    std::uint8_t mode = kTextMode;
-    VgaDac dac;
-    Keyboard keyboard;
-    IntervalTimer timer;
-  };
-  struct StopRequest {
-    bool requested = false;
-    int exit_code = 0;
-  };
-
-  Devices& work() {
-    retrace_.note_other_work();
-    return devices_;
-  }
-  std::uint8_t read_input_status();
-  void show_next_refresh();
-  void pump_events();
-
-  std::unique_ptr<std::uint8_t[]> memory_;
-  Devices devices_;
-  RetraceClock retrace_;
-  StopRequest stop_;
-  std::unique_ptr<Backend> backend_;
-  std::unique_ptr<RealTimeTicker> ticker_;  // only with Ticks::real_time
-  std::ostream* console_ = nullptr;
-  Observers<std::int64_t> wait_begins_;
-  Observers<std::int64_t> wait_ended_;
-  Observers<std::uint8_t> mode_changes_;
 };
 
 }  // namespace pc

@@ -1,17 +1,21 @@
 #pragma once
 // Timer ticks on the real clock. While a RealTimeTicker is alive, a thread
-// calls its tick function 1193182 / divisor times a second by the steady
-// clock. Tick times count from the moment the divisor was last set, exactly
-// as channel 0's ticks do, so rounding never accumulates into drift and a
-// new divisor takes effect at once. Destroying the ticker stops the thread
-// and waits for it: no tick runs after the destructor returns.
+// delivers the interval timer's ticks as they fall due by the steady clock:
+// it asks the timer when the next tick is due, sleeps until then (or until
+// the schedule changes), and has the timer deliver what is due. The
+// schedule is the timer's alone (tick j at the divisor's write + j *
+// divisor / 1193182 s), so rounding never accumulates into drift and a new
+// divisor takes effect at once. The ticker's clock is now(): nanoseconds
+// since the ticker began. Destroying the ticker stops the thread and waits for it: no
+// tick runs after the destructor returns.
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdint>
-#include <functional>
 #include <mutex>
 #include <thread>
+
+#include "platform/clock.h"
+#include "platform/interval_timer.h"
 
 namespace pc {
 
@@ -19,28 +23,30 @@ class RealTimeTicker {
  public:
   using Clock = std::chrono::steady_clock;
 
-  RealTimeTicker(std::function<void()> tick, std::uint32_t divisor);
+  // The timer's schedule restarts on the ticker's clock.
+  explicit RealTimeTicker(IntervalTimer& timer);
   ~RealTimeTicker();
   RealTimeTicker(const RealTimeTicker&) = delete;
   RealTimeTicker& operator=(const RealTimeTicker&) = delete;
 
-  // Channel 0 was given a new divisor: ticks at the new rate from now on.
-  void set_divisor(std::uint32_t divisor);
-  // When the next tick is due.
+  // The ticker's clock, in which the timer's schedule counts: the time of a
+  // divisor write.
+  std::int64_t now() const;
+  // The timer's schedule changed (a new divisor): the next tick is due anew.
+  void schedule_changed();
+  // When the next tick is due, on the steady clock.
   Clock::time_point next_tick_due() const;
 
  private:
   void run();
-  Clock::time_point due() const;  // with mutex_ held
 
-  const std::function<void()> tick_;
+  IntervalTimer& timer_;
+  const Clock::time_point epoch_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
-  std::uint32_t divisor_;
-  Clock::time_point epoch_;
-  std::int64_t ticks_since_epoch_ = 0;
-  std::thread thread_;  // last: starts once everything above is set
+  bool changed_ = false;
+  std::thread thread_;  // started once everything above is set
 };
 
 }  // namespace pc

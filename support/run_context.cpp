@@ -13,7 +13,7 @@ RunContext& current_run() {
   return *current;
 }
 
-RunScope::RunScope(pc::Machine& machine, ProgramState program)
+RunScope::RunScope(pc::ProgramFace& machine, ProgramState program)
     : context_{machine, program}, outer_(current) {
   current = &context_;
 }

@@ -40,7 +40,7 @@ class ProgramState {
 };
 
 struct RunContext {
-  pc::Machine& machine;
+  pc::ProgramFace& machine;  // what a program may call of the machine
   ProgramState program{};
   ModuleState modules{};
 };
@@ -50,13 +50,13 @@ struct RunContext {
 RunContext& current_run();
 // The machine the running program runs on: for the programs' own port,
 // memory and console access beside the support modules.
-inline pc::Machine& running_machine() { return current_run().machine; }
+inline pc::ProgramFace& running_machine() { return current_run().machine; }
 
 // A run on machine, its module variables at their initial values, for this
 // thread while alive; the run it interrupted (if any) is current again after.
 class RunScope {
  public:
-  explicit RunScope(pc::Machine& machine, ProgramState program = {});
+  explicit RunScope(pc::ProgramFace& machine, ProgramState program = {});
   ~RunScope();
   RunScope(const RunScope&) = delete;
   RunScope& operator=(const RunScope&) = delete;

@@ -13,7 +13,7 @@ namespace {
 void tick_entry(void* context) { tick_handler(*static_cast<State*>(context)); }
 
 // Mode 36h: channel 0, low byte then high byte, square wave, binary.
-void set_timer_divisor(pc::Machine& m, std::uint8_t low, std::uint8_t high) {
+void set_timer_divisor(pc::ProgramFace& m, std::uint8_t low, std::uint8_t high) {
   m.port_out(pc::kTimerModePort, 0x36);
   m.port_out(pc::kTimerChannel0Port, low);
   m.port_out(pc::kTimerChannel0Port, high);

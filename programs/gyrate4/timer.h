@@ -20,7 +20,7 @@ class TickInstall {
   TickInstall& operator=(const TickInstall&) = delete;
 
  private:
-  pc::Machine& machine_;
+  pc::ProgramFace& machine_;
   State& state_;
 };
 
