@@ -5,22 +5,10 @@
 'use strict';
 
 (() => {
-  // What each effect is, and which keys do what in it (as in the window).
-  const EFFECTS = {
-    gyrate1: { what: 'a picture turning over a tiled screen, in floating point',
-               keys: 'Any key ends it.' },
-    gyrate2: { what: 'the same in 16.16 fixed point', keys: 'Any key ends it.' },
-    gyrate3: { what: 'turning and zooming in two phases, the steps fixed per frame',
-               keys: 'A key starts the second phase; another key ends it.' },
-    gyrate4: { what: 'a 256×256 TGA texture in 8.8 fixed point, driven by a fast timer tick',
-               keys: 'A key starts the second phase; another key ends it.' },
-    wobbler1: { what: 'a picture squeezed between four moving sine margins',
-                keys: 'Esc ends it; other keys do nothing.' },
-    ripples: { what: 'rings rippling outward from the centre of a picture',
-               keys: 'Esc ends it; other keys do nothing.' },
-    plasma: { what: 'a palette-cycling plasma, its data brewed in the page',
-              keys: 'Any key ends it.' },
-  };
+  // What each effect is, and which keys do what in it (as in the window):
+  // programs.js, which the build makes from the programs' recipes.
+  const PROGRAMS = typeof MODE13_PROGRAMS === 'undefined' ? [] : MODE13_PROGRAMS;
+  const programNamed = (name) => PROGRAMS.find((p) => p.name === name);
   const COMMON_KEYS = 'A tap is Esc. Ctrl-C is the break key. Alt+Enter: full screen.';
   // A tap is held at least this long, so that a program watching the
   // keyboard port (ripples, wobbler1) sees the press before the release.
@@ -40,7 +28,7 @@
   // What tests and the curious can read: window.mode13.
   const status = {
     state: 'loading',       // loading, picker, running, recording, done, failed
-    effects: [],            // [{name, input}]
+    effects: PROGRAMS.map(({ name, input }) => ({ name, input })),  // in the table's order
     effect: null,           // the effect running or last run
     exitCode: null,
     output: '',             // the last run's lines (usage, failure), or the page's own
@@ -143,7 +131,7 @@
     // Keys are the program's now: none may act on a button of the picker.
     document.activeElement?.blur?.();
     say('');
-    help.textContent = `${effect}: ${EFFECTS[effect]?.keys ?? ''} ${COMMON_KEYS}`;
+    help.textContent = `${effect}: ${programNamed(effect)?.keys ?? ''} ${COMMON_KEYS}`;
     pictureEffectFollows(effect);
     let code, output;
     try {
@@ -331,17 +319,17 @@
   // --- Start-up -----------------------------------------------------------------------
   function buildPicker() {
     const effects = $('effects');
-    for (const { name, input } of status.effects) {
+    for (const { name, input, what, keys } of PROGRAMS) {
       const button = document.createElement('button');
       button.type = 'button';
       button.dataset.effect = name;
       const title = document.createElement('b');
       title.textContent = name;
-      const what = document.createElement('span');
-      what.textContent = EFFECTS[name]?.what ?? '';
-      const keys = document.createElement('span');
-      keys.textContent = EFFECTS[name]?.keys ?? '';
-      button.append(title, what, keys);
+      const shows = document.createElement('span');
+      shows.textContent = what;
+      const ends = document.createElement('span');
+      ends.textContent = keys;
+      button.append(title, shows, ends);
       button.addEventListener('click', () => { if (!running) run(name); });
       effects.append(button);
       if (input !== 'plasma.dat') {
@@ -354,6 +342,10 @@
   }
 
   async function start() {
+    if (PROGRAMS.length === 0) {
+      fail('The list of effects (programs.js) could not be loaded.');
+      return;
+    }
     if (typeof WebAssembly !== 'object' || typeof createMode13 !== 'function') {
       fail('This browser cannot run the effects (they need WebAssembly).');
       return;
@@ -364,13 +356,6 @@
       fail(`The effects could not be loaded: ${error}`);
       return;
     }
-    // In the order the effects are described above; any other at the end.
-    const order = Object.keys(EFFECTS);
-    const rank = (name) => (order.includes(name) ? order.indexOf(name) : order.length);
-    status.effects = module.UTF8ToString(module._mode13_programs()).trim().split('\n')
-      .map((line) => { const [name, input] = line.split(' '); return { name, input }; })
-      .sort((a, b) => rank(a.name) - rank(b.name));
-    for (const e of status.effects) if (EFFECTS[e.name]) EFFECTS[e.name].input = e.input;
     buildPicker();
     $('loading').hidden = true;
 

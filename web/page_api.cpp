@@ -1,4 +1,5 @@
-// What the page's script calls: the list of effects, a run in real time on
+// What the page's script calls (its list of effects is programs.js, made by
+// program_list_js from the same recipes): a run in real time on
 // the canvas, a deterministic recording on virtual time, and the conversion
 // step for an opened picture. Each run starts on a machine fresh from
 // power-on, as each executable starts in a process of its own.
@@ -27,7 +28,6 @@
 
 namespace {
 
-std::string program_list;   // mode13_programs's answer
 std::string output;         // the last run's lines, or why it could not run
 std::string problem;        // mode13_prepare_picture's answer
 capture::Frame last_frame;  // the deterministic mode's last recorded frame
@@ -93,14 +93,6 @@ bool read_whole_file(const char* path, std::vector<std::uint8_t>& bytes) {
 }  // namespace
 
 extern "C" {
-
-// One line per effect: its name and what it reads (pcx, tga, plasma.dat).
-EMSCRIPTEN_KEEPALIVE const char* mode13_programs() {
-  program_list.clear();
-  for (const programs::ProgramInfo& p : programs::all_programs())
-    program_list += std::string(p.name) + " " + std::string(programs::input_name(p.input)) + "\n";
-  return program_list.c_str();
-}
 
 // Runs the effect in real time on the canvas until it ends. picture: a
 // file in the page's file system, or "" for the built-in one. Returns the

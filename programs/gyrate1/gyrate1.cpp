@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "programs/gyrate1/recipe.h"
 #include "support/keyboard.h"
 #include "support/pcx.h"
 #include "support/picture_argument.h"
@@ -18,7 +19,7 @@ State& state() {
 }
 
 bool load_picture_argument(const std::vector<std::string>& args) {
-  return support::load_picture_argument(args, "GYRATE ImageName.PCX", support::load_pcx,
+  return support::load_picture_argument(args, kRecipe.usage_line, support::load_pcx,
                                         state().picture, state().palette);
 }
 

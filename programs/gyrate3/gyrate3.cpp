@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "programs/gyrate3/recipe.h"
 #include "programs/gyrate3/walk.h"
 #include "support/keyboard.h"
 #include "support/pcx.h"
@@ -48,7 +49,7 @@ State& state() {
 }
 
 bool load_picture_argument(const std::vector<std::string>& args) {
-  return support::load_picture_argument(args, "GYRATE ImageName.PCX", support::load_pcx,
+  return support::load_picture_argument(args, kRecipe.usage_line, support::load_pcx,
                                         state().picture, state().palette);
 }
 

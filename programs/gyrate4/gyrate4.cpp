@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "programs/gyrate4/recipe.h"
 #include "programs/gyrate4/tga.h"
 #include "programs/gyrate4/timer.h"
 #include "support/keyboard.h"
@@ -58,7 +59,7 @@ State& state() {
 }
 
 bool load_picture_argument(const std::vector<std::string>& args) {
-  return support::load_picture_argument(args, "GYRATE4 ImageName.TGA", tga::load_tga,
+  return support::load_picture_argument(args, kRecipe.usage_line, tga::load_tga,
                                         state().texture, state().palette);
 }
 

@@ -4,7 +4,9 @@
 #include <ostream>
 
 #include "platform/machine.h"
+#include "programs/wobbler1/recipe.h"
 #include "support/pcx.h"
+#include "support/picture_argument.h"
 #include "support/program.h"
 #include "support/keyboard.h"
 #include "support/screen.h"
@@ -53,10 +55,8 @@ void release_wobbler() {
 int run(const std::vector<std::string>& args) {
   return support::run_program([&] {
     support::start_fresh(state());
-    if (args.empty()) {
-      pc::machine().console() << "WOBBLER1 FileName.PCX\n";
-      return 0;
-    }
+    // The picture is loaded only after the buffers are taken (prepare_wobbler).
+    if (!support::usage_check(args, kRecipe.usage_line)) return 0;
     if (!prepare_wobbler(args[0])) return support::kFailureExitCode;
     support::init_graphics(state().palette);
     run_wobbler();

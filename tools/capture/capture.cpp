@@ -44,6 +44,20 @@ std::string program_list() {
   return list;
 }
 
+// --help's list of the programs: each with its argument, what it shows and
+// how its keys end it.
+std::string program_help() {
+  std::string text = "The programs, what each shows and how its keys end it:\n";
+  for (const programs::ProgramInfo& p : programs::all_programs()) {
+    text += "  " + std::string(p.name);
+    if (p.input == programs::Input::pcx) text += " PICTURE.pcx";
+    if (p.input == programs::Input::tga) text += " TEXTURE.tga";
+    text += "\n      " + std::string(p.description) + "\n      " +
+            std::string(programs::keys_sentence(p.ending)) + "\n";
+  }
+  return text;
+}
+
 // The program's entry, or a message saying why there is none.
 pc::ProgramEntry find_program(const std::string& name, std::string& why) {
   if (const programs::ProgramInfo* p = programs::find_program(name)) return p->run;
@@ -350,12 +364,13 @@ int run_capture(const Options& options, std::ostream& err) {
 int capture_main(int argc, char** argv) {
   CLI::App app{"Runs PROGRAM on the headless machine, exactly as its executable would, and\n"
                "records what the display shows. ARG... go to the program. PROGRAM is one of\n" +
-                   program_list() + ".",
+                   program_list() + ", each described below.",
                "capture"};
   command_line::show_usage_line_first(app, "capture [options] PROGRAM [ARG...]");
   app.get_formatter()->column_width(24);
   app.footer(
-      "Frame k is the program's k-th pass through its frame loop, ending with its key\n"
+      program_help() +
+      "\nFrame k is the program's k-th pass through its frame loop, ending with its key\n"
       "check. Its image is the screen as the next retrace wait begins (for the last\n"
       "frame: as the program leaves graphics mode). Virtual time moves only inside\n"
       "retrace waits, each to the next refresh (70.086 Hz), so every run draws the same\n"

@@ -9,15 +9,27 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { NATIVE_BIN, frameRate, startBrowser, withPage } from './harness.mjs';
+import { NATIVE_BIN, REPO, frameRate, startBrowser, withPage } from './harness.mjs';
 
-const EFFECTS = ['gyrate1', 'gyrate2', 'gyrate3', 'gyrate4', 'wobbler1', 'ripples', 'plasma'];
+// In the program table's order, which the picker follows.
+const EFFECTS = ['gyrate1', 'gyrate2', 'gyrate3', 'gyrate4', 'plasma', 'ripples', 'wobbler1'];
 const HOLD_MS = 100;  // a key held this long is seen by programs that read port 60h
 const GREEN = [0, 255, 0];
 
 let session;
 before(async () => { session = await startBrowser(); });
 after(async () => { await session?.close(); });
+
+// The README's table of programs, a row [name, effect, keys] per program.
+function readmeTable() {
+  const lines = readFileSync(join(REPO, 'README.md'), 'utf8').split('\n');
+  const rows = [];
+  for (const line of lines.slice(lines.indexOf('| program | effect | keys |') + 2)) {
+    if (!line.startsWith('|')) break;
+    rows.push(line.split(' | ').map((cell) => cell.replace(/^\| |`| \|$/g, '')));
+  }
+  return rows;
+}
 
 // A test on a fresh page at index.html?query that must log no console error.
 const pageTest = (name, query, body, options) =>
@@ -70,6 +82,10 @@ describe('the page', () => {
     assert.equal(await state(page), 'picker');
     const names = await page.$$eval('#effects button', (b) => b.map((e) => e.dataset.effect));
     assert.deepEqual(names, EFFECTS);
+    // Each button says what the README's table says: name, effect, keys.
+    const buttons = await page.$$eval('#effects button',
+                                      (b) => b.map((e) => [...e.children].map((c) => c.textContent)));
+    assert.deepEqual(buttons, readmeTable());
   });
 
   for (const effect of EFFECTS) {
@@ -130,7 +146,7 @@ describe('the page', () => {
 describe('the page\'s address', () => {
   for (const { query, says } of [
     { query: 'effect=gyrate9',
-      says: /^There is no effect called 'gyrate9' \(the effects are gyrate1, .*plasma\)\.$/ },
+      says: /^There is no effect called 'gyrate9' \(the effects are gyrate1, .*wobbler1\)\.$/ },
     { query: 'effect=plasma&frames=0',
       says: /^frames must be a whole number from 1 to 2147483647, not '0'\.$/ },
     { query: 'effect=plasma&frames=5&keys=3:nokey',
