@@ -21,6 +21,7 @@
 #include "tools/capture/png_frames.h"
 #include "tools/capture/recorder.h"
 #include "tools/capture/video_writer.h"
+#include "tools/command_line/tool_main.h"
 #include "tools/command_line/usage_line.h"
 #include "tools/output_file/output_file.h"
 
@@ -413,8 +414,9 @@ int capture_main(int argc, char** argv) {
   app.add_flag("--list", list,
                "Print the programs, one a line: the name and what it reads\n"
                "(pcx, tga or plasma.dat)");
+  command_line::add_version_flag(app);
   app.prefix_command();  // PROGRAM and everything after it belong to the program
-  CLI11_PARSE(app, argc, argv);
+  if (auto code = command_line::parse(app, argc, argv)) return *code;
   if (list) {
     for (const programs::ProgramInfo& p : programs::all_programs())
       std::cout << p.name << " " << programs::input_name(p.input) << "\n";
@@ -422,16 +424,12 @@ int capture_main(int argc, char** argv) {
   }
 
   std::vector<std::string> rest = app.remaining();
-  if (rest.empty()) {
-    std::cerr << "capture: no PROGRAM given (one of " << program_list() << ")\n"
-              << "Run with --help for more information.\n";
-    return 1;
-  }
-  if (rest.front().starts_with("-")) {
-    std::cerr << "capture: unknown option " << rest.front() << "\n"
-              << "Run with --help for more information.\n";
-    return 1;
-  }
+  if (rest.empty())
+    return command_line::fail("capture", "no PROGRAM given (one of " + program_list() +
+                                             "; capture --help shows the options)");
+  if (rest.front().starts_with("-"))
+    return command_line::fail("capture",
+                              "unknown option " + rest.front() + " (capture --help shows the options)");
   auto frames = parse_frame_number(frames_text);
   if (!frames) {
     std::cerr << bad_frames_line(frames_text);
