@@ -9,6 +9,7 @@
 #include <iomanip>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <sstream>
 
 #include "platform/headless_backend.h"
@@ -23,6 +24,7 @@
 #include "tools/capture/video_writer.h"
 #include "tools/command_line/tool_main.h"
 #include "tools/command_line/usage_line.h"
+#include "tools/output_file/colliding_files.h"
 #include "tools/output_file/output_file.h"
 
 namespace capture {
@@ -74,6 +76,8 @@ class Animation {
     path_ = path;
     try {
       writer_ = std::make_unique<Writer>(path, std::forward<Args>(args)...);
+    } catch (const std::bad_alloc&) {
+      throw;  // the tool's own line, at its top
     } catch (const std::exception& e) {
       return e.what();
     }
@@ -148,6 +152,8 @@ class Outputs {
       video_.add(frame);
       last_shown_ = frame.shown_at;
       last_written_ = frame.number;
+    } catch (const std::bad_alloc&) {
+      throw;
     } catch (const std::exception& e) {
       fail(e.what(), frame.number);
     }
@@ -162,6 +168,8 @@ class Outputs {
       pc::Dots end = std::max(now, last_shown_ + pc::kDotsPerRefresh);
       gif_.finish(end);
       video_.finish(end);
+    } catch (const std::bad_alloc&) {
+      throw;
     } catch (const std::exception& e) {
       fail(e.what(), kAfterEveryFrame);
     }
@@ -224,6 +232,23 @@ class Outputs {
   std::int64_t last_written_ = 0;
 };
 
+// The GIF and the video must be files of their own, and neither the file
+// the program reads (plasma.dat in the current folder, or the picture its
+// first argument names).
+std::string colliding_outputs(const Options& options) {
+  std::vector<output_file::NamedFile> outputs, inputs;
+  if (!options.gif_file.empty()) outputs.push_back({"--gif", options.gif_file});
+  if (!options.video_file.empty()) outputs.push_back({"--video", options.video_file});
+  const std::string input = options.program + "'s input";
+  if (const programs::ProgramInfo* p = programs::find_program(options.program)) {
+    if (p->input == programs::Input::plasma_data)
+      inputs.push_back({input, "plasma.dat"});
+    else if (!options.args.empty())
+      inputs.push_back({input, options.args.front()});
+  }
+  return output_file::colliding_files(outputs, inputs);
+}
+
 std::string bad_frames_line(const std::string& text) {
   return "capture: bad --frames '" + text + "': expected a frame count 1.." +
          std::to_string(kLastFrame) + "\n";
@@ -269,6 +294,11 @@ int run_capture(const Options& options, std::ostream& err) {
     }
   }
 
+  if (std::string why_not = colliding_outputs(options); !why_not.empty()) {
+    err << "capture: " << why_not << ", nothing written\n";
+    return 1;
+  }
+
   Outputs outputs(options, ffmpeg);
   if (!options.bench)
     if (std::string why_not = outputs.open(); !why_not.empty()) {
@@ -306,6 +336,8 @@ int run_capture(const Options& options, std::ostream& err) {
   int code;
   try {
     code = entry(options.args);
+  } catch (const std::bad_alloc&) {
+    throw;  // the files being written are removed as the outputs unwind
   } catch (const std::exception& e) {
     recorder.finish();
     err << "capture: " << options.program << " failed: " << e.what() << "\n";

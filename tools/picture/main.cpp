@@ -11,6 +11,7 @@
 
 #include "tools/command_line/tool_main.h"
 #include "tools/command_line/usage_line.h"
+#include "tools/output_file/colliding_files.h"
 #include "tools/output_file/output_file.h"
 #include "tools/picture/decode.h"
 #include "tools/picture/picture.h"
@@ -94,6 +95,9 @@ int picture_main(int argc, char** argv) {
   }
   options.framing = fit ? picture::Framing::kFit : picture::Framing::kFill;
   options.dither = !no_dither;
+
+  const output_file::NamedFile written[] = {{"OUT", out}}, read[] = {{"IN", in}};
+  if (std::string why = output_file::colliding_files(written, read); !why.empty()) return fail(why);
 
   std::vector<std::uint8_t> input;
   if (std::string error = read_file(in, input); !error.empty()) return fail(in + ": " + error);

@@ -8,6 +8,7 @@
 
 #include "tools/command_line/tool_main.h"
 #include "tools/command_line/usage_line.h"
+#include "tools/output_file/colliding_files.h"
 #include "tools/output_file/output_file.h"
 #include "tools/samples/samples_lib.h"
 
@@ -44,6 +45,9 @@ int samples_main(int argc, char** argv) {
   if (error) return command_line::fail("samples", "cannot create " + dir.string() + ": " + error.message());
   // Both pictures stand together: neither name changes unless both files are whole.
   const std::string pcx_path = (dir / "sample.pcx").string(), tga_path = (dir / "sample.tga").string();
+  // Links could make both names one file, which would then hold only one picture.
+  const output_file::NamedFile names[] = {{"", pcx_path}, {"", tga_path}};
+  if (std::string why = output_file::colliding_files(names); !why.empty()) return command_line::fail("samples", why);
   const auto pcx = samples::encode_pcx(samples::sample_pcx_image());
   const auto tga = samples::encode_tga(samples::sample_tga_image());
   const output_file::FileContents files[] = {{pcx_path, pcx}, {tga_path, tga}};
