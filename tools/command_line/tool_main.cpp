@@ -1,25 +1,21 @@
 #include "tools/command_line/tool_main.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <new>
 #include <stdexcept>
 
+#include "tools/command_line/standard_output.h"
+
 namespace command_line {
 
 namespace {
 // Flushes standard output: "" when everything written reached it, else why not.
-std::string flush_standard_output() {
-  // std::cout writes through stdout's buffer: the first failed flush says why.
-  errno = 0;
-  bool flushed = std::fflush(stdout) == 0;
-  int error = errno;
+std::string flush_standard_output(const StandardOutputBuffer& buffer) {
   std::cout.flush();
-  if (flushed && !std::ferror(stdout) && !std::cout.bad()) return {};
-  // An earlier flush failed and took its reason with it.
-  return error != 0 ? std::strerror(error) : "a write to it failed";
+  if (buffer.error() != 0) return std::strerror(buffer.error());
+  if (std::cout.bad()) return "a write to it failed";
+  return {};
 }
 }  // namespace
 
@@ -45,6 +41,8 @@ int fail(const std::string& name, const std::string& line) {
 }
 
 int run_tool(const std::string& name, const std::function<int()>& body) {
+  StandardOutputBuffer buffer;
+  std::streambuf* stdio_buffer = std::cout.rdbuf(&buffer);
   int code;
   try {
     code = body();
@@ -53,7 +51,9 @@ int run_tool(const std::string& name, const std::function<int()>& body) {
   } catch (const std::length_error&) {  // a size beyond what any allocation can hold
     code = fail(name, "not enough memory");
   }
-  if (std::string why = flush_standard_output(); !why.empty()) {
+  std::string why = flush_standard_output(buffer);
+  std::cout.rdbuf(stdio_buffer);
+  if (!why.empty()) {
     fail(name, "cannot write to standard output (" + why + ")");
     if (code == 0) code = 1;
   }
