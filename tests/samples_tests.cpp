@@ -162,7 +162,7 @@ TEST_F(SamplesOutputTest, BadOutputsFailWithOneLineAndNeitherPictureAndPlantedNa
        .err = "samples: The following argument was not expected: --nosuch (samples --help shows the options)\n",
        .leaves = {{"--nosuch", absent()}, {"sample.pcx", absent()}}},
       {.name = "a number as an option", .args = {"-1"}, .exit_code = 1,
-       .err = "samples: unknown option -1 (samples --help shows the options)\n",
+       .err = "samples: The following argument was not expected: -1 (samples --help shows the options)\n",
        .leaves = {{"-1", absent()}, {"sample.pcx", absent()}}},
       {.name = "two folders", .args = {"d", "e"}, .exit_code = 1,
        .err = "samples: The following argument was not expected: e (samples --help shows the options)\n",

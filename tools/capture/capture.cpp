@@ -281,6 +281,10 @@ int run_capture(const Options& options, std::ostream& err) {
     err << "capture: --bench records nothing; leave out --raw, --png, --gif and --video\n";
     return 1;
   }
+  if (std::string why_not = colliding_outputs(options); !why_not.empty()) {
+    err << "capture: " << why_not << ", nothing written\n";
+    return 1;
+  }
   std::string ffmpeg;
   if (!options.video_file.empty()) {
     if (!video_format_for(options.video_file)) {
@@ -292,11 +296,6 @@ int run_capture(const Options& options, std::ostream& err) {
       err << "capture: --video needs ffmpeg: " << kNoFfmpeg << "\n";
       return 1;
     }
-  }
-
-  if (std::string why_not = colliding_outputs(options); !why_not.empty()) {
-    err << "capture: " << why_not << ", nothing written\n";
-    return 1;
   }
 
   Outputs outputs(options, ffmpeg);
@@ -456,12 +455,8 @@ int capture_main(int argc, char** argv) {
   }
 
   std::vector<std::string> rest = app.remaining();
-  if (rest.empty())
-    return command_line::fail("capture", "no PROGRAM given (one of " + program_list() +
-                                             "; capture --help shows the options)");
-  if (rest.front().starts_with("-"))
-    return command_line::fail("capture",
-                              "unknown option " + rest.front() + " (capture --help shows the options)");
+  if (rest.empty()) return command_line::bad_command_line("capture", "no PROGRAM given (one of " + program_list() + ")");
+  if (rest.front().starts_with("-")) return command_line::unknown_option("capture", rest.front());
   auto frames = parse_frame_number(frames_text);
   if (!frames) {
     std::cerr << bad_frames_line(frames_text);

@@ -30,7 +30,7 @@ std::optional<int> parse(CLI::App& app, int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     // --help and --version come as "errors" whose exit code is success.
     if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e);
-    return fail(app.get_name(), std::string(e.what()) + " (" + app.get_name() + " --help shows the options)");
+    return bad_command_line(app.get_name(), e.what());
   }
   return std::nullopt;
 }
@@ -38,6 +38,14 @@ std::optional<int> parse(CLI::App& app, int argc, char** argv) {
 int fail(const std::string& name, const std::string& line) {
   std::cerr << name << ": " << line << "\n";
   return 1;
+}
+
+int bad_command_line(const std::string& name, const std::string& line) {
+  return fail(name, line + " (" + name + " --help shows the options)");
+}
+
+int unknown_option(const std::string& name, const std::string& word) {
+  return bad_command_line(name, "The following argument was not expected: " + word);
 }
 
 int run_tool(const std::string& name, const std::function<int()>& body) {

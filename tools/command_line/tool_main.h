@@ -23,6 +23,12 @@ std::optional<int> parse(CLI::App& app, int argc, char** argv);
 
 // "NAME: line" on standard error; returns 1, the exit code of a failure.
 int fail(const std::string& name, const std::string& line);
+// A bad command line found after parsing: "NAME: line (NAME --help shows
+// the options)"; returns 1.
+int bad_command_line(const std::string& name, const std::string& line);
+// A word taken for an option that the tool does not have, in the words
+// CLI11 uses for one; returns 1.
+int unknown_option(const std::string& name, const std::string& word);
 
 // Runs a tool's main body and returns its exit code. Allocation failure
 // anywhere in it ends it with "NAME: not enough memory" (objects unwound, so

@@ -16,7 +16,7 @@ namespace {
 
 // The first word before any -- that looks like an option but is none of
 // samples' own: CLI11 takes "-1" or "-" for a folder, which would be made.
-const char* unknown_option(int argc, char** argv) {
+const char* option_it_lacks(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string word = argv[i];
     if (word == "--") break;
@@ -36,8 +36,7 @@ int samples_main(int argc, char** argv) {
   app.add_option("DIR", dir_text, "The folder to write into")->type_name("DIR");
   command_line::add_version_flag(app);
   if (auto code = command_line::parse(app, argc, argv)) return *code;
-  if (const char* word = unknown_option(argc, argv))
-    return command_line::fail("samples", std::string("unknown option ") + word + " (samples --help shows the options)");
+  if (const char* word = option_it_lacks(argc, argv)) return command_line::unknown_option("samples", word);
 
   std::filesystem::path dir = dir_text;
   std::error_code error;
