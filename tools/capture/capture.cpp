@@ -455,7 +455,8 @@ int capture_main(int argc, char** argv) {
   }
 
   std::vector<std::string> rest = app.remaining();
-  if (rest.empty()) return command_line::bad_command_line("capture", "no PROGRAM given (one of " + program_list() + ")");
+  if (rest.empty())
+    return command_line::bad_command_line("capture", "no PROGRAM given (one of " + program_list() + ")");
   if (rest.front().starts_with("-")) return command_line::unknown_option("capture", rest.front());
   auto frames = parse_frame_number(frames_text);
   if (!frames) {

@@ -52,6 +52,7 @@ std::string named(const NamedFile& file) { return file.what.empty() ? file.path 
 }  // namespace
 
 std::string colliding_files(std::span<const NamedFile> outputs, std::span<const NamedFile> inputs) {
+  if (outputs.empty()) return {};
   std::vector<std::optional<Identity>> written;
   for (const NamedFile& output : outputs) {
     std::optional<Identity> id = identity(output.path);
