@@ -9,6 +9,7 @@
 #include <iomanip>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <sstream>
 
 #include "platform/headless_backend.h"
@@ -21,7 +22,9 @@
 #include "tools/capture/png_frames.h"
 #include "tools/capture/recorder.h"
 #include "tools/capture/video_writer.h"
+#include "tools/command_line/tool_main.h"
 #include "tools/command_line/usage_line.h"
+#include "tools/output_file/colliding_files.h"
 #include "tools/output_file/output_file.h"
 
 namespace capture {
@@ -87,6 +90,8 @@ class Animation {
     path_ = path;
     try {
       writer_ = std::make_unique<Writer>(path, std::forward<Args>(args)...);
+    } catch (const std::bad_alloc&) {
+      throw;  // the tool's own line, at its top
     } catch (const std::exception& e) {
       return e.what();
     }
@@ -161,6 +166,8 @@ class Outputs {
       video_.add(frame);
       last_shown_ = frame.shown_at;
       last_written_ = frame.number;
+    } catch (const std::bad_alloc&) {
+      throw;
     } catch (const std::exception& e) {
       fail(e.what(), frame.number);
     }
@@ -175,6 +182,8 @@ class Outputs {
       pc::Dots end = std::max(now, last_shown_ + pc::kDotsPerRefresh);
       gif_.finish(end);
       video_.finish(end);
+    } catch (const std::bad_alloc&) {
+      throw;
     } catch (const std::exception& e) {
       fail(e.what(), kAfterEveryFrame);
     }
@@ -237,6 +246,23 @@ class Outputs {
   std::int64_t last_written_ = 0;
 };
 
+// The GIF and the video must be files of their own, and neither the file
+// the program reads (plasma.dat in the current folder, or the picture its
+// first argument names).
+std::string colliding_outputs(const Options& options) {
+  std::vector<output_file::NamedFile> outputs, inputs;
+  if (!options.gif_file.empty()) outputs.push_back({"--gif", options.gif_file});
+  if (!options.video_file.empty()) outputs.push_back({"--video", options.video_file});
+  const std::string input = options.program + "'s input";
+  if (const programs::ProgramInfo* p = programs::find_program(options.program)) {
+    if (p->input == programs::Input::plasma_data)
+      inputs.push_back({input, "plasma.dat"});
+    else if (!options.args.empty())
+      inputs.push_back({input, options.args.front()});
+  }
+  return output_file::colliding_files(outputs, inputs);
+}
+
 std::string bad_frames_line(const std::string& text) {
   return "capture: bad --frames '" + text + "': expected a frame count 1.." +
          std::to_string(kLastFrame) + "\n";
@@ -267,6 +293,10 @@ int run_capture(const Options& options, std::ostream& err) {
   if (options.bench && !(options.raw_dir.empty() && options.png_dir.empty() && options.gif_file.empty() &&
                          options.video_file.empty())) {
     err << "capture: --bench records nothing; leave out --raw, --png, --gif and --video\n";
+    return 1;
+  }
+  if (std::string why_not = colliding_outputs(options); !why_not.empty()) {
+    err << "capture: " << why_not << ", nothing written\n";
     return 1;
   }
   std::string ffmpeg;
@@ -319,6 +349,8 @@ int run_capture(const Options& options, std::ostream& err) {
   int code;
   try {
     code = entry(options.args);
+  } catch (const std::bad_alloc&) {
+    throw;  // the files being written are removed as the outputs unwind
   } catch (const std::exception& e) {
     recorder.finish();
     err << "capture: " << options.program << " failed: " << e.what() << "\n";
@@ -428,8 +460,9 @@ int capture_main(int argc, char** argv) {
   app.add_flag("--list", list,
                "Print the programs, one a line: the name and what it reads\n"
                "(pcx, tga or plasma.dat)");
+  command_line::add_version_flag(app);
   app.prefix_command();  // PROGRAM and everything after it belong to the program
-  CLI11_PARSE(app, argc, argv);
+  if (auto code = command_line::parse(app, argc, argv)) return *code;
   if (list) {
     for (const programs::ProgramInfo& p : programs::all_programs())
       std::cout << p.name << " " << programs::input_name(p.input) << "\n";
@@ -437,16 +470,9 @@ int capture_main(int argc, char** argv) {
   }
 
   std::vector<std::string> rest = app.remaining();
-  if (rest.empty()) {
-    std::cerr << "capture: no PROGRAM given (one of " << program_list() << ")\n"
-              << "Run with --help for more information.\n";
-    return 1;
-  }
-  if (rest.front().starts_with("-")) {
-    std::cerr << "capture: unknown option " << rest.front() << "\n"
-              << "Run with --help for more information.\n";
-    return 1;
-  }
+  if (rest.empty())
+    return command_line::bad_command_line("capture", "no PROGRAM given (one of " + program_list() + ")");
+  if (rest.front().starts_with("-")) return command_line::unknown_option("capture", rest.front());
   auto frames = parse_frame_number(frames_text);
   if (!frames) {
     std::cerr << bad_frames_line(frames_text);
