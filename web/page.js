@@ -145,6 +145,7 @@
     // Keys are the program's now: none may act on a button of the picker.
     document.activeElement?.blur?.();
     say('');
+    if (status.converting === null) showConverting('');
     help.textContent = `${effect}: ${EFFECTS[effect]?.keys ?? ''} ${COMMON_KEYS}`;
     pictureEffectFollows(effect);
     let code, output;

@@ -16,7 +16,10 @@ let module = null;  // mode13_picture.wasm, loaded on the first request
 function words(error) {
   if (typeof error === 'number') return 'The photo converter failed inside.';
   const text = `${error?.message ?? error}`;
-  if (/memory/i.test(text)) return 'There is not enough memory to convert that picture.';
+  // emscripten's words for wasm memory that cannot grow (not "memory access
+  // out of bounds", which is a fault).
+  if (/out of memory|\bOOM\b|enlarge memory/i.test(text))
+    return 'There is not enough memory to convert that picture.';
   return `The photo converter stopped: ${text}`;
 }
 
