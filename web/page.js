@@ -24,6 +24,7 @@
   const help = $('help');
   const pictureEffect = $('picture-effect');
   const fileInput = $('file');
+  const pictureStatus = $('picture-status');
 
   // What tests and the curious can read: window.mode13.
   const status = {
@@ -37,12 +38,13 @@
     videoMode: null,        // the running program's video mode (0x13 graphics, 3 text)
     frame: null,            // deterministic mode: {number, vram, dac}
     runs: 0,
+    converting: null,       // the name of the photo the worker is converting
   };
   window.mode13 = status;
 
   let module = null;
   let running = false;
-  let pending = null;       // a picture opened while an effect ran: runs once it has ended
+  let pending = null;       // {effect, bytes}: a picture ready while an effect ran, run once it has ended
   const queue = [];         // input for the program, taken by mode13.wasm
   const held = new Set();   // codes of keys down, released should the page lose focus
   let swallowEnterUp = false;
@@ -131,6 +133,7 @@
     // Keys are the program's now: none may act on a button of the picker.
     document.activeElement?.blur?.();
     say('');
+    if (status.converting === null) showConverting('');
     help.textContent = `${effect}: ${programNamed(effect)?.keys ?? ''} ${COMMON_KEYS}`;
     pictureEffectFollows(effect);
     let code, output;
@@ -149,7 +152,7 @@
     if (pending) {
       const next = pending;
       pending = null;
-      openPicture(next);
+      runPicture(next);
     }
   }
 
@@ -203,34 +206,93 @@
     return status.effects.find((e) => e.input === kind)?.name ?? chosen;
   }
 
+  // The photo converter: a worker of its own (picture_worker.js), so that a
+  // photo that takes seconds to decode never holds up the page. Made on
+  // first use; a later file replaces the one being converted.
+  let converter = null;
+  let conversion = null;  // {id, done}: the request the worker is on
+  let conversions = 0;
+
+  function stopConverter() {
+    converter?.terminate();
+    converter = null;
+  }
+
+  // Resolves to {bytes} (what the effect reads) or {problem}, or to
+  // {replaced: true} when another file took its place.
+  function convert(file, input) {
+    if (conversion) {
+      // A conversion cannot be interrupted, only its worker ended.
+      conversion.done({ replaced: true });
+      stopConverter();
+    }
+    converter ??= new Worker('picture_worker.js');
+    const worker = converter;
+    const id = ++conversions;
+    return new Promise((resolve) => {
+      const done = (answer) => {
+        if (conversion?.id === id) conversion = null;
+        if (answer.broken && converter === worker) stopConverter();
+        resolve(answer);
+      };
+      conversion = { id, done };
+      worker.onmessage = ({ data }) => { if (data.id === id) done(data); };
+      worker.onerror = (event) => {
+        event.preventDefault();
+        done({ problem: `The photo converter stopped: ${event.message || 'it could not start'}.`,
+               broken: true });
+      };
+      worker.onmessageerror = () => done({ problem: 'The photo converter answered nothing.',
+                                           broken: true });
+      worker.postMessage({ id, file, input });
+    });
+  }
+
+  function showConverting(text) {
+    pictureStatus.textContent = text;
+    document.body.classList.toggle('converting', status.converting !== null);
+  }
+
+  // The file becomes what the chosen effect reads, in the worker; the
+  // effect or the picker stays live meanwhile. A picture ready while an
+  // effect runs waits for that effect's normal end.
   async function openPicture(file) {
     if (!module) return;
+    const effect = effectFor(file);
+    status.converting = file.name;
+    showConverting(`Converting ${file.name}…`);
+    if (!running) say(`Converting ${file.name}…`);
+    const answer = await convert(file, inputOf(effect));
+    if (answer.replaced) return;
+    status.converting = null;
+    if (answer.problem) {
+      const text = `${file.name}: ${answer.problem}`;
+      showConverting(running ? text : '');
+      say(text);
+      return;
+    }
+    showConverting('');
+    const next = { effect, bytes: answer.bytes };
     if (running) {
       // The effect ends through its own normal end, then this one runs.
-      pending = file;
+      pending = next;
       queue.push({ stop: true });
       return;
     }
-    const effect = effectFor(file);
+    say('');
+    runPicture(next);
+  }
+
+  async function runPicture({ effect, bytes }) {
     try {
-      const largest = module._mode13_largest_picture_file();
-      // One byte past the largest picture is enough to tell it is too large.
-      const bytes = new Uint8Array(await file.slice(0, largest + 1).arrayBuffer());
       const folder = '/opened';
       if (!module.FS.analyzePath(folder).exists) module.FS.mkdir(folder);
       // Fixed names: the file's own name never becomes a path.
-      module.FS.writeFile(`${folder}/file`, bytes);
       const picture = `${folder}/picture.${inputOf(effect)}`;
-      const problem = module.ccall('mode13_prepare_picture', 'string',
-                                   ['string', 'string', 'string'],
-                                   [effect, `${folder}/file`, picture]);
-      if (problem) {
-        say(`${file.name}: ${problem}`);
-        return;
-      }
+      module.FS.writeFile(picture, bytes);
       await run(effect, picture);
     } catch (error) {
-      say(`${file.name} could not be opened: ${error}`);
+      say(`The picture could not be stored in the page: ${error?.message ?? error}`);
     }
   }
 
