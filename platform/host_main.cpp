@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <memory>
+#include <new>
 
 #include "platform/host_run.h"
 #include "platform/machine.h"
@@ -12,7 +13,7 @@
 
 namespace pc {
 
-int run_executable(const char* name, ProgramEntry run, int argc, char** argv) {
+int run_executable(const char* name, ProgramEntry run, int argc, char** argv) try {
   Machine machine;
   // Screenshots and recordings go into the current folder.
   auto recorder = std::make_unique<capture::WindowRecording>(name, ".", std::cerr, capture::find_ffmpeg);
@@ -25,6 +26,11 @@ int run_executable(const char* name, ProgramEntry run, int argc, char** argv) {
   // signal: a shell goes on after a child that merely exits with 130.
   if (int sig = StopSignals::caught()) StopSignals::end_by(sig);
   return end.exit_code;
+} catch (const std::bad_alloc&) {
+  // The window's frames and recordings are the host's memory, not the
+  // program's DOS memory: running out of it is one line, not an abort.
+  std::cerr << name << ": not enough memory\n";
+  return 1;
 }
 
 }  // namespace pc

@@ -1,6 +1,7 @@
 #include "platform/host_run.h"
 
 #include <exception>
+#include <new>
 #include <ostream>
 
 #include "platform/headless_backend.h"
@@ -14,6 +15,8 @@ HostedRunEnd run_on_host(Machine& machine, std::unique_ptr<Backend> backend, Tic
   HostedRunEnd end;
   try {
     end.exit_code = program.entry(machine, program.args);  // a ProgramExit is its code already
+  } catch (const std::bad_alloc&) {
+    throw;  // the host's own memory: each host says so its own way, as it unwinds
   } catch (const std::exception& e) {
     failures << failure_prefix << program.name << " failed: " << e.what() << "\n";
     end = HostedRunEnd{1, true};

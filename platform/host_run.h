@@ -28,7 +28,8 @@ struct HostedRunEnd {
 // executable would, and flushes the machine's console. The exit code is a
 // stop request's when that is not 0 (a closed window's request is 0, a
 // caught signal's 128 + the signal), else the program's. A program that
-// throws writes "<prefix>NAME failed: WHY" to failures and exits 1. Then
+// throws writes "<prefix>NAME failed: WHY" to failures and exits 1, but
+// std::bad_alloc (the host's memory, not the program's) goes on up. Then
 // `ended` runs with the backend still attached (a recorder takes the last
 // frame, the clock is read), and the machine goes back to the headless
 // backend, which ends the window, the ticker and the signal watch.

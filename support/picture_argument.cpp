@@ -6,12 +6,15 @@
 
 namespace support {
 
+bool usage_check(const std::vector<std::string>& args, std::string_view usage_line) {
+  if (!args.empty()) return true;
+  running_machine().console() << usage_line << "\n";
+  return false;
+}
+
 bool load_picture_argument(const std::vector<std::string>& args, std::string_view usage_line,
                            PictureLoader load, BlockAddress& picture, Palette& palette) {
-  if (args.empty()) {
-    running_machine().console() << usage_line << "\n";
-    return false;
-  }
+  if (!usage_check(args, usage_line)) return false;
   picture = load(args[0], palette);
   return true;
 }

@@ -16,8 +16,12 @@ namespace support {
 // cannot load) and its colours in palette.
 using PictureLoader = BlockAddress (*)(const std::string& name, Palette& palette);
 
-// False after writing usage_line (and a line end) when args is empty;
-// otherwise picture := load(args[0], palette) and true.
+// The usage check alone: false after writing usage_line (and a line end)
+// when args is empty, true otherwise. For programs that take memory before
+// they load the picture.
+bool usage_check(const std::vector<std::string>& args, std::string_view usage_line);
+
+// The usage check, then picture := load(args[0], palette) and true.
 bool load_picture_argument(const std::vector<std::string>& args, std::string_view usage_line,
                            PictureLoader load, BlockAddress& picture, Palette& palette);
 

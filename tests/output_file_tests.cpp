@@ -1,4 +1,5 @@
 #include "tools/output_file/output_file.h"
+#include "tools/output_file/colliding_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -174,6 +175,40 @@ TEST_F(OutputFileTest, StandardOutputIsDashOrAnyNameForTheSameFile) {
   testing_support::put_file("plain", "");
   EXPECT_FALSE(output_file::is_standard_output("plain"));
   EXPECT_FALSE(output_file::is_standard_output("missing"));
+}
+
+TEST_F(OutputFileTest, OutputsCollideWhenTheyAreOneFileOrAnInputAndTheNullDeviceNeverDoes) {
+  testing_support::put_file("a", "precious");
+  fs::create_hard_link("a", "a-hard");
+  fs::create_symlink("a", "a-link");
+  fs::create_symlink("new", "new-link");  // dangling: writing it makes new
+  fs::create_directory("sub");
+  ASSERT_EQ(testing_support::make_fifo("pipe"), "");
+  using Files = std::vector<output_file::NamedFile>;
+  struct Case {
+    Files outputs, inputs;
+    std::string line;
+  };
+  const Case cases[] = {
+      {{{"", "a"}, {"", "b"}}, {}, ""},
+      {{{"--gif", "x"}, {"--video", "x"}}, {}, "--gif x and --video x are the same file"},
+      {{{"", "x"}, {"", "sub/../x"}}, {}, "x and sub/../x are the same file"},
+      {{{"", "a"}, {"", "a-hard"}}, {}, "a and a-hard are the same file"},
+      {{{"", "a-link"}, {"", "./a"}}, {}, "a-link and ./a are the same file"},
+      {{{"", "new-link"}, {"", "new"}}, {}, "new-link and new are the same file"},
+      {{{"", "pipe"}, {"", "sub/../pipe"}}, {}, "pipe and sub/../pipe are the same file"},
+      {{{"", "/dev/null"}, {"", "/dev/null"}}, {}, ""},
+      {{{"", "/dev/null"}}, {{"", "/dev/null"}}, ""},
+      {{{"OUT", "a-hard"}}, {{"IN", "a"}}, "OUT a-hard would overwrite IN a"},
+      {{{"OUT", "y"}}, {{"IN", "./y"}}, "OUT y would overwrite IN ./y"},
+      {{{"OUT", "y"}}, {{"IN", "a"}}, ""},
+  };
+  for (const Case& c : cases) {
+    std::string names;
+    for (const auto& file : c.outputs) names += file.path + " ";
+    EXPECT_EQ(output_file::colliding_files(c.outputs, c.inputs), c.line) << names;
+  }
+  EXPECT_EQ(testing_support::file_bytes("a"), bytes("precious"));
 }
 
 // A numbered series: whole files only, under the first free number, and

@@ -20,6 +20,7 @@
 #include "support/memblock.h"
 #include "support/pcx.h"
 #include "test_support.h"
+#include "tool_runs.h"
 #include "tools/capture/image_files.h"
 #include "tools/picture/decode.h"
 #include "tools/picture/picture.h"
@@ -631,6 +632,16 @@ TEST_F(PictureTest, ExecutableWritesTheFileAndSaysSo) {
   EXPECT_EQ(tga[16], 8);
   EXPECT_EQ(tga[17], 32);
   for (const auto& e : fs::directory_iterator(".")) EXPECT_NE(e.path().extension(), ".partial") << e.path();
+
+  // Its lines are its report: one that cannot be written is a failure.
+  ASSERT_EQ(run_picture("--version"), 0);
+  EXPECT_EQ(text_of("out.txt"), testing_support::version_line("picture"));
+  for (const char* args : {"--help", "discs.png full.pcx"}) {
+    std::string command = std::string(MODE13_BINARY_DIR) + "/bin/picture " + args + " >/dev/full 2>err.txt";
+    int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << args;
+    EXPECT_EQ(text_of("err.txt"), "picture: cannot write to standard output (No space left on device)\n") << args;
+  }
 }
 
 TEST_F(PictureTest, BadInputGivesOneLineExitCode1AndNoFile) {
@@ -664,6 +675,9 @@ TEST_F(PictureTest, BadInputGivesOneLineExitCode1AndNoFile) {
   write_file("no-tables.jpg", no_tables);
   fs::create_directory("folder.png");
   fs::create_directory("taken.pcx");
+  // A picture stb reads under a name that is also a valid OUT, and a hard link to it.
+  write_file("photo.tga", good);
+  fs::create_hard_link("photo.tga", "hard.tga");
   struct Case {
     std::string args;
     std::string out;   // must not appear
@@ -696,6 +710,9 @@ TEST_F(PictureTest, BadInputGivesOneLineExitCode1AndNoFile) {
       {"good.png out.pcx --fit --fill", "out.pcx", "excludes"},
       {"good.png out.pcx --bogus", "out.pcx", "--bogus"},
       {"good.png", "good.png.pcx", "OUT is required"},
+      {"good.png out.pcx --nosuch=1", "out.pcx", "--nosuch=1 (picture --help shows the options)"},
+      {"photo.tga photo.tga", "photo.tga.pcx", "OUT photo.tga would overwrite IN photo.tga"},
+      {"photo.tga ./hard.tga", "hard.tga.pcx", "OUT ./hard.tga would overwrite IN photo.tga"},
   };
   if (::geteuid() != 0) {  // root writes into read-only folders
     fs::create_directory("locked");
@@ -713,8 +730,20 @@ TEST_F(PictureTest, BadInputGivesOneLineExitCode1AndNoFile) {
   }
   EXPECT_TRUE(fs::is_directory("taken.pcx"));
   EXPECT_TRUE(fs::is_empty("taken.pcx"));
+  EXPECT_EQ(read_bytes("photo.tga"), good);
   for (const auto& e : fs::recursive_directory_iterator(".")) EXPECT_NE(e.path().extension(), ".partial") << e.path();
   if (fs::exists("locked")) fs::permissions("locked", fs::perms::owner_all);
+
+  // More than memory allows: a 1 GiB file (sparse, nothing on disk) under a
+  // 256 MiB address space.
+  if (testing_support::kSanitizedBuild) return;  // no sanitizer runs under such a limit
+  fs::resize_file(write_file("huge.png", {}), std::uintmax_t{1} << 30);
+  auto run = testing_support::run_tool_in_memory(testing_support::tool_path("picture"), {"huge.png", "out.pcx"},
+                                                 fs::current_path(), 256 * 1024);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, "picture: not enough memory\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_FALSE(fs::exists("out.pcx"));
 }
 
 }  // namespace

@@ -1,29 +1,31 @@
-// The programs are listed once, in the build (programs/NAME/CMakeLists.txt);
-// the README's table must name the same seven.
+// The programs are listed once, in their recipes (programs/NAME/recipe.h);
+// the README's table, which people read, must say the same.
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <set>
 #include <string>
+#include <vector>
 
 #include "programs/program_table.h"
 
-TEST(ProgramListTest, TheReadmesTableNamesExactlyTheBuiltPrograms) {
+TEST(ProgramListTest, ReadmeListsEveryProgram) {
   std::ifstream readme(std::string(MODE13_TEST_DATA_DIR) + "/../README.md");
   ASSERT_TRUE(readme) << "README.md not found";
-  // The rows of the table under "| program | effect |": "| `NAME` | what it shows |".
-  std::set<std::string> in_readme;
+  // The rows under "| program | effect | keys |", in the table's order, each
+  // "| `NAME` | description | keys |" as the recipes have them.
+  std::vector<std::string> in_readme;
   std::string line;
-  while (std::getline(readme, line) && line != "| program | effect |") {
+  while (std::getline(readme, line) && line != "| program | effect | keys |") {
   }
-  while (std::getline(readme, line) && line.starts_with("|")) {
-    const auto end = line.find("` |", 3);
-    if (line.starts_with("| `") && end != std::string::npos) in_readme.insert(line.substr(3, end - 3));
-  }
-  std::set<std::string> built;
-  for (const programs::ProgramInfo& p : programs::all_programs()) built.insert(std::string(p.name));
-  EXPECT_EQ(in_readme, built);
-  EXPECT_EQ(built.size(), 7u);
+  std::getline(readme, line);  // |---|---|---|
+  while (std::getline(readme, line) && line.starts_with("|")) in_readme.push_back(line);
+
+  std::vector<std::string> from_recipes;
+  for (const programs::ProgramInfo& p : programs::all_programs())
+    from_recipes.push_back("| `" + std::string(p.name) + "` | " + std::string(p.description) + " | " +
+                           std::string(programs::keys_sentence(p.ending)) + " |");
+  EXPECT_EQ(in_readme, from_recipes);
+  EXPECT_EQ(from_recipes.size(), 7u);
 }
 
 TEST(ProgramListTest, FindsEachProgramByNameAndNothingElse) {

@@ -142,6 +142,38 @@ TEST_F(SamplesOutputTest, BadOutputsFailWithOneLineAndNeitherPictureAndPlantedNa
        .err = "samples: cannot write d/sample.pcx: a socket (only regular files, FIFOs and character "
               "devices are written)\n",
        .leaves = {{"d/sample.tga", absent()}}},
+      // Links that make both names one file would leave one picture.
+      {.name = "sample.pcx a link to sample.tga, not there yet",
+       .prepare = in_d([](const fs::path& d) { fs::create_symlink("sample.tga", d / "sample.pcx"); }),
+       .args = {"d"},
+       .exit_code = 1,
+       .err = "samples: d/sample.pcx and d/sample.tga are the same file\n",
+       .leaves = {{"d/sample.tga", absent()}}},
+      {.name = "sample.tga a link to sample.pcx",
+       .prepare = in_d([](const fs::path& d) {
+         testing_support::put_file(d / "sample.pcx", "mine");
+         fs::create_symlink("sample.pcx", d / "sample.tga");
+       }),
+       .args = {"d"},
+       .exit_code = 1,
+       .err = "samples: d/sample.pcx and d/sample.tga are the same file\n"},
+      // Options: a word starting with - is one (no folder is made for it) until --.
+      {.name = "an unknown option", .args = {"--nosuch"}, .exit_code = 1,
+       .err = "samples: The following argument was not expected: --nosuch (samples --help shows the options)\n",
+       .leaves = {{"--nosuch", absent()}, {"sample.pcx", absent()}}},
+      {.name = "a number as an option", .args = {"-1"}, .exit_code = 1,
+       .err = "samples: The following argument was not expected: -1 (samples --help shows the options)\n",
+       .leaves = {{"-1", absent()}, {"sample.pcx", absent()}}},
+      {.name = "two folders", .args = {"d", "e"}, .exit_code = 1,
+       .err = "samples: The following argument was not expected: e (samples --help shows the options)\n",
+       .leaves = {{"e", absent()}, {"d/sample.pcx", absent()}}},
+      {.name = "a folder starting with - after --",
+       .prepare = [](const fs::path& dir) { fs::create_directory(dir / "-d"); },
+       .args = {"--", "-d"},
+       .out = "wrote -d/sample.pcx\nwrote -d/sample.tga\n",
+       .leaves = {{"-d/sample.pcx", holds(pcx_)}, {"-d/sample.tga", holds(tga_)}}},
+      {.name = "--version", .args = {"--version"}, .out = testing_support::version_line("samples"),
+       .leaves = {{"sample.pcx", absent()}}},
       // What could be planted at the old temporaries' names stays as it was.
       {.name = "symlinks at the .partial names",
        .prepare = in_d([](const fs::path& d) {
@@ -179,6 +211,13 @@ TEST_F(SamplesOutputTest, DevicesOfItsOwnAreWrittenAsTheyAreAndAFullOneIsAFailur
        .exit_code = 1,
        .err = "samples: cannot write d/sample.tga: No space left on device\n",
        .leaves = {{"d/sample.pcx", absent()}}},
+      {.name = "its lines into a full standard output",
+       .prepare = in_d([](const fs::path& d) { device_at("../full", 'c', 1, 7)(d); }),
+       .args = {"d"},
+       .exit_code = 1,
+       .err = "samples: cannot write to standard output (No space left on device)\n",
+       .leaves = {{"d/sample.pcx", holds(pcx_)}, {"d/sample.tga", holds(tga_)}},
+       .stdout_to = "full"},
       {.name = "a null device at sample.pcx",
        .prepare = device_at("d/sample.pcx", 'c', 1, 3),
        .args = {"d"},

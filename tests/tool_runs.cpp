@@ -42,12 +42,14 @@ std::string file_text(const fs::path& path) {
 }
 }  // namespace
 
-ToolProcess::ToolProcess(const std::string& tool, const std::vector<std::string>& args, const fs::path& dir)
+ToolProcess::ToolProcess(const std::string& tool, const std::vector<std::string>& args, const fs::path& dir,
+                         const fs::path& stdout_to)
     : out_(dir.string() + ".out"), err_(dir.string() + ".err") {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const fs::path& out = stdout_to.empty() ? out_ : stdout_to;
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   // The stop signals as a shell would leave them: default action, not blocked.
@@ -95,6 +97,13 @@ ToolResult ToolProcess::wait() {
   fs::remove(out_);
   fs::remove(err_);
   return result;
+}
+
+ToolResult run_tool_in_memory(const std::string& tool, const std::vector<std::string>& args, const fs::path& dir,
+                              long kib) {
+  std::vector<std::string> words = {"-c", "ulimit -v \"$0\" && exec \"$@\"", std::to_string(kib), tool};
+  words.insert(words.end(), args.begin(), args.end());
+  return run_tool("sh", words, dir);
 }
 
 std::string make_fifo(const fs::path& path) {
@@ -219,7 +228,7 @@ void check_output_case(const std::string& tool, const OutputCase& c, const fs::p
     readers[name] = fd;
   }
   const Snapshot before = snapshot(dir);
-  ToolResult result = run_tool(tool, c.args, dir);
+  ToolResult result = ToolProcess(tool, c.args, dir, c.stdout_to.empty() ? fs::path() : dir / c.stdout_to).wait();
   std::map<std::string, std::vector<std::uint8_t>> received;
   for (auto [name, fd] : readers) {
     received[name] = drain(fd);

@@ -31,8 +31,9 @@ struct ToolResult {
 // that cannot be started reports why as its standard error.
 class ToolProcess {
  public:
+  // stdout_to: a file for standard output instead (its out is then empty).
   ToolProcess(const std::string& tool, const std::vector<std::string>& args,
-              const std::filesystem::path& dir);
+              const std::filesystem::path& dir, const std::filesystem::path& stdout_to = {});
   pid_t pid() const { return pid_; }
   ToolResult wait();
 
@@ -46,6 +47,27 @@ inline ToolResult run_tool(const std::string& tool, const std::vector<std::strin
                            const std::filesystem::path& dir) {
   return ToolProcess(tool, args, dir).wait();
 }
+
+// The same run with the address space limited to kib KiB (ulimit -v).
+// AddressSanitizer's shadow memory cannot live under such a limit: its
+// builds skip these runs.
+ToolResult run_tool_in_memory(const std::string& tool, const std::vector<std::string>& args,
+                              const std::filesystem::path& dir, long kib);
+constexpr bool kSanitizedBuild =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    true;
+#else
+    false;
+#endif
+#else
+    false;
+#endif
+
+// What --version prints: "NAME VERSION".
+inline std::string version_line(const std::string& tool) { return tool + " " + MODE13_VERSION + "\n"; }
 
 std::vector<std::uint8_t> file_bytes(const std::filesystem::path& path);
 void put_file(const std::filesystem::path& path, const std::string& text);
@@ -76,6 +98,7 @@ struct OutputCase {
   std::string out{};  // the whole of standard output
   std::map<std::string, Leaves> leaves{};  // by name in the folder; every other entry must not change
   std::vector<std::string> fifos{};        // made by the check, which reads all they get
+  std::string stdout_to{};  // a name in the folder standard output goes to instead (out is then "")
 };
 
 // Runs the case in dir (created fresh) and checks everything it promises.

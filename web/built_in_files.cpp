@@ -4,7 +4,6 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "programs/plasma/plasma.h"
 #include "tools/brew/brew.h"
 #include "tools/samples/samples_lib.h"
 
@@ -37,7 +36,8 @@ std::string built_in_input(programs::Input input) {
       write_once("/sample.tga", sample_tga);
       return "/sample.tga";
     case programs::Input::plasma_data:
-      write_once(std::string("/") + plasma::kDataFileName, plasma_data);
+      // Its file is named by what it reads.
+      write_once("/" + std::string(programs::input_name(input)), plasma_data);
       return "";
   }
   return "";

@@ -9,7 +9,6 @@ import { readdirSync, readFileSync } from 'node:fs';
 
 import { openPage, startBrowser } from './test/harness.mjs';
 
-const EFFECTS = ['gyrate1', 'gyrate2', 'gyrate3', 'gyrate4', 'wobbler1', 'ripples', 'plasma'];
 const seconds = Number(process.argv[2] ?? 5);
 const TICKS_PER_SECOND = 100;  // the kernel's USER_HZ for /proc/PID/stat
 
@@ -43,6 +42,13 @@ function childrenCpuSeconds() {
 }
 
 const session = await startBrowser();
+// The effects the page lists (its programs.js, made from the programs' recipes).
+const EFFECTS = await (async () => {
+  const { page, close } = await openPage(session);
+  const names = await page.evaluate(() => window.mode13.effects.map((e) => e.name));
+  await close();
+  return names;
+})();
 console.log('effect    first frame   frames/s   main thread CPU   all of Chromium CPU' +
             `   (${seconds} s each)`);
 for (const effect of EFFECTS) {

@@ -5,22 +5,10 @@
 'use strict';
 
 (() => {
-  // What each effect is, and which keys do what in it (as in the window).
-  const EFFECTS = {
-    gyrate1: { what: 'a picture turning over a tiled screen, in floating point',
-               keys: 'Any key ends it.' },
-    gyrate2: { what: 'the same in 16.16 fixed point', keys: 'Any key ends it.' },
-    gyrate3: { what: 'turning and zooming in two phases, the steps fixed per frame',
-               keys: 'A key starts the second phase; another key ends it.' },
-    gyrate4: { what: 'a 256×256 TGA texture in 8.8 fixed point, driven by a fast timer tick',
-               keys: 'A key starts the second phase; another key ends it.' },
-    wobbler1: { what: 'a picture squeezed between four moving sine margins',
-                keys: 'Esc ends it; other keys do nothing.' },
-    ripples: { what: 'rings rippling outward from the centre of a picture',
-               keys: 'Esc ends it; other keys do nothing.' },
-    plasma: { what: 'a palette-cycling plasma, its data brewed in the page',
-              keys: 'Any key ends it.' },
-  };
+  // What each effect is, and which keys do what in it (as in the window):
+  // programs.js, which the build makes from the programs' recipes.
+  const PROGRAMS = typeof MODE13_PROGRAMS === 'undefined' ? [] : MODE13_PROGRAMS;
+  const programNamed = (name) => PROGRAMS.find((p) => p.name === name);
   const COMMON_KEYS = 'A tap is Esc. Ctrl-C is the break key. Alt+Enter: full screen.';
   // A tap is held at least this long, so that a program watching the
   // keyboard port (ripples, wobbler1) sees the press before the release.
@@ -36,11 +24,12 @@
   const help = $('help');
   const pictureEffect = $('picture-effect');
   const fileInput = $('file');
+  const pictureStatus = $('picture-status');
 
   // What tests and the curious can read: window.mode13.
   const status = {
     state: 'loading',       // loading, picker, running, recording, done, failed
-    effects: [],            // [{name, input}]
+    effects: PROGRAMS.map(({ name, input }) => ({ name, input })),  // in the table's order
     effect: null,           // the effect running or last run
     exitCode: null,
     output: '',             // the last run's lines (usage, failure), or the page's own
@@ -49,12 +38,13 @@
     videoMode: null,        // the running program's video mode (0x13 graphics, 3 text)
     frame: null,            // deterministic mode: {number, vram, dac}
     runs: 0,
+    converting: null,       // the name of the photo the worker is converting
   };
   window.mode13 = status;
 
   let module = null;
   let running = false;
-  let pending = null;       // a picture opened while an effect ran: runs once it has ended
+  let pending = null;       // {effect, bytes}: a picture ready while an effect ran, run once it has ended
   const queue = [];         // input for the program, taken by mode13.wasm
   const held = new Set();   // codes of keys down, released should the page lose focus
   let swallowEnterUp = false;
@@ -143,7 +133,8 @@
     // Keys are the program's now: none may act on a button of the picker.
     document.activeElement?.blur?.();
     say('');
-    help.textContent = `${effect}: ${EFFECTS[effect]?.keys ?? ''} ${COMMON_KEYS}`;
+    if (status.converting === null) showConverting('');
+    help.textContent = `${effect}: ${programNamed(effect)?.keys ?? ''} ${COMMON_KEYS}`;
     pictureEffectFollows(effect);
     let code, output;
     try {
@@ -161,7 +152,7 @@
     if (pending) {
       const next = pending;
       pending = null;
-      openPicture(next);
+      runPicture(next);
     }
   }
 
@@ -215,34 +206,93 @@
     return status.effects.find((e) => e.input === kind)?.name ?? chosen;
   }
 
+  // The photo converter: a worker of its own (picture_worker.js), so that a
+  // photo that takes seconds to decode never holds up the page. Made on
+  // first use; a later file replaces the one being converted.
+  let converter = null;
+  let conversion = null;  // {id, done}: the request the worker is on
+  let conversions = 0;
+
+  function stopConverter() {
+    converter?.terminate();
+    converter = null;
+  }
+
+  // Resolves to {bytes} (what the effect reads) or {problem}, or to
+  // {replaced: true} when another file took its place.
+  function convert(file, input) {
+    if (conversion) {
+      // A conversion cannot be interrupted, only its worker ended.
+      conversion.done({ replaced: true });
+      stopConverter();
+    }
+    converter ??= new Worker('picture_worker.js');
+    const worker = converter;
+    const id = ++conversions;
+    return new Promise((resolve) => {
+      const done = (answer) => {
+        if (conversion?.id === id) conversion = null;
+        if (answer.broken && converter === worker) stopConverter();
+        resolve(answer);
+      };
+      conversion = { id, done };
+      worker.onmessage = ({ data }) => { if (data.id === id) done(data); };
+      worker.onerror = (event) => {
+        event.preventDefault();
+        done({ problem: `The photo converter stopped: ${event.message || 'it could not start'}.`,
+               broken: true });
+      };
+      worker.onmessageerror = () => done({ problem: 'The photo converter answered nothing.',
+                                           broken: true });
+      worker.postMessage({ id, file, input });
+    });
+  }
+
+  function showConverting(text) {
+    pictureStatus.textContent = text;
+    document.body.classList.toggle('converting', status.converting !== null);
+  }
+
+  // The file becomes what the chosen effect reads, in the worker; the
+  // effect or the picker stays live meanwhile. A picture ready while an
+  // effect runs waits for that effect's normal end.
   async function openPicture(file) {
     if (!module) return;
+    const effect = effectFor(file);
+    status.converting = file.name;
+    showConverting(`Converting ${file.name}…`);
+    if (!running) say(`Converting ${file.name}…`);
+    const answer = await convert(file, inputOf(effect));
+    if (answer.replaced) return;
+    status.converting = null;
+    if (answer.problem) {
+      const text = `${file.name}: ${answer.problem}`;
+      showConverting(running ? text : '');
+      say(text);
+      return;
+    }
+    showConverting('');
+    const next = { effect, bytes: answer.bytes };
     if (running) {
       // The effect ends through its own normal end, then this one runs.
-      pending = file;
+      pending = next;
       queue.push({ stop: true });
       return;
     }
-    const effect = effectFor(file);
+    say('');
+    runPicture(next);
+  }
+
+  async function runPicture({ effect, bytes }) {
     try {
-      const largest = module._mode13_largest_picture_file();
-      // One byte past the largest picture is enough to tell it is too large.
-      const bytes = new Uint8Array(await file.slice(0, largest + 1).arrayBuffer());
       const folder = '/opened';
       if (!module.FS.analyzePath(folder).exists) module.FS.mkdir(folder);
       // Fixed names: the file's own name never becomes a path.
-      module.FS.writeFile(`${folder}/file`, bytes);
       const picture = `${folder}/picture.${inputOf(effect)}`;
-      const problem = module.ccall('mode13_prepare_picture', 'string',
-                                   ['string', 'string', 'string'],
-                                   [effect, `${folder}/file`, picture]);
-      if (problem) {
-        say(`${file.name}: ${problem}`);
-        return;
-      }
+      module.FS.writeFile(picture, bytes);
       await run(effect, picture);
     } catch (error) {
-      say(`${file.name} could not be opened: ${error}`);
+      say(`The picture could not be stored in the page: ${error?.message ?? error}`);
     }
   }
 
@@ -331,17 +381,17 @@
   // --- Start-up -----------------------------------------------------------------------
   function buildPicker() {
     const effects = $('effects');
-    for (const { name, input } of status.effects) {
+    for (const { name, input, what, keys } of PROGRAMS) {
       const button = document.createElement('button');
       button.type = 'button';
       button.dataset.effect = name;
       const title = document.createElement('b');
       title.textContent = name;
-      const what = document.createElement('span');
-      what.textContent = EFFECTS[name]?.what ?? '';
-      const keys = document.createElement('span');
-      keys.textContent = EFFECTS[name]?.keys ?? '';
-      button.append(title, what, keys);
+      const shows = document.createElement('span');
+      shows.textContent = what;
+      const ends = document.createElement('span');
+      ends.textContent = keys;
+      button.append(title, shows, ends);
       button.addEventListener('click', () => { if (!running) run(name); });
       effects.append(button);
       if (input !== 'plasma.dat') {
@@ -354,6 +404,10 @@
   }
 
   async function start() {
+    if (PROGRAMS.length === 0) {
+      fail('The list of effects (programs.js) could not be loaded.');
+      return;
+    }
     if (typeof WebAssembly !== 'object' || typeof createMode13 !== 'function') {
       fail('This browser cannot run the effects (they need WebAssembly).');
       return;
@@ -364,13 +418,6 @@
       fail(`The effects could not be loaded: ${error}`);
       return;
     }
-    // In the order the effects are described above; any other at the end.
-    const order = Object.keys(EFFECTS);
-    const rank = (name) => (order.includes(name) ? order.indexOf(name) : order.length);
-    status.effects = module.UTF8ToString(module._mode13_programs()).trim().split('\n')
-      .map((line) => { const [name, input] = line.split(' '); return { name, input }; })
-      .sort((a, b) => rank(a.name) - rank(b.name));
-    for (const e of status.effects) if (EFFECTS[e.name]) EFFECTS[e.name].input = e.input;
     buildPicker();
     $('loading').hidden = true;
 

@@ -1,14 +1,14 @@
-// What the page's script calls: the list of effects, a run in real time on
-// the canvas, a deterministic recording on virtual time, and the conversion
-// step for an opened picture. Each run has a machine of its own, as each
-// executable starts in a process of its own.
+// What the page's script calls (its list of effects is programs.js, made by
+// program_list_js from the same recipes): a run in real time on the canvas
+// and a deterministic recording on virtual time. Each run has a machine of
+// its own, as each executable starts in a process of its own. Opened
+// pictures are converted by the worker's module (picture_worker_api.cpp),
+// never here.
 
 #include <emscripten.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -22,15 +22,12 @@
 #include "tools/capture/recorder.h"
 #include "web/built_in_files.h"
 #include "web/canvas_painter.h"
-#include "web/picture_input.h"
 #include "web/virtual_time_backend.h"
 #include "web/web_backend.h"
 
 namespace {
 
-std::string program_list;   // mode13_programs's answer
 std::string output;         // the last run's lines, or why it could not run
-std::string problem;        // mode13_prepare_picture's answer
 capture::Frame last_frame;  // the deterministic mode's last recorded frame
 
 std::string effect_names() {
@@ -70,25 +67,9 @@ int run_on(pc::Machine& m, const programs::ProgramInfo& program, const std::vect
   return end.exit_code;
 }
 
-
-bool read_whole_file(const char* path, std::vector<std::uint8_t>& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
 }  // namespace
 
 extern "C" {
-
-// One line per effect: its name and what it reads (pcx, tga, plasma.dat).
-EMSCRIPTEN_KEEPALIVE const char* mode13_programs() {
-  program_list.clear();
-  for (const programs::ProgramInfo& p : programs::all_programs())
-    program_list += std::string(p.name) + " " + std::string(programs::input_name(p.input)) + "\n";
-  return program_list.c_str();
-}
 
 // Runs the effect in real time on the canvas until it ends. picture: a
 // file in the page's file system, or "" for the built-in one. Returns the
@@ -139,8 +120,7 @@ EMSCRIPTEN_KEEPALIVE int mode13_record(const char* name, const char* picture, in
       capture::schedule_key(script, *key);
     }
     capture::Recorder recorder(m, frames, [](const capture::Frame& f) { last_frame = f; });
-    return run_on(m, *program, args, std::make_unique<web::VirtualTimeBackend>(),
-                     [&] { recorder.finish(); });
+    return run_on(m, *program, args, std::make_unique<web::VirtualTimeBackend>(), [&] { recorder.finish(); });
   } catch (const std::exception& e) {
     output = std::string(e.what()) + "\n";
     return 1;
@@ -155,32 +135,6 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* mode13_frame_dac() { return last_frame.
 EMSCRIPTEN_KEEPALIVE void mode13_show_frame() {
   static web::CanvasPainter painter;
   painter.draw(last_frame.vram.data(), last_frame.dac.data());
-}
-
-// Files larger than this are no picture the programs read: the page need
-// hand over no more than one byte past it.
-EMSCRIPTEN_KEEPALIVE int mode13_largest_picture_file() {
-  return static_cast<int>(web::kLargestPictureFile);
-}
-
-// The conversion step for a file the user opened: the file at source
-// becomes, at target, what the effect reads. Returns "" or why it cannot.
-EMSCRIPTEN_KEEPALIVE const char* mode13_prepare_picture(const char* name, const char* source,
-                                                        const char* target) {
-  problem.clear();
-  const programs::ProgramInfo* program = programs::find_program(name);
-  std::vector<std::uint8_t> bytes;
-  if (!program) {
-    problem = "There is no effect called '" + std::string(name) + "'.";
-  } else if (!read_whole_file(source, bytes)) {
-    problem = "The opened file could not be read.";
-  } else {
-    web::PictureFile picture = web::picture_for_program(program->input, bytes);
-    problem = picture.problem;
-    if (problem.empty() && !web::store_in_page(target, picture.bytes))
-      problem = "The picture could not be stored in the page.";
-  }
-  return problem.c_str();
 }
 
 }  // extern "C"

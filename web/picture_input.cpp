@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
+#include <new>
 #include <string_view>
 
 #include "tools/picture/picture.h"
@@ -29,13 +31,22 @@ PictureFile picture_for_program(programs::Input input, std::span<const std::uint
     return {{}, "plasma plays its own data and takes no picture."};
   if (file.size() > kLargestPictureFile)
     return {{}, "That file is too large to be a picture for these effects."};
-  if (!is_photo(file)) return {std::vector<std::uint8_t>(file.begin(), file.end()), {}};
-  // The same conversion as the picture tool's, with its defaults.
-  picture::Options options;
-  options.format = input == programs::Input::tga ? picture::OutputFormat::kTga : picture::OutputFormat::kPcx;
-  picture::Conversion converted = picture::convert(file, options);
-  if (!converted.error.empty()) return {{}, "That picture cannot be read: " + converted.error + "."};
-  return {std::move(converted.file), {}};
+  // Nothing thrown may leave here: the page would see only a number, the
+  // address of the exception. Running out of memory (wasm memory that
+  // cannot grow further) is said as such.
+  try {
+    if (!is_photo(file)) return {std::vector<std::uint8_t>(file.begin(), file.end()), {}};
+    // The same conversion as the picture tool's, with its defaults.
+    picture::Options options;
+    options.format = input == programs::Input::tga ? picture::OutputFormat::kTga : picture::OutputFormat::kPcx;
+    picture::Conversion converted = picture::convert(file, options);
+    if (!converted.error.empty()) return {{}, "That picture cannot be read: " + converted.error + "."};
+    return {std::move(converted.file), {}};
+  } catch (const std::bad_alloc&) {
+    return {{}, "There is not enough memory to convert that picture."};
+  } catch (const std::exception& e) {
+    return {{}, "That picture cannot be converted: " + std::string(e.what()) + "."};
+  }
 }
 
 }  // namespace web

@@ -23,7 +23,8 @@ struct PictureFile {
   std::string problem;              // why there is nothing to hand over
 };
 
-// The file the program that reads `input` gets for the opened file.
+// The file the program that reads `input` gets for the opened file. Never
+// throws: running out of memory is a problem like any other.
 PictureFile picture_for_program(programs::Input input, std::span<const std::uint8_t> file);
 
 }  // namespace web

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "programs/gyrate1/recipe.h"
 #include "support/keyboard.h"
 #include "support/pcx.h"
 #include "support/picture_argument.h"
@@ -13,8 +14,7 @@
 namespace gyrate1 {
 
 bool load_picture_argument(State& s, const std::vector<std::string>& args) {
-  return support::load_picture_argument(args, "GYRATE ImageName.PCX", support::load_pcx,
-                                        s.picture, s.palette);
+  return support::load_picture_argument(args, kRecipe.usage_line, support::load_pcx, s.picture, s.palette);
 }
 
 void advance_motion(State& s) { support::turn_and_drift(s.angle, s.origin_x, s.origin_y); }

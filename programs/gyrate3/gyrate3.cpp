@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "programs/gyrate3/recipe.h"
 #include "programs/gyrate3/walk.h"
 #include "support/keyboard.h"
 #include "support/pcx.h"
@@ -43,8 +44,7 @@ bool show_frame_and_check_key(const State& s) {
 }  // namespace
 
 bool load_picture_argument(State& s, const std::vector<std::string>& args) {
-  return support::load_picture_argument(args, "GYRATE ImageName.PCX", support::load_pcx,
-                                        s.picture, s.palette);
+  return support::load_picture_argument(args, kRecipe.usage_line, support::load_pcx, s.picture, s.palette);
 }
 
 void build_tables(State& s) {

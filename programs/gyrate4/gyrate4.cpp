@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "programs/gyrate4/recipe.h"
 #include "programs/gyrate4/tga.h"
 #include "programs/gyrate4/timer.h"
 #include "support/keyboard.h"
@@ -53,8 +54,7 @@ bool show_frame_and_check_key(State& s) {
 }  // namespace
 
 bool load_picture_argument(State& s, const std::vector<std::string>& args) {
-  return support::load_picture_argument(args, "GYRATE4 ImageName.TGA", tga::load_tga,
-                                        s.texture, s.palette);
+  return support::load_picture_argument(args, kRecipe.usage_line, tga::load_tga, s.texture, s.palette);
 }
 
 void build_tables(State& s) {

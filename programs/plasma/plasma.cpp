@@ -35,7 +35,7 @@ void load_plasma_data(State& s) {
   }
 
   support::File file;
-  if (!support::open_for_read(file, kDataFileName)) {
+  if (!support::open_for_read(file, std::string(kDataFileName))) {
     say("Cannot load file PLASMA.DAT. Generate it first with BREW progs.");
     release_plasma_data(s);
     throw pc::ProgramExit{support::kFailureExitCode};

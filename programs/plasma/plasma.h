@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/machine.h"
+#include "programs/plasma/recipe.h"
 #include "support/fileio.h"
 #include "support/memblock.h"
 
@@ -30,7 +32,8 @@ inline constexpr int kPictureRows = 200;
 // The largest window start that keeps a whole window inside the map.
 inline constexpr std::uint16_t kLastWindowStart = 51472;
 
-inline constexpr const char* kDataFileName = "plasma.dat";
+// Read from the current folder; the recipe's input names it.
+inline constexpr std::string_view kDataFileName = programs::input_name(kRecipe.input);
 
 struct State {
   support::BlockAddress plasma_map;

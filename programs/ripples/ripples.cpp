@@ -3,7 +3,9 @@
 
 #include <ostream>
 
+#include "programs/ripples/recipe.h"
 #include "support/pcx.h"
+#include "support/picture_argument.h"
 #include "support/program.h"
 #include "support/run_context.h"
 #include "support/keyboard.h"
@@ -45,10 +47,8 @@ void release_ripples(State& s) {
 
 int run(pc::Machine& machine, const std::vector<std::string>& args) {
   return support::run_program<State>(machine, [&](State& s) {
-    if (args.empty()) {
-      support::running_machine().console() << "RIPPLES FileName.PCX\n";
-      return 0;
-    }
+    // The picture is loaded only after the buffers are taken (prepare_ripples).
+    if (!support::usage_check(args, kRecipe.usage_line)) return 0;
     if (!prepare_ripples(s, args[0])) return support::kFailureExitCode;
     support::init_graphics(s.palette);
     run_ripples(s);

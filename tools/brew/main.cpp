@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "tools/brew/brew.h"
+#include "tools/command_line/tool_main.h"
 #include "tools/command_line/usage_line.h"
 #include "tools/output_file/output_file.h"
 #include "tools/whole_number/whole_number.h"
@@ -13,9 +14,8 @@ namespace {
 
 // Every 32-bit seed, the width of the generator's own seed.
 constexpr std::uint32_t kLargestSeed = std::numeric_limits<std::uint32_t>::max();
-}  // namespace
 
-int main(int argc, char** argv) {
+int brew_main(int argc, char** argv) {
   CLI::App app{"Writes a plasma.dat that plasma plays: a smooth plasma map, two windows\n"
                "wandering over it, and a smoothly cycling colour sequence (224320 bytes).\n"
                "The same seed always writes the same file. FILE - is standard output;\n"
@@ -31,22 +31,23 @@ int main(int argc, char** argv) {
                  "0.." + std::to_string(kLargestSeed))
       ->type_name("N")
       ->capture_default_str();
-  CLI11_PARSE(app, argc, argv);
+  command_line::add_version_flag(app);
+  if (auto code = command_line::parse(app, argc, argv)) return *code;
 
   auto seed = whole_number::parse_in_range<std::uint32_t>(seed_text, 0, kLargestSeed);
-  if (!seed) {
-    // The exit code of a bad --seed has always been CLI11's for a value it cannot convert.
-    std::cerr << "brew: bad --seed '" << seed_text << "': expected a whole number 0.."
-              << kLargestSeed << "\n";
-    return static_cast<int>(CLI::ExitCodes::ConversionError);
-  }
+  if (!seed)
+    return command_line::fail("brew", "bad --seed '" + seed_text + "': expected a whole number 0.." +
+                                          std::to_string(kLargestSeed));
   std::string error = output_file::write_file_atomically(output, brew::brew_plasma_data(*seed));
-  if (!error.empty()) {
-    std::cerr << "brew: " << error << "\n";
-    return 1;
-  }
+  if (!error.empty()) return command_line::fail("brew", error);
   // Kept out of the data when the data goes to standard output.
   std::ostream& report = output_file::is_standard_output(output) ? std::cerr : std::cout;
   report << "brew: wrote " << output << " (seed " << *seed << ")\n";
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return command_line::run_tool("brew", [&] { return brew_main(argc, argv); });
 }

@@ -9,6 +9,7 @@
 #include <iomanip>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <sstream>
 
 #include "platform/headless_backend.h"
@@ -22,7 +23,9 @@
 #include "tools/capture/png_frames.h"
 #include "tools/capture/recorder.h"
 #include "tools/capture/video_writer.h"
+#include "tools/command_line/tool_main.h"
 #include "tools/command_line/usage_line.h"
+#include "tools/output_file/colliding_files.h"
 #include "tools/output_file/output_file.h"
 
 namespace capture {
@@ -43,6 +46,20 @@ std::string program_list() {
   for (const programs::ProgramInfo& p : programs::all_programs())
     list += (list.empty() ? "" : " ") + std::string(p.name);
   return list;
+}
+
+// --help's list of the programs: each with its argument, what it shows and
+// how its keys end it.
+std::string program_help() {
+  std::string text = "The programs, what each shows and how its keys end it:\n";
+  for (const programs::ProgramInfo& p : programs::all_programs()) {
+    text += "  " + std::string(p.name);
+    if (p.input == programs::Input::pcx) text += " PICTURE.pcx";
+    if (p.input == programs::Input::tga) text += " TEXTURE.tga";
+    text += "\n      " + std::string(p.description) + "\n      " +
+            std::string(programs::keys_sentence(p.ending)) + "\n";
+  }
+  return text;
 }
 
 // The program's entry, or a message saying why there is none.
@@ -74,6 +91,8 @@ class Animation {
     path_ = path;
     try {
       writer_ = std::make_unique<Writer>(path, std::forward<Args>(args)...);
+    } catch (const std::bad_alloc&) {
+      throw;  // the tool's own line, at its top
     } catch (const std::exception& e) {
       return e.what();
     }
@@ -149,6 +168,8 @@ class Outputs {
       video_.add(frame);
       last_shown_ = frame.shown_at;
       last_written_ = frame.number;
+    } catch (const std::bad_alloc&) {
+      throw;
     } catch (const std::exception& e) {
       fail(e.what(), frame.number);
     }
@@ -163,6 +184,8 @@ class Outputs {
       pc::Dots end = std::max(now, last_shown_ + pc::kDotsPerRefresh);
       gif_.finish(end);
       video_.finish(end);
+    } catch (const std::bad_alloc&) {
+      throw;
     } catch (const std::exception& e) {
       fail(e.what(), kAfterEveryFrame);
     }
@@ -226,6 +249,23 @@ class Outputs {
   std::int64_t last_written_ = 0;
 };
 
+// The GIF and the video must be files of their own, and neither the file
+// the program reads (plasma.dat in the current folder, or the picture its
+// first argument names).
+std::string colliding_outputs(const Options& options) {
+  std::vector<output_file::NamedFile> outputs, inputs;
+  if (!options.gif_file.empty()) outputs.push_back({"--gif", options.gif_file});
+  if (!options.video_file.empty()) outputs.push_back({"--video", options.video_file});
+  const std::string input = options.program + "'s input";
+  if (const programs::ProgramInfo* p = programs::find_program(options.program)) {
+    if (p->input == programs::Input::plasma_data)
+      inputs.push_back({input, "plasma.dat"});
+    else if (!options.args.empty())
+      inputs.push_back({input, options.args.front()});
+  }
+  return output_file::colliding_files(outputs, inputs);
+}
+
 std::string bad_frames_line(const std::string& text) {
   return "capture: bad --frames '" + text + "': expected a frame count 1.." +
          std::to_string(kLastFrame) + "\n";
@@ -256,6 +296,10 @@ int run_capture(pc::Machine& m, const Options& options, std::ostream& err) {
   if (options.bench && !(options.raw_dir.empty() && options.png_dir.empty() && options.gif_file.empty() &&
                          options.video_file.empty())) {
     err << "capture: --bench records nothing; leave out --raw, --png, --gif and --video\n";
+    return 1;
+  }
+  if (std::string why_not = colliding_outputs(options); !why_not.empty()) {
+    err << "capture: " << why_not << ", nothing written\n";
     return 1;
   }
   std::string ffmpeg;
@@ -350,12 +394,13 @@ int run_capture(pc::Machine& m, const Options& options, std::ostream& err) {
 int capture_main(int argc, char** argv) {
   CLI::App app{"Runs PROGRAM on the headless machine, exactly as its executable would, and\n"
                "records what the display shows. ARG... go to the program. PROGRAM is one of\n" +
-                   program_list() + ".",
+                   program_list() + ", each described below.",
                "capture"};
   command_line::show_usage_line_first(app, "capture [options] PROGRAM [ARG...]");
   app.get_formatter()->column_width(24);
   app.footer(
-      "Frame k is the program's k-th pass through its frame loop, ending with its key\n"
+      program_help() +
+      "\nFrame k is the program's k-th pass through its frame loop, ending with its key\n"
       "check. Its image is the screen as the next retrace wait begins (for the last\n"
       "frame: as the program leaves graphics mode). Virtual time moves only inside\n"
       "retrace waits, each to the next refresh (70.086 Hz), so every run draws the same\n"
@@ -413,8 +458,9 @@ int capture_main(int argc, char** argv) {
   app.add_flag("--list", list,
                "Print the programs, one a line: the name and what it reads\n"
                "(pcx, tga or plasma.dat)");
+  command_line::add_version_flag(app);
   app.prefix_command();  // PROGRAM and everything after it belong to the program
-  CLI11_PARSE(app, argc, argv);
+  if (auto code = command_line::parse(app, argc, argv)) return *code;
   if (list) {
     for (const programs::ProgramInfo& p : programs::all_programs())
       std::cout << p.name << " " << programs::input_name(p.input) << "\n";
@@ -422,16 +468,9 @@ int capture_main(int argc, char** argv) {
   }
 
   std::vector<std::string> rest = app.remaining();
-  if (rest.empty()) {
-    std::cerr << "capture: no PROGRAM given (one of " << program_list() << ")\n"
-              << "Run with --help for more information.\n";
-    return 1;
-  }
-  if (rest.front().starts_with("-")) {
-    std::cerr << "capture: unknown option " << rest.front() << "\n"
-              << "Run with --help for more information.\n";
-    return 1;
-  }
+  if (rest.empty())
+    return command_line::bad_command_line("capture", "no PROGRAM given (one of " + program_list() + ")");
+  if (rest.front().starts_with("-")) return command_line::unknown_option("capture", rest.front());
   auto frames = parse_frame_number(frames_text);
   if (!frames) {
     std::cerr << bad_frames_line(frames_text);

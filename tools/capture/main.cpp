@@ -1,3 +1,6 @@
 #include "tools/capture/capture.h"
+#include "tools/command_line/tool_main.h"
 
-int main(int argc, char** argv) { return capture::capture_main(argc, argv); }
+int main(int argc, char** argv) {
+  return command_line::run_tool("capture", [&] { return capture::capture_main(argc, argv); });
+}

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <exception>
+#include <new>
 #include <system_error>
 
 #include "tools/capture/image_files.h"
@@ -109,6 +110,8 @@ void PngFrames::write(const Frame& frame) {
   std::string why;
   try {
     write_png(dir_ + "/" + frame_stem(frame.number) + ".png", frame.vram.data(), frame.dac.data());
+  } catch (const std::bad_alloc&) {  // on a thread of its own: said with the frame's failure
+    why = "not enough memory";
   } catch (const std::exception& e) {
     why = e.what();
   }

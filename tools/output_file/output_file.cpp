@@ -120,20 +120,25 @@ void OutputFile::open_replacing(const std::string& path) {
   open_temporary(real.get());
 }
 
+bool creation_target(const std::string& path, std::string& target) {
+  target = path;
+  for (int hops = 0;; ++hops) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    std::string next;
+    if (hops == kMaxLinkHops) errno = ELOOP;
+    if (hops == kMaxLinkHops || !read_link(target, next)) return false;
+    target = next.starts_with('/') ? next : folder_of(target) + "/" + next;
+  }
+}
+
 void OutputFile::open_new(const std::string& path) {
   // A name not there yet, or a link to one: the file is made where the
   // last link points, as a plain create would make it.
-  std::string target = path;
-  for (int hops = 0;; ++hops) {
-    struct stat st {};
-    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
-    std::string next;
-    if (hops == kMaxLinkHops) errno = ELOOP;
-    if (hops == kMaxLinkHops || !read_link(target, next)) {
-      fail(errno);
-      return;
-    }
-    target = next.starts_with('/') ? next : folder_of(target) + "/" + next;
+  std::string target;
+  if (!creation_target(path, target)) {
+    fail(errno);
+    return;
   }
   open_temporary(target);
 }

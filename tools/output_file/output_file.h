@@ -83,6 +83,11 @@ struct FileContents {
 };
 std::string write_files_together(std::span<const FileContents> files);
 
+// Where writing a name not there yet makes its file: the name itself, or
+// for a link (or a chain of them) to nothing, where the last one points.
+// false, with errno, for a loop of links or a link that cannot be read.
+bool creation_target(const std::string& path, std::string& target);
+
 // Whether writing path writes this process's standard output ("-", or a
 // name for the same pipe, terminal or file), so a tool can keep its own
 // lines out of the data.

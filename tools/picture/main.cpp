@@ -9,7 +9,9 @@
 #include <cstring>
 #include <iostream>
 
+#include "tools/command_line/tool_main.h"
 #include "tools/command_line/usage_line.h"
+#include "tools/output_file/colliding_files.h"
 #include "tools/output_file/output_file.h"
 #include "tools/picture/decode.h"
 #include "tools/picture/picture.h"
@@ -51,14 +53,9 @@ std::string read_file(const std::string& path, std::vector<std::uint8_t>& bytes)
   return error;
 }
 
-int fail(const std::string& line) {
-  std::cerr << "picture: " << line << "\n";
-  return 1;
-}
+int fail(const std::string& line) { return command_line::fail("picture", line); }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int picture_main(int argc, char** argv) {
   CLI::App app{
       "Turns a picture (PNG, JPEG, BMP, GIF's first frame, TGA or PSD) into a file the\n"
       "programs load. OUT ending in .pcx: a 256-colour PCX, 320x200 unless --size says\n"
@@ -82,13 +79,8 @@ int main(int argc, char** argv) {
   fit_flag->excludes(fill_flag);
   app.add_option("--size", size_text, "The PCX's size, at most 320x200 (default 320x200)")->type_name("WxH");
   app.add_flag("--no-dither", no_dither, "Each pixel its nearest colour, without\nFloyd-Steinberg dithering");
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    return fail(std::string(e.what()) + " (picture --help shows the options)");
-  }
+  command_line::add_version_flag(app);
+  if (auto code = command_line::parse(app, argc, argv)) return *code;
 
   picture::Options options;
   std::optional<picture::OutputFormat> format = picture::format_for(out);
@@ -104,6 +96,9 @@ int main(int argc, char** argv) {
   options.framing = fit ? picture::Framing::kFit : picture::Framing::kFill;
   options.dither = !no_dither;
 
+  const output_file::NamedFile written[] = {{"OUT", out}}, read[] = {{"IN", in}};
+  if (std::string why = output_file::colliding_files(written, read); !why.empty()) return fail(why);
+
   std::vector<std::uint8_t> input;
   if (std::string error = read_file(in, input); !error.empty()) return fail(in + ": " + error);
   picture::Conversion result = picture::convert(input, options);
@@ -115,4 +110,10 @@ int main(int argc, char** argv) {
             << (result.exact ? " colours, exact)" : options.dither ? " colours, dithered)" : " colours)")
             << "\n";
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return command_line::run_tool("picture", [&] { return picture_main(argc, argv); });
 }

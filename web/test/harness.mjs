@@ -47,12 +47,15 @@ export async function startBrowser() {
 }
 
 // A fresh page at index.html?query, its console errors and uncaught
-// exceptions collected in errors.
+// exceptions collected in errors. options: the browser context's, and
+// initScript, a function run in the page before its own scripts.
 export async function openPage(session, query = '', options = {}) {
+  const { initScript, ...contextOptions } = options;
   const context = await session.browser.newContext({
     viewport: { width: 640, height: 480 },
-    ...options,
+    ...contextOptions,
   });
+  if (initScript) await context.addInitScript(initScript);
   const page = await context.newPage();
   const errors = [];
   page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });

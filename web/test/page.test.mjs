@@ -9,15 +9,27 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { NATIVE_BIN, frameRate, startBrowser, withPage } from './harness.mjs';
+import { NATIVE_BIN, REPO, frameRate, startBrowser, withPage } from './harness.mjs';
 
-const EFFECTS = ['gyrate1', 'gyrate2', 'gyrate3', 'gyrate4', 'wobbler1', 'ripples', 'plasma'];
+// In the program table's order, which the picker follows.
+const EFFECTS = ['gyrate1', 'gyrate2', 'gyrate3', 'gyrate4', 'plasma', 'ripples', 'wobbler1'];
 const HOLD_MS = 100;  // a key held this long is seen by programs that read port 60h
 const GREEN = [0, 255, 0];
 
 let session;
 before(async () => { session = await startBrowser(); });
 after(async () => { await session?.close(); });
+
+// The README's table of programs, a row [name, effect, keys] per program.
+function readmeTable() {
+  const lines = readFileSync(join(REPO, 'README.md'), 'utf8').split('\n');
+  const rows = [];
+  for (const line of lines.slice(lines.indexOf('| program | effect | keys |') + 2)) {
+    if (!line.startsWith('|')) break;
+    rows.push(line.split(' | ').map((cell) => cell.replace(/^\| |`| \|$/g, '')));
+  }
+  return rows;
+}
 
 // A test on a fresh page at index.html?query that must log no console error.
 const pageTest = (name, query, body, options) =>
@@ -70,6 +82,10 @@ describe('the page', () => {
     assert.equal(await state(page), 'picker');
     const names = await page.$$eval('#effects button', (b) => b.map((e) => e.dataset.effect));
     assert.deepEqual(names, EFFECTS);
+    // Each button says what the README's table says: name, effect, keys.
+    const buttons = await page.$$eval('#effects button',
+                                      (b) => b.map((e) => [...e.children].map((c) => c.textContent)));
+    assert.deepEqual(buttons, readmeTable());
   });
 
   for (const effect of EFFECTS) {
@@ -130,7 +146,7 @@ describe('the page', () => {
 describe('the page\'s address', () => {
   for (const { query, says } of [
     { query: 'effect=gyrate9',
-      says: /^There is no effect called 'gyrate9' \(the effects are gyrate1, .*plasma\)\.$/ },
+      says: /^There is no effect called 'gyrate9' \(the effects are gyrate1, .*wobbler1\)\.$/ },
     { query: 'effect=plasma&frames=0',
       says: /^frames must be a whole number from 1 to 2147483647, not '0'\.$/ },
     { query: 'effect=plasma&frames=5&keys=3:nokey',
@@ -236,6 +252,26 @@ function solidBmp(width, height, rgb) {
   return file;
 }
 
+// A 35-byte GIF declaring a side x side picture (23170: 2 GiB as RGBA),
+// with one image of that size and a few bytes of LZW data.
+function hugeGif(side = 23170) {
+  const file = Buffer.from(`GIF89a${'\0'.repeat(4)}\x80\0\0${'\0'.repeat(6)},` +
+                           `${'\0'.repeat(9)}\x02\x02\x44\x01\0;`, 'latin1');
+  for (const at of [6, 8, 24, 26]) file.writeUInt16LE(side, at);
+  return file;
+}
+
+// Run before the page's scripts: every message the page posts to a worker
+// is held until window.releaseWorkers(), so a conversion lasts as long as
+// the test wants, whatever the machine's speed.
+function holdWorkers() {
+  const held = [];
+  window.releaseWorkers = () => { for (const post of held.splice(0)) post(); };
+  window.Worker = class extends window.Worker {
+    postMessage(...args) { held.push(() => super.postMessage(...args)); }
+  };
+}
+
 // Drops the file on the page as a person dragging it from a file manager would.
 async function drop(page, name, bytes) {
   const transfer = await page.evaluateHandle(({ name, data }) => {
@@ -273,6 +309,8 @@ describe('opened pictures', () => {
       await page.waitForFunction(() => window.mode13.stats.presents >= 10);
       assert.equal(await page.evaluate(() => window.mode13.effect), effect);
       assert.ok(await pixelsOf(page, GREEN) > 1000, 'the picture is on the screen');
+      assert.ok(page.workers().some((w) => w.url().endsWith('/picture_worker.js')),
+                'the worker converted it');
       await hold(page, 'Escape');
       if (effect === 'gyrate4') await hold(page, 'Escape');  // its second phase
       await assertEnded(page, effect);
@@ -306,12 +344,82 @@ describe('opened pictures', () => {
     });
   }
 
-  pageTest('a broken photo opened with "Open a picture" says why, and nothing runs', '',
+  // Opened with "Open a picture" or dropped: words, never a number, and nothing runs.
+  for (const { what, name, bytes, how } of [
+    { what: 'a broken photo', name: 'photo.png', how: 'opened',
+      bytes: Buffer.from([0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0]) },
+    { what: 'a GIF declaring 23170x23170 pixels', name: 'huge.gif', how: 'dropped',
+      bytes: hugeGif() },
+  ]) {
+    pageTest(`${what}, ${how}, says why in words, and nothing runs`, '', async (page) => {
+      if (how === 'opened') await page.setInputFiles('#file', { name, buffer: bytes });
+      else await drop(page, name, bytes);
+      await page.waitForFunction(() => window.mode13.converting === null);
+      const message = await page.textContent('#message');
+      assert.ok(message.startsWith(`${name}: That picture cannot be read: `), message);
+      assert.doesNotMatch(message, /: \d+\.?$/, 'words, not a number');
+      assert.equal(await page.evaluate(() => window.mode13.runs), 0);
+    });
+  }
+});
+
+describe('photos being converted', () => {
+  const converting = (page) => page.evaluate(() => window.mode13.converting);
+  const pictureStatus = (page) => page.textContent('#picture-status');
+  // The effect the next picture is for, chosen as the picker would (hidden while an effect runs).
+  const choose = (page, effect) =>
+    page.$eval('#picture-effect', (select, value) => { select.value = value; }, effect);
+
+  // While the worker holds the photo, the running effect draws on.
+  async function assertDrawsWhileConverting(page, name, effect) {
+    await page.waitForFunction((n) => window.mode13.converting === n, name);
+    assert.equal(await pictureStatus(page), `Converting ${name}…`);
+    const before = await presents(page);
+    await page.waitForFunction((n) => window.mode13.stats.presents > n + 10, before);
+    assert.equal(await converting(page), name, 'still converting');
+    assert.equal(await state(page), 'running');
+    assert.equal(await page.evaluate(() => window.mode13.effect), effect);
+  }
+
+  pageTest('while a photo converts, the effect draws on; then the photo runs', 'effect=plasma',
            async (page) => {
-    const png = Buffer.from([0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0]);
-    await page.setInputFiles('#file', { name: 'photo.png', mimeType: 'image/png', buffer: png });
-    await page.waitForFunction(() => document.getElementById('message').textContent !== '');
-    assert.match(await page.textContent('#message'), /^photo\.png: That picture cannot be read: /);
-    assert.equal(await page.evaluate(() => window.mode13.runs), 0);
-  });
+    await page.waitForFunction(() => window.mode13.stats.presents >= 10);
+    await choose(page, 'wobbler1');
+    await drop(page, 'green.bmp', solidBmp(80, 60, GREEN));
+    await assertDrawsWhileConverting(page, 'green.bmp', 'plasma');
+    await page.evaluate(() => window.releaseWorkers());
+    await page.waitForFunction(() => window.mode13.effect === 'wobbler1' &&
+                                     window.mode13.stats.presents >= 10);
+    assert.ok(await pixelsOf(page, GREEN) > 1000, 'the photo is on the screen');
+    assert.equal(await converting(page), null);
+    assert.equal(await pictureStatus(page), '');
+  }, { initScript: holdWorkers });
+
+  pageTest('a photo that cannot be converted leaves the effect running and says why',
+           'effect=plasma', async (page) => {
+    await page.waitForFunction(() => window.mode13.stats.presents >= 10);
+    await drop(page, 'huge.gif', hugeGif());
+    await assertDrawsWhileConverting(page, 'huge.gif', 'plasma');
+    await page.evaluate(() => window.releaseWorkers());
+    await page.waitForFunction(() => window.mode13.converting === null);
+    assert.match(await pictureStatus(page), /^huge\.gif: That picture cannot be read: \D/);
+    await assertStillRunning(page);
+    assert.equal(await page.evaluate(() => window.mode13.effect), 'plasma');
+  }, { initScript: holdWorkers });
+
+  pageTest('the picker stays live while a photo converts, and a later photo replaces it', '',
+           async (page) => {
+    await drop(page, 'huge.gif', hugeGif());
+    await page.waitForFunction(() => window.mode13.converting === 'huge.gif');
+    assert.equal(await page.textContent('#message'), 'Converting huge.gif…');
+    await page.click('#effects button[data-effect="gyrate2"]');
+    await choose(page, 'gyrate4');
+    await drop(page, 'green.bmp', solidBmp(80, 60, GREEN));
+    await assertDrawsWhileConverting(page, 'green.bmp', 'gyrate2');
+    await page.evaluate(() => window.releaseWorkers());
+    await page.waitForFunction(() => window.mode13.effect === 'gyrate4' &&
+                                     window.mode13.stats.presents >= 10);
+    assert.ok(await pixelsOf(page, GREEN) > 1000, 'the later photo is on the screen');
+    assert.doesNotMatch(await pictureStatus(page), /huge\.gif/);
+  }, { initScript: holdWorkers });
 });
