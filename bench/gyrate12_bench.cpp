@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "bench/sample_blocks.h"
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "programs/gyrate1/gyrate1.h"
 #include "programs/gyrate2/gyrate2.h"
 #include "support/memblock.h"

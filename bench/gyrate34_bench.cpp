@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench/sample_blocks.h"
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "programs/gyrate2/gyrate2.h"
 #include "programs/gyrate3/gyrate3.h"
 #include "programs/gyrate4/gyrate4.h"

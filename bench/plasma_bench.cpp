@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "bench/sample_blocks.h"
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "programs/plasma/play.h"
 #include "programs/plasma/plasma.h"
 #include "support/screen.h"

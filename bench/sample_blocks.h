@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "support/memblock.h"
 #include "support/run_context.h"
 #include "tools/samples/samples_lib.h"

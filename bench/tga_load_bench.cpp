@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bench/sample_blocks.h"
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "programs/gyrate4/tga.h"
 #include "support/memblock.h"
 #include "tools/samples/samples_lib.h"

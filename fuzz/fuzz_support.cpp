@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/dos_memory.h"
-#include "platform/machine.h"
+#include "machine/dos_memory.h"
+#include "machine/machine.h"
 
 namespace fuzz {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "support/memblock.h"
 #include "support/run_context.h"
 #include "support/types.h"

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "support/bytereader.h"
 #include "support/pcx.h"
 

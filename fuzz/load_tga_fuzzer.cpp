@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "programs/gyrate4/tga.h"
 
 namespace {

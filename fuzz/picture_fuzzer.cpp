@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "programs/gyrate4/tga.h"
 #include "support/memblock.h"
 #include "support/pcx.h"

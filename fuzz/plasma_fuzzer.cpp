@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/input_script.h"
-#include "platform/machine.h"
+#include "machine/input_script.h"
+#include "machine/machine.h"
 #include "programs/plasma/plasma.h"
 
 namespace {

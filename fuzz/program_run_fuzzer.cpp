@@ -12,8 +12,8 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/dos_memory.h"
-#include "platform/machine.h"
+#include "machine/dos_memory.h"
+#include "machine/machine.h"
 #include "programs/gyrate4/tga.h"
 #include "programs/program_table.h"
 #include "support/pcx.h"

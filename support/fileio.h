@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/runtime_file.h"
+#include "machine/runtime_file.h"
 #include "support/run_context.h"
 
 namespace support {

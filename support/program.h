@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "support/run_context.h"
 
 namespace support {

@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <typeinfo>
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "support/module_state.h"
 
 namespace support {

@@ -8,7 +8,7 @@
 #include "test_support.h"
 #include "tool_runs.h"
 #include "tools/brew/brew.h"
-#include "tools/output_file/output_file.h"
+#include "lib/output_file/output_file.h"
 
 namespace {
 

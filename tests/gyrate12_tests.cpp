@@ -2,7 +2,7 @@
 // machine: the command line, the failure line, the end on a key.
 #include <gtest/gtest.h>
 
-#include "platform/pc_keys.h"
+#include "machine/pc_keys.h"
 #include "programs/gyrate1/gyrate1.h"
 #include "programs/gyrate2/gyrate2.h"
 #include "support/memblock.h"

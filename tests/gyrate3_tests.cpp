@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc_keys.h"
+#include "machine/pc_keys.h"
 #include "programs/gyrate3/gyrate3.h"
 #include "programs/gyrate3/walk.h"
 #include "test_support.h"

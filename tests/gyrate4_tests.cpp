@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc_keys.h"
+#include "machine/pc_keys.h"
 #include "programs/gyrate4/gyrate4.h"
 #include "programs/gyrate4/tga.h"
 #include "programs/gyrate4/walk.h"
 #include "support/program.h"
 #include "test_support.h"
-#include "tools/capture/image_files.h"
+#include "recording/image_files.h"
 
 namespace {
 
@@ -309,7 +309,7 @@ TEST_F(Gyrate4Test, HeadlessRunsDrawTheSameFramesTwice) {
     std::vector<std::uint8_t> grey(768);
     for (int i = 0; i < 768; ++i) grey[i] = static_cast<std::uint8_t>(i / 3 >> 2);
     const auto path = scratch().parent_path() / ("gyrate4-frame" + std::to_string(n + 1) + "-ACTUAL.png");
-    capture::write_png(path.string(), frames_[n].data(), grey.data());
+    recording::write_png(path.string(), frames_[n].data(), grey.data());
     FAIL() << "frame " << n + 1 << " differs between runs; second run's frame in " << path;
   }
   // And the frames move: the first and the last differ.

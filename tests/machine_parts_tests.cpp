@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/interval_timer.h"
-#include "platform/retrace_clock.h"
-#include "platform/vga_dac.h"
+#include "machine/interval_timer.h"
+#include "machine/retrace_clock.h"
+#include "machine/vga_dac.h"
 
 namespace {
 

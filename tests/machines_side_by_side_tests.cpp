@@ -11,14 +11,14 @@
 #include <thread>
 #include <vector>
 
-#include "platform/headless_backend.h"
-#include "platform/host_run.h"
-#include "platform/input_script.h"
-#include "platform/machine.h"
+#include "machine/headless_backend.h"
+#include "hosts/host_run.h"
+#include "machine/input_script.h"
+#include "machine/machine.h"
 #include "programs/program_table.h"
 #include "scratch_folder.h"
 #include "tools/brew/brew.h"
-#include "tools/capture/recorder.h"
+#include "recording/frame_recorder.h"
 #include "tools/samples/samples_lib.h"
 
 namespace {
@@ -28,7 +28,7 @@ constexpr std::int64_t kFrames = 40;
 // One digest per frame: FNV-1a over video memory, then the DAC.
 using Frames = std::vector<std::uint64_t>;
 
-std::uint64_t digest(const capture::Frame& frame) {
+std::uint64_t digest(const recording::Frame& frame) {
   std::uint64_t h = 14695981039346656037u;
   auto add = [&h](const auto& bytes) {
     for (std::uint8_t b : bytes) h = (h ^ b) * 1099511628211u;
@@ -46,9 +46,9 @@ Frames frames_on(pc::Machine& machine, const programs::ProgramInfo& program) {
   std::ostringstream console;
   machine.set_console(&console);
   pc::InputScript script(machine);
-  capture::schedule_key(script, *capture::parse_key("20:space"));
+  recording::schedule_key(script, *recording::parse_key("20:space"));
   Frames frames;
-  capture::Recorder recorder(machine, kFrames, [&](const capture::Frame& f) { frames.push_back(digest(f)); });
+  recording::Recorder recorder(machine, kFrames, [&](const recording::Frame& f) { frames.push_back(digest(f)); });
   std::vector<std::string> args;
   if (program.input == programs::Input::pcx) args = {"sample.pcx"};
   if (program.input == programs::Input::tga) args = {"sample.tga"};

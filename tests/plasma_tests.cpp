@@ -8,7 +8,7 @@
 #include <map>
 #include <set>
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "programs/plasma/plasma.h"
 #include "test_support.h"
 

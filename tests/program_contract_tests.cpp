@@ -13,7 +13,7 @@
 #include "programs/program_table.h"
 #include "test_support.h"
 #include "tools/brew/brew.h"
-#include "tools/capture/recorder.h"
+#include "recording/frame_recorder.h"
 #include "tools/samples/samples_lib.h"
 
 namespace programs {
@@ -134,8 +134,8 @@ TEST_P(ProgramContractTest, WritesItsFailureLineWhenItsFileIsMissing) {
 TEST_P(ProgramContractTest, EndsOnTheKeysItsRecipeNames) {
   const KeyRun run = key_run(program().ending);
   const std::vector<std::string> args = arguments(true);
-  for (const std::string& text : run.keys) capture::schedule_key(script(), *capture::parse_key(text));
-  capture::Recorder recorder(m(), kFrames, nullptr);
+  for (const std::string& text : run.keys) recording::schedule_key(script(), *recording::parse_key(text));
+  recording::Recorder recorder(m(), kFrames, nullptr);
   EXPECT_EQ(program().run(m(), args), 0);
   recorder.finish();
   EXPECT_EQ(recorder.frames_recorded(), run.ends_at);

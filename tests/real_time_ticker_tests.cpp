@@ -4,8 +4,8 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/headless_backend.h"
-#include "platform/real_time_ticker.h"
+#include "machine/headless_backend.h"
+#include "machine/real_time_ticker.h"
 #include "test_support.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <numeric>
 
-#include "platform/clock.h"
+#include "machine/clock.h"
 #include "support/memblock.h"
 #include "support/program.h"
 #include "support/keyboard.h"

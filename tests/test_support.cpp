@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "platform/headless_backend.h"
+#include "machine/headless_backend.h"
 #include "scratch_folder.h"
 
 namespace testing_support {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/input_script.h"
-#include "platform/machine.h"
+#include "machine/input_script.h"
+#include "machine/machine.h"
 #include "support/run_context.h"
 
 namespace testing_support {

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_run.h"
-#include "platform/input_script.h"
-#include "platform/machine.h"
+#include "hosts/host_run.h"
+#include "machine/input_script.h"
+#include "machine/machine.h"
 #include "programs/program_table.h"
-#include "tools/capture/recorder.h"
+#include "recording/frame_recorder.h"
 #include "web/built_in_files.h"
 #include "web/canvas_painter.h"
 #include "web/virtual_time_backend.h"
@@ -28,7 +28,7 @@
 namespace {
 
 std::string output;         // the last run's lines, or why it could not run
-capture::Frame last_frame;  // the deterministic mode's last recorded frame
+recording::Frame last_frame;  // the deterministic mode's last recorded frame
 
 std::string effect_names() {
   std::string names;
@@ -111,15 +111,15 @@ EMSCRIPTEN_KEEPALIVE int mode13_record(const char* name, const char* picture, in
     std::stringstream list(keys);
     for (std::string text; std::getline(list, text, ',');) {
       if (text.empty()) continue;
-      auto key = capture::parse_key(text);
+      auto key = recording::parse_key(text);
       if (!key) {
         output = "bad key '" + text + "': expected N:NAME, N a frame from 1, NAME one of " +
-                 capture::key_names() + ".\n";
+                 recording::key_names() + ".\n";
         return 1;
       }
-      capture::schedule_key(script, *key);
+      recording::schedule_key(script, *key);
     }
-    capture::Recorder recorder(m, frames, [](const capture::Frame& f) { last_frame = f; });
+    recording::Recorder recorder(m, frames, [](const recording::Frame& f) { last_frame = f; });
     return run_on(m, *program, args, std::make_unique<web::VirtualTimeBackend>(), [&] { recorder.finish(); });
   } catch (const std::exception& e) {
     output = std::string(e.what()) + "\n";

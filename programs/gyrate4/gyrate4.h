@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "programs/gyrate4/walk.h"
 #include "support/memblock.h"
 #include "support/types.h"

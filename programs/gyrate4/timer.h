@@ -5,7 +5,7 @@
 // the program leaves (normal end, break key, stop request, exception), puts
 // the old handler back and sets the divisor to 65535.
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 
 namespace gyrate4 {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "programs/plasma/recipe.h"
 #include "support/fileio.h"
 #include "support/memblock.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "programs/wobbler1/margins.h"
 #include "support/memblock.h"
 #include "support/types.h"

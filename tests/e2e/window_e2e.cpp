@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "child_process.h"
-#include "platform/headless_backend.h"
-#include "platform/input_script.h"
-#include "platform/host_main.h"
-#include "platform/machine.h"
+#include "machine/headless_backend.h"
+#include "machine/input_script.h"
+#include "hosts/window/host_main.h"
+#include "machine/machine.h"
 #include "scratch_folder.h"
 #include "window_probe/window_probe.h"
 #ifdef MODE13_E2E_PLASMA_EXE

@@ -12,23 +12,26 @@
 #include <new>
 #include <sstream>
 
-#include "platform/headless_backend.h"
-#include "platform/host_run.h"
-#include "platform/input_script.h"
-#include "platform/machine.h"
-#include "platform/stop_signals.h"
+#include "machine/headless_backend.h"
+#include "hosts/host_run.h"
+#include "machine/input_script.h"
+#include "machine/machine.h"
+#include "hosts/stop_signals.h"
 #include "programs/program_table.h"
-#include "tools/capture/image_files.h"
-#include "tools/capture/ffmpeg_process.h"
-#include "tools/capture/png_frames.h"
-#include "tools/capture/recorder.h"
-#include "tools/capture/video_writer.h"
-#include "tools/command_line/tool_main.h"
-#include "tools/command_line/usage_line.h"
-#include "tools/output_file/colliding_files.h"
-#include "tools/output_file/output_file.h"
+#include "recording/image_files.h"
+#include "recording/ffmpeg_process.h"
+#include "recording/png_frames.h"
+#include "recording/frame_recorder.h"
+#include "recording/video_writer.h"
+#include "lib/command_line/tool_main.h"
+#include "lib/command_line/usage_line.h"
+#include "lib/output_file/colliding_files.h"
+#include "lib/output_file/output_file.h"
 
 namespace capture {
+
+// Capture is its recording layer run from a command line.
+using namespace recording;
 
 namespace {
 // The headless machine, with a caught stop signal as its stop request.

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
-#include "tools/capture/video_writer.h"
+#include "machine/machine.h"
+#include "recording/video_writer.h"
 
 namespace capture {
 
@@ -17,7 +17,7 @@ struct Options {
   std::vector<std::string> keys;  // "N:NAME"
   std::string raw_dir, png_dir, gif_file;
   std::string video_file;
-  VideoSize video_size;
+  recording::VideoSize video_size;
   bool bench = false;
   std::string program;
   std::vector<std::string> args;

@@ -1,0 +1,45 @@
+#pragma once
+// SIGINT and SIGTERM while a program runs in a window or under capture.
+// The first is caught and becomes the machine's stop request (exit code
+// 128 + the signal, as a shell reports it), so the program leaves through
+// its normal end and puts everything back; the host then ends the process
+// by that same signal, so the shell or script that started it sees an
+// interrupted run and stops too. A second signal ends the process at once.
+// A signal that was ignored when the process started (a background job's
+// SIGINT) stays ignored.
+
+#include <optional>
+
+#include "machine/input_event.h"
+
+namespace pc {
+
+class StopSignals {
+ public:
+  StopSignals();   // catches SIGINT and SIGTERM from now on
+  ~StopSignals();  // puts the earlier handlers back
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+  // The stop signal caught since the last StopSignals began, 0 if none.
+  // Still known after it has gone, so a signal during the program's end
+  // is not lost.
+  static int caught();
+  // Ends the process by sig, exactly as if it had never been caught.
+  [[noreturn]] static void end_by(int sig);
+};
+
+// What a backend hands the machine for a caught signal: its stop request,
+// once.
+class CaughtSignalStop {
+ public:
+  std::optional<InputEvent> take();
+
+ private:
+  bool taken_ = false;
+};
+
+// "SIGINT", "SIGTERM", for messages.
+const char* signal_name(int sig);
+
+}  // namespace pc

@@ -1,0 +1,126 @@
+#include "recording/png_frames.h"
+
+#include <signal.h>
+
+#include <exception>
+#include <new>
+#include <system_error>
+
+#include "recording/image_files.h"
+
+namespace recording {
+
+namespace {
+// Frames waiting per worker: enough to keep every worker busy while the
+// program draws the next one.
+constexpr std::size_t kQueuedPerWorker = 2;
+
+// The stop signals go to the program's thread, as they did before there
+// were workers: blocked here while the workers start, which inherit it.
+class StopSignalsBlocked {
+ public:
+  StopSignalsBlocked() {
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGINT);
+    sigaddset(&stop, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop, &previous_);
+  }
+  ~StopSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  StopSignalsBlocked(const StopSignalsBlocked&) = delete;
+  StopSignalsBlocked& operator=(const StopSignalsBlocked&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+}  // namespace
+
+PngFrames::PngFrames(std::string dir, unsigned workers) : dir_(std::move(dir)) {
+  StopSignalsBlocked blocked;
+  try {
+    for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
+  } catch (const std::system_error&) {
+    // No more threads to be had: those there are do the work (none: add() does).
+  }
+  capacity_ = kQueuedPerWorker * workers_.size();
+}
+
+PngFrames::~PngFrames() {
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+  }
+  changed_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
+}
+
+void PngFrames::add(const Frame& frame) {
+  std::unique_lock lock(mutex_);
+  if (failure_.frame) return;
+  last_added_ = frame.number;
+  unfinished_.insert(frame.number);
+  if (workers_.empty()) {
+    lock.unlock();
+    write(frame);
+    return;
+  }
+  changed_.wait(lock, [this] { return queue_.size() < capacity_; });
+  queue_.push_back(frame);
+  lock.unlock();
+  changed_.notify_all();
+}
+
+void PngFrames::finish() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return queue_.empty() && busy_ == 0; });
+}
+
+PngFrames::Failure PngFrames::failure() const {
+  std::lock_guard lock(mutex_);
+  return failure_;
+}
+
+std::int64_t PngFrames::written_through() const {
+  std::lock_guard lock(mutex_);
+  return unfinished_.empty() ? last_added_ : *unfinished_.begin() - 1;
+}
+
+void PngFrames::work() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+    if (queue_.empty()) return;  // closing, and nothing left
+    Frame frame = std::move(queue_.front());
+    queue_.pop_front();
+    if (failure_.frame) {  // given up: stays unfinished
+      changed_.notify_all();
+      continue;
+    }
+    ++busy_;
+    lock.unlock();
+    changed_.notify_all();  // room in the queue
+    write(frame);
+    lock.lock();
+    --busy_;
+    changed_.notify_all();
+  }
+}
+
+void PngFrames::write(const Frame& frame) {
+  std::string why;
+  try {
+    write_png(dir_ + "/" + frame_stem(frame.number) + ".png", frame.vram.data(), frame.dac.data());
+  } catch (const std::bad_alloc&) {  // on a thread of its own: said with the frame's failure
+    why = "not enough memory";
+  } catch (const std::exception& e) {
+    why = e.what();
+  }
+  std::lock_guard lock(mutex_);
+  if (why.empty()) {
+    unfinished_.erase(frame.number);
+  } else if (!failure_.frame || frame.number < failure_.frame) {
+    failure_ = {frame.number, why};
+  }
+}
+
+}  // namespace recording
