@@ -1,9 +1,10 @@
 #pragma once
 // The run a thread is inside: the machine the program runs on, the
-// program's State and the support modules' variables for this run. The support modules keep the
-// free functions a PC program calls (load_pcx, read_key, wait_retrace...),
-// with no machine among their arguments, as the hardware is never an
-// argument on a PC; they find the machine through the run instead.
+// program's State and the support modules' variables for this run. The
+// support modules keep the free functions a PC program calls (load_pcx,
+// read_key, wait_retrace...), with no machine among their arguments, as the
+// hardware is never an argument on a PC; they find the machine through the
+// run instead.
 //
 // The current run is a thread-local pointer, set by a RunScope for as long
 // as it lives (run_program opens one around each program). Two machines can
