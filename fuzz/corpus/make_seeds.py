@@ -58,6 +58,10 @@ write("load_tga", "pixel_depth_16.tga", tga(2, 2, [1, 2, 3, 4], depth=16))
 write("load_tga", "rle_declares_65535x65535.tga",
       tga(65535, 65535, bytes([0xFF, 7]) * 512, image_type=9))
 
+# program_run: the first byte picks the program (its line in capture --list,
+# from 0); here the first, on the little PCX above.
+write("program_run", "0-small_4x2.pcx", bytes([0]) + pcx(3, 1, rows))
+
 # plasma.dat cut short a little way into its map: the rest reads as zeros.
 write("plasma", "map_only_1k.dat", bytes((x * 3) & 127 for x in range(1024)))
 
@@ -144,3 +148,11 @@ write("picture", "bmp_800x600_cut_to_720_bytes.bmp", bmp(800, 600, 720 - 54))
 write("picture", "tga_800x600_cut_to_1000_bytes.tga", truecolour_tga(800, 600, 1000 - 18))
 write("picture", "psd_800x600_cut_to_1000_bytes.psd", psd(800, 600, 1000 - 40))
 write("picture", "gif_80x60_cut_in_its_pixels.gif", gif_screen(80, 60) + gif_frame(80, 60) + bytes([2, 40, 0x4C, 0x01, 0x92]))
+
+# gif_writer: frames as little programs (see gif_writer_fuzzer.cpp): no frame
+# at all; one frame; a row, a repeat, a DAC change, a few bytes, each a
+# moment after the last; frames too short to show between longer ones.
+write("gif_writer", "no_frames", b"")
+write("gif_writer", "one_frame", bytes([0x00, 0x10]))
+write("gif_writer", "each_kind", bytes([0xC8, 10, 7, 0x08, 0x89, 5, 63, 0, 31, 0x48, 2, 0x10, 0x27, 9, 0x40, 0xFA, 1, 0x20]))
+write("gif_writer", "short_frames", bytes([0xC8, 3, 1, 0xC1, 4, 2, 0xC8, 5, 3, 0xC2, 6, 4, 0x03]))

@@ -26,13 +26,14 @@ std::string dimensions(long long width, long long height) {
   return std::to_string(width) + "x" + std::to_string(height);
 }
 
-std::string limits() {
-  return "at most " + std::to_string(kMaxSide) + " pixels a side and " + std::to_string(kMaxPixels / 1'000'000) +
-         " megapixels";
+std::string limits_text(const DecodeLimits& limits) {
+  const long long megapixels = limits.max_pixels / 1'000'000;
+  return "at most " + std::to_string(limits.max_side) + " pixels a side and " +
+         (megapixels > 0 ? std::to_string(megapixels) + " megapixels" : std::to_string(limits.max_pixels) + " pixels");
 }
 
-bool within_limits(long long width, long long height) {
-  return width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels;
+bool within(const DecodeLimits& limits, long long width, long long height) {
+  return width <= limits.max_side && height <= limits.max_side && width * height <= limits.max_pixels;
 }
 
 std::string sanitised(const char* text) {
@@ -49,7 +50,7 @@ bool is_jpeg(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-DecodeResult decode_picture(std::span<const std::uint8_t> file) {
+DecodeResult decode_picture(std::span<const std::uint8_t> file, const DecodeLimits& limits) {
   DecodeResult result;
   std::optional<std::vector<std::uint8_t>> cleaned = without_empty_idat_chunks(file);
   std::span<const std::uint8_t> bytes = cleaned ? std::span<const std::uint8_t>(*cleaned) : file;
@@ -69,19 +70,19 @@ DecodeResult decode_picture(std::span<const std::uint8_t> file) {
   int declared_width = 0, declared_height = 0, declared_channels = 0;
   const bool declared = stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &declared_width,
                                               &declared_height, &declared_channels) != 0;
-  if (declared && !within_limits(declared_width, declared_height)) {
+  if (declared && !within(limits, declared_width, declared_height)) {
     result.error = "declares " + dimensions(declared_width, declared_height) + " pixels, more than picture takes (" +
-                   limits() + ")";
+                   limits_text(limits) + ")";
     return result;
   }
   if (!declared && sanitised(stbi_failure_reason()) == "too large") {
-    result.error = "declares more than 16777216 pixels a side, more than picture takes (" + limits() + ")";
+    result.error = "declares more than 16777216 pixels a side, more than picture takes (" + limits_text(limits) + ")";
     return result;
   }
   const std::string declared_size =
       declared ? " (" + dimensions(declared_width, declared_height) + " pixels)" : std::string();
   const std::size_t pixels = declared ? static_cast<std::size_t>(declared_width) * declared_height : 0;
-  const std::size_t budget = std::min(kDecoderMemory - std::min(kDecoderMemory, file.size() + bytes.size()),
+  const std::size_t budget = std::min(limits.memory - std::min(limits.memory, file.size() + bytes.size()),
                                       kDecoderSlack + bytes.size() + kDecoderBytesPerPixel * pixels);
   auto out_of_memory = [&] {
     return "decoding it needs more than " + std::to_string(budget >> 20) + " MiB of memory" + declared_size;
@@ -114,8 +115,8 @@ DecodeResult decode_picture(std::span<const std::uint8_t> file) {
     result.error = "the picture is empty (" + dimensions(width, height) + " pixels)";
     return result;
   }
-  if (!within_limits(width, height)) {
-    result.error = "is " + dimensions(width, height) + " pixels, more than picture takes (" + limits() + ")";
+  if (!within(limits, width, height)) {
+    result.error = "is " + dimensions(width, height) + " pixels, more than picture takes (" + limits_text(limits) + ")";
     return result;
   }
   if (reader.ran_out()) {

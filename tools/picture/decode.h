@@ -38,6 +38,13 @@ inline constexpr long long kMaxPixels = 100'000'000;
 // a 48-megapixel progressive JPEG needs 12 bytes a pixel while it decodes.
 inline constexpr std::size_t kDecoderMemory = std::size_t{640} << 20;
 
-DecodeResult decode_picture(std::span<const std::uint8_t> bytes);
+// How large a picture a caller takes, and the memory its decoding may use.
+struct DecodeLimits {
+  int max_side = kMaxSide;
+  long long max_pixels = kMaxPixels;
+  std::size_t memory = kDecoderMemory;
+};
+
+DecodeResult decode_picture(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {});
 
 }  // namespace picture
