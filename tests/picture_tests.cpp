@@ -26,6 +26,7 @@
 #include "tools/picture/picture.h"
 #include "tools/picture/placement.h"
 #include "tools/picture/resample.h"
+#include "tools/samples/samples_lib.h"
 
 namespace {
 
@@ -397,6 +398,17 @@ TEST_F(PictureTest, TinyPicturesGoIntoEveryOutputShape) {
         }
 }
 
+TEST_F(PictureTest, PcxRowsOfOddWidthArePaddedToAnEvenLength) {
+  for (int width : {203, 1, 320}) {
+    const samples::Image image = samples::sunset(width, 151);
+    const std::vector<std::uint8_t> pcx = samples::encode_pcx(image);
+    EXPECT_EQ(pcx[66] | pcx[67] << 8, width + width % 2) << width;
+    Loaded out = load(pcx, OutputFormat::kPcx);
+    ASSERT_EQ(out.width, width);
+    EXPECT_EQ(out.index, image.pixels) << width;
+  }
+}
+
 // --- Colours ----------------------------------------------------------------------------
 
 TEST_F(PictureTest, PicturesOfAtMost255ColoursComeOutExactly) {
@@ -616,6 +628,10 @@ TEST_F(PictureTest, ExecutableWritesTheFileAndSaysSo) {
   Loaded small = load(read_bytes("SMALL.PCX"), OutputFormat::kPcx);
   EXPECT_EQ(small.width, 160);
   EXPECT_EQ(small.height, 100);
+  ASSERT_EQ(run_picture("--size 203x151 discs.png odd.pcx"), 0) << text_of("err.txt");
+  const std::vector<std::uint8_t> odd = read_bytes("odd.pcx");
+  EXPECT_EQ(odd[66] | odd[67] << 8, 204);  // bytes per line: even
+  EXPECT_EQ(load(odd, OutputFormat::kPcx).height, 151);
 
   ASSERT_EQ(run_picture("discs.png discs.tga"), 0) << text_of("err.txt");
   std::vector<std::uint8_t> tga = read_bytes("discs.tga");
