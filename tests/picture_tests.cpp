@@ -692,6 +692,8 @@ TEST_F(PictureTest, BadInputGivesOneLineExitCode1AndNoFile) {
       {"bmp_declares_15728660x12.bmp", "declares 15728660x12" + too_large},
       {"psd_declares_20x16645900.psd", "declares 20x16645900" + too_large},
       {"tga_declares_65535x10000.tga", "declares 65535x10000" + too_large},
+      {"png_declares_100000x100000.png", "declares 100000x100000" + too_large},
+      {"jpeg_declares_65535x65535.jpg", "declares 65535x65535" + too_large},
       {"gif_declares_9000x9000.gif", "decoding it needs more than 639 MiB of memory (9000x9000 pixels)"},
       {"png_64x64_inflates_to_32_mib.png", "decoding it needs more than 16 MiB of memory (64x64 pixels)"},
       {"bmp_800x600_cut_to_720_bytes.bmp", "the file ends before its pixels (800x600 pixels)"},

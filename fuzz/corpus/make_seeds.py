@@ -156,3 +156,7 @@ write("gif_writer", "no_frames", b"")
 write("gif_writer", "one_frame", bytes([0x00, 0x10]))
 write("gif_writer", "each_kind", bytes([0xC8, 10, 7, 0x08, 0x89, 5, 63, 0, 31, 0x48, 2, 0x10, 0x27, 9, 0x40, 0xFA, 1, 0x20]))
 write("gif_writer", "short_frames", bytes([0xC8, 3, 1, 0xC1, 4, 2, 0xC8, 5, 3, 0xC2, 6, 4, 0x03]))
+# A PNG whose pixels would not fit stb_image's ints (its info call refuses it
+# without a size), and a JPEG of the largest size its header can declare.
+write("picture", "png_declares_100000x100000.png", png(100000, 100000, zlib.compress(bytes(64))))
+write("picture", "jpeg_declares_65535x65535.jpg", jpeg(65535, 65535, 3))

@@ -75,8 +75,9 @@ DecodeResult decode_picture(std::span<const std::uint8_t> file, const DecodeLimi
                    limits_text(limits) + ")";
     return result;
   }
-  if (!declared && sanitised(stbi_failure_reason()) == "too large") {
-    result.error = "declares more than 16777216 pixels a side, more than picture takes (" + limits_text(limits) + ")";
+  if (std::optional<PngSize> png = png_declared_size(bytes); !declared && png && !within(limits, png->width, png->height)) {
+    result.error = "declares " + dimensions(png->width, png->height) + " pixels, more than picture takes (" +
+                   limits_text(limits) + ")";
     return result;
   }
   const std::string declared_size =

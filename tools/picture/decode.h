@@ -35,7 +35,8 @@ inline constexpr int kMaxSide = 32768;
 inline constexpr long long kMaxPixels = 100'000'000;
 
 // What the file and the decoder's allocations may hold at once, at most:
-// a 48-megapixel progressive JPEG needs 12 bytes a pixel while it decodes.
+// a 48-megapixel progressive JPEG needs 12 bytes a pixel (about 550 MiB)
+// while it decodes.
 inline constexpr std::size_t kDecoderMemory = std::size_t{640} << 20;
 
 // How large a picture a caller takes, and the memory its decoding may use.
