@@ -82,7 +82,9 @@ DecodeResult decode_picture(std::span<const std::uint8_t> file, const DecodeLimi
   }
   const std::string declared_size =
       declared ? " (" + dimensions(declared_width, declared_height) + " pixels)" : std::string();
-  const std::size_t pixels = declared ? static_cast<std::size_t>(declared_width) * declared_height : 0;
+  const std::size_t pixels = declared && declared_width > 0 && declared_height > 0
+                                 ? static_cast<std::size_t>(declared_width) * static_cast<std::size_t>(declared_height)
+                                 : 0;
   const std::size_t budget = std::min(limits.memory - std::min(limits.memory, file.size() + bytes.size()),
                                       kDecoderSlack + bytes.size() + kDecoderBytesPerPixel * pixels);
   auto out_of_memory = [&] {
