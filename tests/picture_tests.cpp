@@ -788,10 +788,10 @@ TEST_F(PictureTest, BadInputGivesOneLineExitCode1AndNoFile) {
   for (const auto& e : fs::recursive_directory_iterator(".")) EXPECT_NE(e.path().extension(), ".partial") << e.path();
   if (fs::exists("locked")) fs::permissions("locked", fs::perms::owner_all);
 
-  // More than memory allows: a 1 GiB file (sparse, nothing on disk) under a
-  // 256 MiB address space.
+  // More than memory allows: a 300 MiB file (sparse, nothing on disk; under
+  // the size picture refuses unread) in a 256 MiB address space.
   if (testing_support::kSanitizedBuild) return;  // no sanitizer runs under such a limit
-  fs::resize_file(write_file("huge.png", {}), std::uintmax_t{1} << 30);
+  fs::resize_file(write_file("huge.png", {}), std::uintmax_t{300} << 20);
   auto run = testing_support::run_tool_in_memory(testing_support::tool_path("picture"), {"huge.png", "out.pcx"},
                                                  fs::current_path(), 256 * 1024);
   EXPECT_EQ(run.exit_code, 1);
