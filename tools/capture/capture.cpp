@@ -148,6 +148,9 @@ class Outputs {
       last_shown_ = frame.shown_at;
       last_written_ = frame.number;
     } catch (const std::exception& e) {
+      // A wait for a stalled ffmpeg given up on a signal: the interrupted
+      // run's own line says what is left.
+      if (pc::StopSignals::caught()) return;
       fail(e.what(), frame.number);
     }
   }

@@ -5,6 +5,7 @@
 #include <exception>
 #include <system_error>
 
+#include "platform/stop_signals.h"
 #include "tools/capture/image_files.h"
 
 namespace capture {
@@ -21,8 +22,7 @@ class StopSignalsBlocked {
   StopSignalsBlocked() {
     sigset_t stop;
     sigemptyset(&stop);
-    sigaddset(&stop, SIGINT);
-    sigaddset(&stop, SIGTERM);
+    for (int sig : pc::kStopSignals) sigaddset(&stop, sig);
     pthread_sigmask(SIG_BLOCK, &stop, &previous_);
   }
   ~StopSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }

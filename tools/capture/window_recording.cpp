@@ -108,8 +108,10 @@ void WindowRecording::start_recording(pc::Dots now) {
   std::string hidden = output_file::hidden_name(folder_, extension);
   auto open = [hidden, ffmpeg]() -> std::unique_ptr<FrameWriter> {
     if (ffmpeg.empty()) return std::make_unique<FrameWriterOf<GifWriter>>(hidden);
+    // A stop signal ends the program, whose end finishes the video.
     return std::make_unique<FrameWriterOf<VideoWriter>>(hidden, VideoFormat::mp4, VideoSize{},
-                                                         EncoderPace::real_time, ffmpeg);
+                                                         EncoderPace::real_time, ffmpeg,
+                                                         OnStopSignal::carry_on);
   };
   auto done = [this, hidden, extension, expected, number](const BackgroundRecording::Outcome& outcome) {
     if (!outcome.error.empty()) {
