@@ -740,8 +740,8 @@ TEST_F(CaptureToolTest, AFullDiskStopsThePngFramesAtTheEarliestThatDidNotFit) {
 // Interrupted, capture lets the program end as it normally does, keeps the
 // frames it wrote whole, drops the GIF, and then ends by the same signal.
 TEST_F(CaptureToolTest, InterruptedItEndsByTheSignalWithWholeFramesAndNoGif) {
-  for (int sig : {SIGINT, SIGTERM}) {
-    std::string name = sig == SIGINT ? "SIGINT" : "SIGTERM";
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    std::string name = sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "SIGHUP";
     SCOPED_TRACE(name);
     fs::path dir = scratch() / name;
     fs::create_directories(dir / "raw");

@@ -497,7 +497,7 @@ TEST_P(WindowTest, CloseButtonEndsWithExitCode0) {
 // that the signal ended.
 TEST_P(WindowTest, SignalsEndTheProgramByThatSignalSoAShellLoopStops) {
   for (bool in_loop : {false, true})
-    for (int sig : {SIGTERM, SIGINT}) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
       SCOPED_TRACE(std::string(strsignal(sig)) + (in_loop ? " to a shell loop" : " to the program"));
       auto child = in_loop ? start_shell_loop() : start();
       Window w = wait_for_window(*child);
@@ -790,7 +790,7 @@ TEST_P(Gyrate1WindowTest, EndingTheProgramFinishesTheVideoUnderWay) {
     int exit_code;
   };
   for (Case c : {Case{"space", 0}, Case{"close button", 0}, Case{"ctrl+c", 0}, Case{"SIGINT", -SIGINT},
-                 Case{"SIGTERM", -SIGTERM}}) {
+                 Case{"SIGTERM", -SIGTERM}, Case{"SIGHUP", -SIGHUP}}) {
     SCOPED_TRACE(c.name);
     fs::path folder = dir_ / c.name;
     fs::create_directories(folder);
@@ -808,6 +808,8 @@ TEST_P(Gyrate1WindowTest, EndingTheProgramFinishesTheVideoUnderWay) {
       child->signal(SIGINT);
     else if (how == "SIGTERM")
       child->signal(SIGTERM);
+    else if (how == "SIGHUP")
+      child->signal(SIGHUP);
     else
       type_key(w, how);
     EXPECT_EQ(child->wait_for_end(30s), c.exit_code);
