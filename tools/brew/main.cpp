@@ -4,6 +4,7 @@
 #include <iostream>
 #include <limits>
 
+#include "platform/standard_descriptors.h"
 #include "tools/brew/brew.h"
 #include "tools/command_line/usage_line.h"
 #include "tools/output_file/output_file.h"
@@ -16,6 +17,7 @@ constexpr std::uint32_t kLargestSeed = std::numeric_limits<std::uint32_t>::max()
 }  // namespace
 
 int main(int argc, char** argv) {
+  pc::open_missing_standard_descriptors();
   CLI::App app{"Writes a plasma.dat that plasma plays: a smooth plasma map, two windows\n"
                "wandering over it, and a smoothly cycling colour sequence (224320 bytes).\n"
                "The same seed always writes the same file. FILE - is standard output;\n"

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "platform/standard_descriptors.h"
 #include "tools/command_line/usage_line.h"
 #include "tools/output_file/output_file.h"
 #include "tools/picture/decode.h"
@@ -59,6 +60,7 @@ int fail(const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pc::open_missing_standard_descriptors();
   CLI::App app{
       "Turns a picture (PNG, JPEG, BMP, GIF's first frame, TGA or PSD) into a file the\n"
       "programs load. OUT ending in .pcx: a 256-colour PCX, 320x200 unless --size says\n"

@@ -5,10 +5,12 @@
 #include <string>
 #include <system_error>
 
+#include "platform/standard_descriptors.h"
 #include "tools/output_file/output_file.h"
 #include "tools/samples/samples_lib.h"
 
 int main(int argc, char** argv) {
+  pc::open_missing_standard_descriptors();
   if (argc > 2 || (argc == 2 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help"))) {
     std::cerr << "usage: samples [DIR]\n"
                  "Writes sample.pcx (320x200, 256 colours) and sample.tga (256x256, colour-mapped)"
