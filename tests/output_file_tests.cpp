@@ -1,5 +1,6 @@
 #include "tools/output_file/output_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -241,6 +242,51 @@ TEST_F(OutputFileTest, WritersRacingForNumbersEachGetTheirOwn) {
   for (int n = 1; n <= kWriters * kEach; ++n) expected.insert(shot(n));
   EXPECT_EQ(names, expected);
   EXPECT_EQ(names_in("."), expected);
+}
+
+// Started with standard input, output and error closed, every tool has them
+// on /dev/null before it opens a file, so no file of its own takes one of
+// their numbers and gets its lines. Each writes into a FIFO here, which
+// holds it at the open until the test reads.
+TEST_F(OutputFileTest, EveryToolStartedWithoutStandardDescriptorsHasThemOnDevNull) {
+  struct Case {
+    std::string tool;
+    std::vector<std::string> args;
+    std::string fifo;
+  };
+  const Case cases[] = {
+      {"brew", {"-o", "out"}, "out"},
+      {"samples", {"d"}, "d/sample.pcx"},
+      {"picture", {"sample.tga", "out.pcx"}, "out.pcx"},
+      {"capture", {"--frames", "1", "--gif", "out", "plasma"}, "out"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool);
+    const fs::path dir = fs::absolute(c.tool);
+    fs::create_directories(dir / "d");
+    ASSERT_EQ(testing_support::run_tool(testing_support::tool_path("samples"), {}, dir).exit_code, 0);
+    ASSERT_EQ(testing_support::run_tool(testing_support::tool_path("brew"), {}, dir).exit_code, 0);
+    ASSERT_EQ(testing_support::make_fifo(dir / c.fifo), "");
+    std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" <&- >&- 2>&-", testing_support::tool_path(c.tool)};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    testing_support::ToolProcess run("sh", args, dir);
+    int fifo = ::open((dir / c.fifo).c_str(), O_RDONLY | O_CLOEXEC);  // returns once the tool has it open
+    ASSERT_GE(fifo, 0);
+    for (int fd = 0; fd <= 2; ++fd) {
+      std::error_code error;
+      EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(run.pid()) + "/fd/" + std::to_string(fd), error),
+                "/dev/null")
+          << fd;
+    }
+    char buffer[4096];
+    std::size_t got = 0;
+    for (ssize_t n; (n = ::read(fifo, buffer, sizeof buffer)) > 0;) got += static_cast<std::size_t>(n);
+    ::close(fifo);
+    EXPECT_GT(got, 0u);
+    auto result = run.wait();
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.out + result.err, "");
+  }
 }
 
 }  // namespace
