@@ -602,6 +602,12 @@ TEST_F(CaptureToolTest, BadOutputsAndNumbersFailWithOneLineAndPlantedNamesAreNev
        .exit_code = 1,
        .err = "capture: cannot write raw/00001.dac: Is a directory\n",
        .leaves = {{"raw/00001.vram", absent()}}},
+      // Frames encoded on several workers: none after the failed one stays.
+      {.name = "a folder at frame 1's PNG",
+       .prepare = [](const fs::path& d) { fs::create_directories(d / "png" / "00001.png"); },
+       .args = {"--frames", "40", "--png", "png", "plasma"},
+       .exit_code = 1,
+       .err = "capture: cannot write png/00001.png: Is a directory\n"},
       // Numbers: 1..99999 in plain decimal, nothing clamped, nothing overflows.
       {.name = "--frames 0", .args = frames("0"), .exit_code = 1, .err = bad_frames("0"),
        .leaves = {{"a.gif", absent()}}},
@@ -708,7 +714,8 @@ TEST_F(CaptureToolTest, AFullDiskKeepsWholeFramePairsAndLeavesNoGif) {
 
 // Frames written on several threads into a disk that fills: the one line
 // names the earliest frame that did not fit, every frame before it is
-// there, and no temporary is left behind.
+// there and none after it (later ones written meanwhile are removed), and
+// no temporary is left behind.
 TEST_F(CaptureToolTest, AFullDiskStopsThePngFramesAtTheEarliestThatDidNotFit) {
   testing_support::put_file(scratch() / "plasma.dat", {data_.begin(), data_.end()});
   std::string why;
@@ -733,8 +740,9 @@ TEST_F(CaptureToolTest, AFullDiskStopsThePngFramesAtTheEarliestThatDidNotFit) {
     ASSERT_NE(slash, std::string::npos) << entry;
     present.insert(std::stoi(entry.substr(slash + 4, 5)));
   }
-  EXPECT_EQ(present.count(failed), 0u);
-  for (int k = 1; k < failed; ++k) EXPECT_EQ(present.count(k), 1u) << k;
+  std::set<int> before;
+  for (int k = 1; k < failed; ++k) before.insert(k);
+  EXPECT_EQ(present, before);
 }
 
 // Interrupted, capture lets the program end as it normally does, keeps the

@@ -1,6 +1,7 @@
 #include "tools/capture/png_frames.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <exception>
 #include <system_error>
@@ -105,18 +106,36 @@ void PngFrames::work() {
   }
 }
 
+std::string PngFrames::path_of(std::int64_t frame) const { return dir_ + "/" + frame_stem(frame) + ".png"; }
+
 void PngFrames::write(const Frame& frame) {
   std::string why;
   try {
-    write_png(dir_ + "/" + frame_stem(frame.number) + ".png", frame.vram.data(), frame.dac.data());
+    write_png(path_of(frame.number), frame.vram.data(), frame.dac.data());
   } catch (const std::exception& e) {
     why = e.what();
   }
   std::lock_guard lock(mutex_);
   if (why.empty()) {
     unfinished_.erase(frame.number);
+    written_ahead_.insert(frame.number);
   } else if (!failure_.frame || frame.number < failure_.frame) {
     failure_ = {frame.number, why};
+  }
+  if (failure_.frame) {
+    remove_frames_after_failure();
+    return;
+  }
+  // Every frame before the first unfinished one is safe from a failure.
+  written_ahead_.erase(written_ahead_.begin(), unfinished_.empty() ? written_ahead_.end()
+                                                                   : written_ahead_.lower_bound(*unfinished_.begin()));
+}
+
+void PngFrames::remove_frames_after_failure() {
+  for (auto it = written_ahead_.upper_bound(failure_.frame); it != written_ahead_.end();) {
+    ::unlink(path_of(*it).c_str());
+    unfinished_.insert(*it);  // not there after all
+    it = written_ahead_.erase(it);
   }
 }
 
