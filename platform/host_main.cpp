@@ -6,6 +6,7 @@
 
 #include "platform/headless_backend.h"
 #include "platform/machine.h"
+#include "platform/standard_descriptors.h"
 #include "platform/stop_signals.h"
 #include "platform/window_backend.h"
 #include "tools/capture/ffmpeg_process.h"
@@ -14,6 +15,7 @@
 namespace pc {
 
 int run_executable(const char* name, ProgramEntry run, int argc, char** argv) try {
+  open_missing_standard_descriptors();
   std::vector<std::string> args(argv + 1, argv + argc);
   // Screenshots and recordings go into the current folder.
   auto recorder = std::make_unique<capture::WindowRecording>(name, ".", std::cerr, capture::find_ffmpeg);

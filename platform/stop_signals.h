@@ -1,6 +1,6 @@
 #pragma once
-// SIGINT and SIGTERM while a program runs in a window or under capture.
-// The first is caught and becomes the machine's stop request (exit code
+// SIGINT, SIGTERM and SIGHUP (a closed terminal) while a program runs in a
+// window or under capture. The first is caught and becomes the machine's stop request (exit code
 // 128 + the signal, as a shell reports it), so the program leaves through
 // its normal end and puts everything back; the host then ends the process
 // by that same signal, so the shell or script that started it sees an
@@ -8,6 +8,7 @@
 // A signal that was ignored when the process started (a background job's
 // SIGINT) stays ignored.
 
+#include <csignal>
 #include <optional>
 
 #include "platform/input_event.h"
@@ -16,7 +17,7 @@ namespace pc {
 
 class StopSignals {
  public:
-  StopSignals();   // catches SIGINT and SIGTERM from now on
+  StopSignals();   // catches SIGINT, SIGTERM and SIGHUP from now on
   ~StopSignals();  // puts the earlier handlers back
   StopSignals(const StopSignals&) = delete;
   StopSignals& operator=(const StopSignals&) = delete;
@@ -25,6 +26,10 @@ class StopSignals {
   // Still known after it has gone, so a signal during the program's end
   // is not lost.
   static int caught();
+  // A descriptor that becomes readable once a stop signal is caught, for a
+  // wait that must give up on it whichever thread the signal reached (-1
+  // when none could be made: then only caught() tells).
+  static int caught_descriptor();
   // Ends the process by sig, exactly as if it had never been caught.
   [[noreturn]] static void end_by(int sig);
 };
@@ -39,7 +44,11 @@ class CaughtSignalStop {
   bool taken_ = false;
 };
 
-// "SIGINT", "SIGTERM", for messages.
+// The stop signals, for blocking them on threads that leave them to the
+// program's.
+inline constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// "SIGINT", "SIGTERM", "SIGHUP", for messages.
 const char* signal_name(int sig);
 
 }  // namespace pc

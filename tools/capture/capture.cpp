@@ -169,6 +169,9 @@ class Outputs {
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const std::exception& e) {
+      // A wait for a stalled ffmpeg given up on a signal: the interrupted
+      // run's own line says what is left.
+      if (pc::StopSignals::caught()) return;
       fail(e.what(), frame.number);
     }
   }
@@ -410,7 +413,7 @@ int capture_main(int argc, char** argv) {
       "One summary line goes to standard error; the program's own output goes to\n"
       "standard output. The exit code is the program's (1 when capture itself fails).\n\n"
       "A file appears under its name only when it is whole; a FIFO or a character\n"
-      "device is written as it is. SIGINT or SIGTERM ends the program through its\n"
+      "device is written as it is. SIGINT, SIGTERM or SIGHUP ends the program through its\n"
       "normal end: frames already written stay, the GIF and the video are dropped,\n"
       "and capture then ends by that signal.\n");
   Options options;
