@@ -851,6 +851,8 @@ TEST_P(Gyrate1WindowTest, AnXServerThatGoesAwayFinishesTheVideoUnderWay) {
   Window w = wait_for_window(child, 0, own.get());
   ASSERT_NE(w, 0u);
   type_key(w, "ctrl+shift+F5", own.get());
+  // The recording holds its name from its start: it is under way once the file is there.
+  ASSERT_TRUE(wait_for_file(dir_ / "gyrate1-0001.mp4"));
   std::this_thread::sleep_for(700ms);
   own->end_server();
   EXPECT_EQ(child.wait_for_end(30s), 1);
