@@ -16,9 +16,9 @@
 #include "programs/gyrate2/gyrate2.h"
 #include "programs/gyrate3/gyrate3.h"
 #include "programs/gyrate4/gyrate4.h"
-#include "support/program.h"
 #include "programs/gyrate4/walk.h"
 #include "support/memblock.h"
+#include "support/program.h"
 
 namespace {
 

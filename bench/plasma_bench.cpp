@@ -7,8 +7,8 @@
 
 #include "bench/sample_blocks.h"
 #include "machine/machine.h"
-#include "programs/plasma/play.h"
 #include "programs/plasma/plasma.h"
+#include "programs/plasma/play.h"
 #include "support/screen.h"
 #include "tools/brew/brew.h"
 

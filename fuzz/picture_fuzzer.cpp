@@ -50,15 +50,23 @@ void check(std::span<const std::uint8_t> input, const picture::Options& options)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> input(data, size);
+  // Pictures of at most 512x512 pixels' worth: the limits and the decoder's
+  // budget are the tool's own code, and each input stays quick under the
+  // sanitizers (a picture of tens of megapixels takes minutes there).
+  picture::DecodeLimits limits;
+  limits.max_pixels = 512 * 512;
+  limits.memory = std::size_t{128} << 20;
   // A small PCX, dithered and cropped, and the texture, letterboxed and not
   // dithered: every step of both ways, at a fraction of a full screen's cost.
   picture::Options pcx;
   pcx.size = {64, 40};
+  pcx.limits = limits;
   check(input, pcx);
   picture::Options tga;
   tga.format = picture::OutputFormat::kTga;
   tga.framing = picture::Framing::kFit;
   tga.dither = false;
+  tga.limits = limits;
   check(input, tga);
   return 0;
 }

@@ -2,17 +2,22 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <poll.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+
+#include "lib/stop_signals/stop_signals.h"
 
 extern char** environ;
 
@@ -47,6 +52,53 @@ int spare_copy(int fd) {
   return copy;
 }
 
+// What the child needs, made ready before the fork: after it, the child
+// may only make calls that are safe in a signal handler.
+struct ChildPlan {
+  int input = -1, messages = -1, output = -1, report = -1;
+  const char* program = nullptr;
+  char** argv = nullptr;
+  pid_t parent = -1;
+};
+
+// The child's failure, for the parent to report.
+[[noreturn]] void report_errno(int report) {
+  const int error = errno;
+  [[maybe_unused]] ssize_t n = ::write(report, &error, sizeof error);
+  ::_exit(127);
+}
+
+[[noreturn]] void become_ffmpeg(const ChildPlan& plan) {
+  auto fail = [&plan] { report_errno(plan.report); };
+  // Killed when the thread that started it ends, however that happens: a
+  // stalled ffmpeg must not outlive us.
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) fail();
+  if (::getppid() != plan.parent) ::_exit(127);  // we have died already
+  // Its own process group: the terminal's Ctrl-C is ours to handle.
+  ::setpgid(0, 0);
+  // Signals as a fresh process has them, whatever we catch or ignore.
+  struct sigaction fresh {};
+  fresh.sa_handler = SIG_DFL;
+  sigemptyset(&fresh.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGQUIT, SIGPIPE, SIGHUP}) ::sigaction(sig, &fresh, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  // Standard output to /dev/null first: open takes the lowest free
+  // descriptor, which may be one of the targets below.
+  int null = ::open("/dev/null", O_WRONLY);
+  if (null < 0) fail();
+  if (null != 1) {
+    if (::dup2(null, 1) < 0) fail();
+    ::close(null);
+  }
+  if (::dup2(plan.input, kChildInput) < 0 || ::dup2(plan.messages, 2) < 0 ||
+      ::dup2(plan.output, kChildOutput) < 0)
+    fail();
+  ::execve(plan.program, plan.argv, environ);
+  report_errno(plan.report);
+}
+
 struct Descriptors {
   std::vector<int> fds;
   ~Descriptors() {
@@ -73,7 +125,8 @@ std::string find_ffmpeg() {
 }
 
 FfmpegProcess::FfmpegProcess(const std::string& program, const std::vector<std::string>& args,
-                             int output_fd) {
+                             int output_fd, OnStopSignal on_stop)
+    : on_stop_(on_stop) {
   auto fail = [](const std::string& why) -> void {
     throw std::runtime_error("cannot start ffmpeg: " + why);
   };
@@ -81,69 +134,117 @@ FfmpegProcess::FfmpegProcess(const std::string& program, const std::vector<std::
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) fail(std::strerror(errno));
   input_ = pair[0];
   Descriptors child;  // the child's ends, closed here once it has them
-  int child_input = child.keep(spare_copy(pair[1]));
-  ::close(pair[1]);
-  messages_ = ::memfd_create("ffmpeg messages", MFD_CLOEXEC);
-  if (messages_ < 0) {
-    ::close(input_);
-    fail(std::strerror(errno));
-  }
-  int child_messages = child.keep(spare_copy(messages_));
-  int child_output = child.keep(spare_copy(output_fd));
+  ChildPlan plan;
+  try {
+    plan.input = child.keep(spare_copy(pair[1]));
+    ::close(pair[1]);
+    messages_ = ::memfd_create("ffmpeg messages", MFD_CLOEXEC);
+    if (messages_ < 0) fail(std::strerror(errno));
+    plan.messages = child.keep(spare_copy(messages_));
+    plan.output = child.keep(spare_copy(output_fd));
+    int report[2];  // the child's exec failure, as its errno; closed by a successful exec
+    if (::pipe2(report, O_CLOEXEC) != 0) fail(std::strerror(errno));
+    plan.report = child.keep(spare_copy(report[1]));
+    ::close(report[1]);
+    child.keep(report[0]);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, child_input, kChildInput);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, child_messages, 2);
-  posix_spawn_file_actions_adddup2(&actions, child_output, kChildOutput);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  // Its own process group: the terminal's Ctrl-C is ours to handle. Signals
-  // as a fresh process has them, whatever we catch or ignore.
-  posix_spawnattr_setpgroup(&attributes, 0);
-  sigset_t defaults, none;
-  sigemptyset(&defaults);
-  for (int sig : {SIGINT, SIGTERM, SIGQUIT, SIGPIPE, SIGHUP}) sigaddset(&defaults, sig);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    std::vector<std::string> words = args;
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    plan.program = program.c_str();
+    plan.argv = argv.data();
+    plan.parent = ::getpid();
 
-  std::vector<std::string> words = args;
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  int error = posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), environ);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) {
-    pid_ = -1;
+    // No signal handler of ours may run in the child before its exec.
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    pid_ = ::fork();
+    if (pid_ == 0) become_ffmpeg(plan);
+    const int fork_error = errno;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (pid_ < 0) {
+      pid_ = -1;
+      fail(std::strerror(fork_error));
+    }
+    ::setpgid(pid_, pid_);  // as the child does, so that neither has to wait for the other
+    ::close(plan.report);  // ours, so that a successful exec leaves the pipe empty and closed
+    child.fds.erase(std::find(child.fds.begin(), child.fds.end(), plan.report));
+    int exec_error = 0;
+    ssize_t n;
+    while ((n = ::read(report[0], &exec_error, sizeof exec_error)) < 0 && errno == EINTR) {
+    }
+    if (n == static_cast<ssize_t>(sizeof exec_error)) {
+      kill_and_reap();
+      fail(program + ": " + std::strerror(exec_error));
+    }
+  } catch (...) {
     ::close(input_);
-    ::close(messages_);
-    fail(program + ": " + std::strerror(error));
+    input_ = -1;
+    if (messages_ >= 0) ::close(messages_);
+    messages_ = -1;
+    throw;
   }
 }
 
 FfmpegProcess::~FfmpegProcess() {
   if (input_ >= 0) ::close(input_);
-  if (pid_ > 0) {
-    ::kill(pid_, SIGKILL);
-    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-    }
-  }
+  if (pid_ > 0) kill_and_reap();
   if (messages_ >= 0) ::close(messages_);
 }
 
-bool FfmpegProcess::send(std::span<const std::uint8_t> bytes) {
+void FfmpegProcess::kill_and_reap() {
+  ::kill(pid_, SIGKILL);  // even a stopped process dies of it
+  while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+}
+
+bool FfmpegProcess::wait_for_room() {
+  const bool give_up = on_stop_ == OnStopSignal::give_up;
+  const int caught = pc::StopSignals::caught_descriptor();
+  for (;;) {
+    if (give_up && pc::StopSignals::caught()) return false;
+    pollfd fds[2] = {{input_, POLLOUT, 0}, {caught, POLLIN, 0}};
+    int n = ::poll(fds, give_up && caught >= 0 ? 2 : 1, -1);
+    if (n < 0 && errno != EINTR) return true;  // the send says what is wrong
+    if (n > 0 && fds[0].revents != 0) return true;
+  }
+}
+
+FfmpegProcess::Sent FfmpegProcess::send(std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
+    if (!wait_for_room()) return Sent::interrupted;
     // MSG_NOSIGNAL: an ffmpeg that has ended is an error to report, not a
     // SIGPIPE that ends us.
-    ssize_t n = ::send(input_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    ssize_t n = ::send(input_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (n <= 0) return Sent::stopped_reading;
     bytes = bytes.subspan(static_cast<std::size_t>(n));
   }
+  return Sent::all;
+}
+
+bool FfmpegProcess::wait_for_end(int& status) {
+  const bool give_up = on_stop_ == OnStopSignal::give_up;
+  if (give_up) {
+    // Its end as a descriptor, to wait for together with a stop signal.
+    int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    const int caught = pc::StopSignals::caught_descriptor();
+    while (ended >= 0) {
+      if (pc::StopSignals::caught()) {
+        ::close(ended);
+        return false;
+      }
+      pollfd fds[2] = {{ended, POLLIN, 0}, {caught, POLLIN, 0}};
+      int n = ::poll(fds, caught >= 0 ? 2 : 1, -1);
+      if ((n > 0 && fds[0].revents != 0) || (n < 0 && errno != EINTR)) break;
+    }
+    if (ended >= 0) ::close(ended);
+  }
+  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR)
+    if (give_up && pc::StopSignals::caught()) return false;
   return true;
 }
 
@@ -152,7 +253,9 @@ std::string FfmpegProcess::finish() {
   ::close(input_);
   input_ = -1;
   int status = 0;
-  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  if (!wait_for_end(status)) {
+    kill_and_reap();
+    return std::string("interrupted by ") + pc::signal_name(pc::StopSignals::caught());
   }
   pid_ = -1;
   // At log level "error" whatever it says is an error, even after an exit

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "machine/pc_keys.h"
 #include "lib/whole_number/whole_number.h"
+#include "machine/pc_keys.h"
 
 namespace recording {
 

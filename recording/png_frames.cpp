@@ -1,11 +1,13 @@
 #include "recording/png_frames.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <exception>
 #include <new>
 #include <system_error>
 
+#include "lib/stop_signals/stop_signals.h"
 #include "recording/image_files.h"
 
 namespace recording {
@@ -22,8 +24,7 @@ class StopSignalsBlocked {
   StopSignalsBlocked() {
     sigset_t stop;
     sigemptyset(&stop);
-    sigaddset(&stop, SIGINT);
-    sigaddset(&stop, SIGTERM);
+    for (int sig : pc::kStopSignals) sigaddset(&stop, sig);
     pthread_sigmask(SIG_BLOCK, &stop, &previous_);
   }
   ~StopSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
@@ -106,10 +107,12 @@ void PngFrames::work() {
   }
 }
 
+std::string PngFrames::path_of(std::int64_t frame) const { return dir_ + "/" + frame_stem(frame) + ".png"; }
+
 void PngFrames::write(const Frame& frame) {
   std::string why;
   try {
-    write_png(dir_ + "/" + frame_stem(frame.number) + ".png", frame.vram.data(), frame.dac.data());
+    write_png(path_of(frame.number), frame.vram.data(), frame.dac.data());
   } catch (const std::bad_alloc&) {  // on a thread of its own: said with the frame's failure
     why = "not enough memory";
   } catch (const std::exception& e) {
@@ -118,8 +121,24 @@ void PngFrames::write(const Frame& frame) {
   std::lock_guard lock(mutex_);
   if (why.empty()) {
     unfinished_.erase(frame.number);
+    written_ahead_.insert(frame.number);
   } else if (!failure_.frame || frame.number < failure_.frame) {
     failure_ = {frame.number, why};
+  }
+  if (failure_.frame) {
+    remove_frames_after_failure();
+    return;
+  }
+  // Every frame before the first unfinished one is safe from a failure.
+  written_ahead_.erase(written_ahead_.begin(), unfinished_.empty() ? written_ahead_.end()
+                                                                   : written_ahead_.lower_bound(*unfinished_.begin()));
+}
+
+void PngFrames::remove_frames_after_failure() {
+  for (auto it = written_ahead_.upper_bound(failure_.frame); it != written_ahead_.end();) {
+    ::unlink(path_of(*it).c_str());
+    unfinished_.insert(*it);  // not there after all
+    it = written_ahead_.erase(it);
   }
 }
 

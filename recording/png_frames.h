@@ -6,7 +6,10 @@
 // output_file, as a single-threaded run would write it.
 //
 // The first failure stops it: frames not yet begun are not written, and
-// failure() names the earliest frame that failed, with its one line.
+// failure() names the earliest frame that failed, with its one line. What
+// stays is exactly the frames before that one: a later frame written
+// meanwhile on another worker is removed again, so the frames never have
+// holes.
 
 #include <condition_variable>
 #include <cstdint>
@@ -46,6 +49,9 @@ class PngFrames {
  private:
   void work();
   void write(const Frame& frame);
+  std::string path_of(std::int64_t frame) const;
+  // Removes the frames written after the earliest failure; under mutex_.
+  void remove_frames_after_failure();
 
   const std::string dir_;
   mutable std::mutex mutex_;
@@ -54,6 +60,9 @@ class PngFrames {
   std::size_t capacity_ = 0;
   int busy_ = 0;                       // frames being written right now
   std::set<std::int64_t> unfinished_;  // handed over, not written (yet)
+  // Written, but with an unfinished frame before them: a failure there
+  // would make them frames after the failure.
+  std::set<std::int64_t> written_ahead_;
   std::int64_t last_added_ = 0;
   Failure failure_;  // the earliest
   bool closing_ = false;

@@ -8,9 +8,10 @@
 
 #include "display/dac_colour.h"
 #include "display/frame_scaler.h"
-#include "recording/ffmpeg_process.h"
 #include "lib/output_file/output_file.h"
+#include "lib/stop_signals/stop_signals.h"
 #include "lib/whole_number/whole_number.h"
+#include "recording/ffmpeg_process.h"
 
 namespace recording {
 
@@ -122,14 +123,14 @@ struct VideoWriter::Impl {
 };
 
 VideoWriter::VideoWriter(const std::string& path, VideoFormat format, VideoSize size, EncoderPace pace,
-                         const std::string& ffmpeg)
+                         const std::string& ffmpeg, OnStopSignal on_stop)
     : impl_(std::make_unique<Impl>(path, size)) {
   if (!impl_->file.ok()) throw std::runtime_error(impl_->file.error());
   struct stat st {};
   bool seekable = ::fstat(impl_->file.descriptor(), &st) == 0 && S_ISREG(st.st_mode);
   try {
     impl_->ffmpeg = std::make_unique<FfmpegProcess>(ffmpeg, ffmpeg_arguments(format, size, pace, seekable),
-                                                    impl_->file.descriptor());
+                                                    impl_->file.descriptor(), on_stop);
   } catch (const std::exception& e) {
     impl_->fail(e.what());
   }
@@ -172,7 +173,13 @@ void VideoWriter::write_pending(std::int64_t refreshes) {
   std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(impl.pixels.data()),
                                       impl.pixels.size() * sizeof(std::uint32_t));
   for (std::int64_t i = 0; i < refreshes; ++i) {
-    if (!impl.ffmpeg->send(bytes)) {
+    const FfmpegProcess::Sent sent = impl.ffmpeg->send(bytes);
+    if (sent == FfmpegProcess::Sent::interrupted) {
+      impl.failed = true;
+      impl.ffmpeg.reset();  // kills it, stalled or not
+      impl.fail(std::string("interrupted by ") + pc::signal_name(pc::StopSignals::caught()));
+    }
+    if (sent == FfmpegProcess::Sent::stopped_reading) {
       // ffmpeg stopped reading: its own message says why.
       impl.failed = true;
       std::string why = impl.ffmpeg->finish();

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "machine/clock.h"
+#include "recording/ffmpeg_process.h"
 #include "recording/frame_recorder.h"
 
 namespace recording {
@@ -55,9 +56,11 @@ enum class EncoderPace { smallest_file, real_time };
 
 class VideoWriter {
  public:
-  // Starts ffmpeg (found at ffmpeg) writing path in the format its name says.
+  // Starts ffmpeg (found at ffmpeg) writing path in the format its name
+  // says. on_stop give_up: a stop signal fails the add() or finish() that
+  // waits for ffmpeg, however stalled it is ("interrupted by SIGTERM").
   VideoWriter(const std::string& path, VideoFormat format, VideoSize size, EncoderPace pace,
-              const std::string& ffmpeg);
+              const std::string& ffmpeg, OnStopSignal on_stop = OnStopSignal::give_up);
   ~VideoWriter();  // unfinished: stops ffmpeg and leaves no file
   VideoWriter(const VideoWriter&) = delete;
   VideoWriter& operator=(const VideoWriter&) = delete;

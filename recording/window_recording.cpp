@@ -2,13 +2,15 @@
 
 #include <cstdio>
 #include <iomanip>
+#include <optional>
 #include <ostream>
 #include <sstream>
 
+#include "lib/output_file/output_file.h"
 #include "recording/ffmpeg_process.h"
+#include "recording/held_name.h"
 #include "recording/image_files.h"
 #include "recording/video_writer.h"
-#include "lib/output_file/output_file.h"
 
 namespace recording {
 
@@ -102,19 +104,26 @@ void WindowRecording::start_recording(pc::Dots now) {
   std::string ffmpeg = find_ffmpeg_();
   const std::string extension = ffmpeg.empty() ? ".gif" : ".mp4";
   if (ffmpeg.empty()) say(std::string(kNoFfmpeg) + ": recording a GIF instead");
-  int number = reserve_number(extension);
-  std::string expected = series(extension)(number);
-  recording_name_ = leaf_of(expected);
+  // The name is ours from now on, so the title shows the file's own.
+  std::string why;
+  std::optional<HeldName> held = HeldName::first_free(series(extension), 1, kLastNumber, why);
+  if (!held) {
+    say(why);  // at once: a recording that could never get a name does not start
+    return;
+  }
+  recording_name_ = leaf_of(held->path);
   std::string hidden = output_file::hidden_name(folder_, extension);
   auto open = [hidden, ffmpeg]() -> std::unique_ptr<FrameWriter> {
     if (ffmpeg.empty()) return std::make_unique<FrameWriterOf<GifWriter>>(hidden);
+    // A stop signal ends the program, whose end finishes the video.
     return std::make_unique<FrameWriterOf<VideoWriter>>(hidden, VideoFormat::mp4, VideoSize{},
-                                                         EncoderPace::real_time, ffmpeg);
+                                                         EncoderPace::real_time, ffmpeg,
+                                                         OnStopSignal::carry_on);
   };
-  auto done = [this, hidden, extension, expected, number](const BackgroundRecording::Outcome& outcome) {
+  auto done = [this, hidden, extension, held = *held](const BackgroundRecording::Outcome& outcome) {
     if (!outcome.error.empty()) {
-      say_failure(outcome.error, hidden, expected);
-      release_number(extension, number);
+      held.give_up();
+      say_failure(outcome.error, hidden, held.path);
       return;
     }
     std::ostringstream what;
@@ -124,30 +133,16 @@ void WindowRecording::start_recording(pc::Dots now) {
       what << "; " << outcome.dropped << " of " << outcome.frames + outcome.dropped
            << " frames dropped: the encoder fell behind, the frames before them stay on longer";
     what << ")";
-    claim(hidden, extension, number, what.str());
-    release_number(extension, number);
+    if (held.fill_with(hidden))
+      say("wrote " + leaf_of(held.path) + what.str());
+    else  // something else stands under the name now: the next free one
+      claim(hidden, extension, held.number + 1, what.str());
   };
   recording_ = std::make_unique<BackgroundRecording>(open, done, kQueuedFrames);
   // It starts with the frame on screen now.
   Frame first = shown_;
   first.shown_at = now;
   recording_->push(first);
-}
-
-int WindowRecording::reserve_number(const std::string& extension) {
-  std::lock_guard lock(reserved_mutex_);
-  int n = 1;
-  while ((n = output_file::first_free_number(series(extension), n, kLastNumber)) != 0 &&
-         reserved_.count({extension, n}))
-    ++n;
-  if (n == 0) n = kLastNumber;  // all taken: the claim will say so
-  reserved_.insert({extension, n});
-  return n;
-}
-
-void WindowRecording::release_number(const std::string& extension, int number) {
-  std::lock_guard lock(reserved_mutex_);
-  reserved_.erase({extension, number});
 }
 
 void WindowRecording::stop_recording(pc::Dots now) {

@@ -5,8 +5,10 @@
 // window shows, NAME-NNNN.mp4 through ffmpeg as capture --video writes it
 // (at the pace of the window: see EncoderPace), or NAME-NNNN.gif when there
 // is no ffmpeg. NAME is the program's name, NNNN the first number whose
-// name is not taken once the file is whole: nothing is ever overwritten,
-// even by two windows racing for a number. Files are written on threads of
+// name is not taken: a screenshot's once the file is whole, a recording's
+// at its start (held by an empty file until the recording takes its place,
+// so the title names the file's own). Nothing is ever overwritten, even by
+// two windows racing for a number. Files are written on threads of
 // their own, so the program's frame loop never waits; each outcome is one
 // line on the error stream ("gyrate1: wrote gyrate1-0001.mp4 (12.5 s)").
 
@@ -15,13 +17,12 @@
 #include <iosfwd>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "recording/screen_recorder.h"
 #include "recording/background_recording.h"
 #include "recording/frame_recorder.h"
+#include "recording/screen_recorder.h"
 
 namespace recording {
 
@@ -52,10 +53,6 @@ class WindowRecording : public pc::ScreenRecorder {
   // Moves a whole file from its hidden name to the first free one of its
   // series from number first on.
   void claim(const std::string& hidden, const std::string& extension, int first, const std::string& what);
-  // The number a new recording expects: free on disk, and not expected by
-  // one that is still being finished. Kept until released.
-  int reserve_number(const std::string& extension);
-  void release_number(const std::string& extension, int number);
   // A failure's line, naming the file by the name it was to have.
   void say_failure(std::string why, const std::string& hidden, const std::string& name);
   void say(const std::string& line);
@@ -71,8 +68,6 @@ class WindowRecording : public pc::ScreenRecorder {
   // Screenshots, one after the other on a thread of their own, so their
   // numbers follow the order of the keys.
   std::unique_ptr<BackgroundRecording> screenshots_;
-  std::mutex reserved_mutex_;
-  std::set<std::pair<std::string, int>> reserved_;  // extension, number
 };
 
 }  // namespace recording

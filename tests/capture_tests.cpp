@@ -18,6 +18,10 @@
 #include "machine/machine.h"
 #include "machine/pc_keys.h"
 #include "programs/plasma/plasma.h"
+#include "programs/program_table.h"
+#include "recording/frame_recorder.h"
+#include "recording/image_files.h"
+#include "recording/png_frames.h"
 #include "support/keyboard.h"
 #include "support/program.h"
 #include "support/screen.h"
@@ -25,10 +29,6 @@
 #include "tool_runs.h"
 #include "tools/brew/brew.h"
 #include "tools/capture/capture.h"
-#include "recording/image_files.h"
-#include "recording/png_frames.h"
-#include "programs/program_table.h"
-#include "recording/frame_recorder.h"
 
 namespace {
 
@@ -338,13 +338,10 @@ TEST_F(CaptureTest, PngFramesReportTheEarliestFailureAndKeepTheFramesBeforeIt) {
                 rgb_pixels(frames[k - 1].vram.data(), rgb8.data()))
           << k;
     }
-    for (const auto& e : fs::directory_iterator(dir)) {
-      std::string name = e.path().filename().string();
-      EXPECT_FALSE(name.starts_with(".partial")) << name;
-      if (!e.is_directory()) {
-        EXPECT_FALSE(png_pixels(e.path().string()).empty()) << name << " is not whole";
-      }
-    }
+    // Nothing after the failed frame, even what other workers wrote meanwhile.
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"00001.png", "00002.png", "00003.png", "00006.png"}));
   }
 }
 
@@ -602,6 +599,12 @@ TEST_F(CaptureToolTest, BadOutputsAndNumbersFailWithOneLineAndPlantedNamesAreNev
        .exit_code = 1,
        .err = "capture: cannot write raw/00001.dac: Is a directory\n",
        .leaves = {{"raw/00001.vram", absent()}}},
+      // Frames encoded on several workers: none after the failed one stays.
+      {.name = "a folder at frame 1's PNG",
+       .prepare = [](const fs::path& d) { fs::create_directories(d / "png" / "00001.png"); },
+       .args = {"--frames", "40", "--png", "png", "plasma"},
+       .exit_code = 1,
+       .err = "capture: cannot write png/00001.png: Is a directory\n"},
       // Numbers: 1..99999 in plain decimal, nothing clamped, nothing overflows.
       {.name = "--frames 0", .args = frames("0"), .exit_code = 1, .err = bad_frames("0"),
        .leaves = {{"a.gif", absent()}}},
@@ -759,7 +762,8 @@ TEST_F(CaptureToolTest, AFullDiskKeepsWholeFramePairsAndLeavesNoGif) {
 
 // Frames written on several threads into a disk that fills: the one line
 // names the earliest frame that did not fit, every frame before it is
-// there, and no temporary is left behind.
+// there and none after it (later ones written meanwhile are removed), and
+// no temporary is left behind.
 TEST_F(CaptureToolTest, AFullDiskStopsThePngFramesAtTheEarliestThatDidNotFit) {
   testing_support::put_file(scratch() / "plasma.dat", {data_.begin(), data_.end()});
   std::string why;
@@ -784,15 +788,16 @@ TEST_F(CaptureToolTest, AFullDiskStopsThePngFramesAtTheEarliestThatDidNotFit) {
     ASSERT_NE(slash, std::string::npos) << entry;
     present.insert(std::stoi(entry.substr(slash + 4, 5)));
   }
-  EXPECT_EQ(present.count(failed), 0u);
-  for (int k = 1; k < failed; ++k) EXPECT_EQ(present.count(k), 1u) << k;
+  std::set<int> before;
+  for (int k = 1; k < failed; ++k) before.insert(k);
+  EXPECT_EQ(present, before);
 }
 
 // Interrupted, capture lets the program end as it normally does, keeps the
 // frames it wrote whole, drops the GIF, and then ends by the same signal.
 TEST_F(CaptureToolTest, InterruptedItEndsByTheSignalWithWholeFramesAndNoGif) {
-  for (int sig : {SIGINT, SIGTERM}) {
-    std::string name = sig == SIGINT ? "SIGINT" : "SIGTERM";
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    std::string name = sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "SIGHUP";
     SCOPED_TRACE(name);
     fs::path dir = scratch() / name;
     fs::create_directories(dir / "raw");

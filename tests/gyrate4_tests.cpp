@@ -10,9 +10,9 @@
 #include "programs/gyrate4/gyrate4.h"
 #include "programs/gyrate4/tga.h"
 #include "programs/gyrate4/walk.h"
+#include "recording/image_files.h"
 #include "support/program.h"
 #include "test_support.h"
-#include "recording/image_files.h"
 
 namespace {
 

@@ -11,14 +11,14 @@
 #include <thread>
 #include <vector>
 
-#include "machine/headless_backend.h"
 #include "hosts/host_run.h"
+#include "machine/headless_backend.h"
 #include "machine/input_script.h"
 #include "machine/machine.h"
 #include "programs/program_table.h"
+#include "recording/frame_recorder.h"
 #include "scratch_folder.h"
 #include "tools/brew/brew.h"
-#include "recording/frame_recorder.h"
 #include "tools/samples/samples_lib.h"
 
 namespace {

@@ -1,7 +1,9 @@
-#include "lib/output_file/output_file.h"
 #include "lib/output_file/colliding_files.h"
+#include "lib/output_file/output_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -276,6 +278,58 @@ TEST_F(OutputFileTest, WritersRacingForNumbersEachGetTheirOwn) {
   for (int n = 1; n <= kWriters * kEach; ++n) expected.insert(shot(n));
   EXPECT_EQ(names, expected);
   EXPECT_EQ(names_in("."), expected);
+}
+
+// Started with standard input, output and error closed, every tool has them
+// on /dev/null before it opens a file, so no file of its own takes one of
+// their numbers and gets its lines. Each writes more than a page into a FIFO
+// that holds one page, so it is still there, stuck, when the test looks.
+TEST_F(OutputFileTest, EveryToolStartedWithoutStandardDescriptorsHasThemOnDevNull) {
+  struct Case {
+    std::string tool;
+    std::vector<std::string> args;
+    std::string fifo;
+  };
+  const Case cases[] = {
+      {"brew", {"-o", "out"}, "out"},
+      {"samples", {"d"}, "d/sample.pcx"},
+      {"picture", {"sample.tga", "out.pcx"}, "out.pcx"},
+      {"capture", {"--frames", "3", "--gif", "out", "plasma"}, "out"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool);
+    const fs::path dir = fs::absolute(c.tool);
+    fs::create_directories(dir / "d");
+    ASSERT_EQ(testing_support::run_tool(testing_support::tool_path("samples"), {}, dir).exit_code, 0);
+    ASSERT_EQ(testing_support::run_tool(testing_support::tool_path("brew"), {}, dir).exit_code, 0);
+    ASSERT_EQ(testing_support::make_fifo(dir / c.fifo), "");
+    // The reader first, so the tool's open goes through; one page of room.
+    int fifo = ::open((dir / c.fifo).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fifo, 0);
+    const int room = ::fcntl(fifo, F_SETPIPE_SZ, 4096);
+    ASSERT_GT(room, 0);
+    std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" <&- >&- 2>&-", testing_support::tool_path(c.tool)};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    testing_support::ToolProcess run("sh", args, dir);
+    pollfd written{fifo, POLLIN, 0};
+    ASSERT_EQ(::poll(&written, 1, -1), 1);  // the tool has begun to write: it is the tool now
+    for (int fd = 0; fd <= 2; ++fd) {
+      std::error_code error;
+      EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(run.pid()) + "/fd/" + std::to_string(fd), error),
+                "/dev/null")
+          << fd;
+    }
+    ::fcntl(fifo, F_SETFL, 0);  // blocking again, to read to the end
+    char buffer[4096];
+    std::size_t got = 0;
+    for (ssize_t n; (n = ::read(fifo, buffer, sizeof buffer)) > 0;) got += static_cast<std::size_t>(n);
+    ::close(fifo);
+    EXPECT_GT(got, static_cast<std::size_t>(room)) << "it wrote no more than the FIFO holds: it may have ended "
+                                                     "before the test looked";
+    auto result = run.wait();
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.out + result.err, "");
+  }
 }
 
 }  // namespace

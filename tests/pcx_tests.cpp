@@ -5,11 +5,11 @@
 #include <iterator>
 #include <random>
 
+#include "recording/image_files.h"
 #include "support/bytereader.h"
 #include "support/memblock.h"
 #include "support/pcx.h"
 #include "test_support.h"
-#include "recording/image_files.h"
 #include "tools/samples/samples_lib.h"
 
 using namespace support;

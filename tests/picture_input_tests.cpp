@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -51,6 +54,27 @@ TEST(PictureInputTest, PhotosBecomeTheEffectsPictureAsThePictureToolMakesIt) {
   web::PictureFile broken = web::picture_for_program(Input::pcx, bytes_of("\x89PNG\r\n\x1A\n"));
   EXPECT_TRUE(broken.bytes.empty());
   EXPECT_TRUE(broken.problem.starts_with("That picture cannot be read: ")) << broken.problem;
+  // The picture tool's own line, for a photo declaring more pixels than it
+  // takes and one that ends before its pixels (seeds of the fuzz corpus).
+  const std::filesystem::path seeds = std::filesystem::path(MODE13_TEST_DATA_DIR) / ".." / "fuzz" / "corpus" / "picture";
+  struct Refused {
+    const char* file;
+    const char* line;
+  };
+  for (const Refused& r : {
+           Refused{"gif_declares_23170x23170.gif",
+                   "declares 23170x23170 pixels, more than picture takes (at most 32768 pixels a side and 100 megapixels)"},
+           Refused{"psd_declares_20x16645900.psd",
+                   "declares 20x16645900 pixels, more than picture takes (at most 32768 pixels a side and 100 megapixels)"},
+           Refused{"bmp_800x600_cut_to_720_bytes.bmp", "the file ends before its pixels (800x600 pixels)"},
+       }) {
+    std::ifstream in(seeds / r.file, std::ios::binary);
+    const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(file.empty()) << r.file;
+    web::PictureFile refused = web::picture_for_program(Input::pcx, file);
+    EXPECT_TRUE(refused.bytes.empty()) << r.file;
+    EXPECT_EQ(refused.problem, std::string("That picture cannot be read: ") + r.line + ".");
+  }
 }
 
 TEST(PictureInputTest, AnythingElseReachesTheProgramsLoaderUnchanged) {

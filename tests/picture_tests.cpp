@@ -13,19 +13,21 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display/dac_colour.h"
 #include "programs/gyrate4/tga.h"
+#include "recording/image_files.h"
 #include "support/memblock.h"
 #include "support/pcx.h"
 #include "test_support.h"
 #include "tool_runs.h"
-#include "recording/image_files.h"
 #include "tools/picture/decode.h"
 #include "tools/picture/picture.h"
 #include "tools/picture/placement.h"
 #include "tools/picture/resample.h"
+#include "tools/samples/samples_lib.h"
 
 namespace {
 
@@ -397,6 +399,17 @@ TEST_F(PictureTest, TinyPicturesGoIntoEveryOutputShape) {
         }
 }
 
+TEST_F(PictureTest, PcxRowsOfOddWidthArePaddedToAnEvenLength) {
+  for (int width : {203, 1, 320}) {
+    const samples::Image image = samples::sunset(width, 151);
+    const std::vector<std::uint8_t> pcx = samples::encode_pcx(image);
+    EXPECT_EQ(pcx[66] | pcx[67] << 8, width + width % 2) << width;
+    Loaded out = load(pcx, OutputFormat::kPcx);
+    ASSERT_EQ(out.width, width);
+    EXPECT_EQ(out.index, image.pixels) << width;
+  }
+}
+
 // --- Colours ----------------------------------------------------------------------------
 
 TEST_F(PictureTest, PicturesOfAtMost255ColoursComeOutExactly) {
@@ -616,6 +629,10 @@ TEST_F(PictureTest, ExecutableWritesTheFileAndSaysSo) {
   Loaded small = load(read_bytes("SMALL.PCX"), OutputFormat::kPcx);
   EXPECT_EQ(small.width, 160);
   EXPECT_EQ(small.height, 100);
+  ASSERT_EQ(run_picture("--size 203x151 discs.png odd.pcx"), 0) << text_of("err.txt");
+  const std::vector<std::uint8_t> odd = read_bytes("odd.pcx");
+  EXPECT_EQ(odd[66] | odd[67] << 8, 204);  // bytes per line: even
+  EXPECT_EQ(load(odd, OutputFormat::kPcx).height, 151);
 
   ASSERT_EQ(run_picture("discs.png discs.tga"), 0) << text_of("err.txt");
   std::vector<std::uint8_t> tga = read_bytes("discs.tga");
@@ -673,6 +690,37 @@ TEST_F(PictureTest, BadInputGivesOneLineExitCode1AndNoFile) {
                                      0xFF, 0xDA, 0x00, 0x08, 1, 1, 0x00, 0, 63, 0,           // tables 0 and 0
                                      0x12, 0x34, 0x56, 0x78, 0xFF, 0xD9});
   write_file("no-tables.jpg", no_tables);
+  // Headers declaring more than picture takes, a GIF whose screen needs more
+  // memory than picture gives the decoder, a PNG whose zlib data inflates
+  // far past its pixels, and files of a size picture takes that end long
+  // before their pixels: the fuzz corpus's seeds (fuzz/corpus/make_seeds.py).
+  const fs::path seeds = fs::path(MODE13_TEST_DATA_DIR) / ".." / "fuzz" / "corpus" / "picture";
+  const std::string too_large = " pixels, more than picture takes (at most 32768 pixels a side and 100 megapixels)";
+  const std::vector<std::pair<std::string, std::string>> seed_lines = {
+      {"gif_declares_23170x23170.gif", "declares 23170x23170" + too_large},
+      {"jpeg_declares_60000x30000.jpg", "declares 60000x30000" + too_large},
+      {"png_declares_20000x20000.png", "declares 20000x20000" + too_large},
+      {"bmp_declares_15728660x12.bmp", "declares 15728660x12" + too_large},
+      {"psd_declares_20x16645900.psd", "declares 20x16645900" + too_large},
+      {"tga_declares_65535x10000.tga", "declares 65535x10000" + too_large},
+      {"png_declares_100000x100000.png", "declares 100000x100000" + too_large},
+      {"jpeg_declares_65535x65535.jpg", "declares 65535x65535" + too_large},
+      {"gif_declares_9000x9000.gif", "decoding it needs more than 639 MiB of memory (9000x9000 pixels)"},
+      {"png_64x64_inflates_to_32_mib.png", "decoding it needs more than 16 MiB of memory (64x64 pixels)"},
+      {"bmp_800x600_cut_to_720_bytes.bmp", "the file ends before its pixels (800x600 pixels)"},
+      {"tga_800x600_cut_to_1000_bytes.tga", "the file ends before its pixels (800x600 pixels)"},
+      {"psd_800x600_cut_to_1000_bytes.psd", "the file ends before its pixels (800x600 pixels)"},
+      {"gif_80x60_cut_in_its_pixels.gif", "the file ends before its pixels (80x60 pixels)"},
+  };
+  for (const auto& [name, line] : seed_lines) write_file(name, read_bytes(seeds / name));
+  // The good picture, a third of it: these formats' decoder reads zeros past
+  // the end of the file.
+  for (const char* format : {"bmp", "tga", "psd", "gif"})
+    if (have_imagemagick()) {
+      std::vector<std::uint8_t> whole = magick_file("good.png", std::string("good.") + format);
+      whole.resize(whole.size() / 3);
+      write_file(std::string("cut.") + format, whole);
+    }
   fs::create_directory("folder.png");
   fs::create_directory("taken.pcx");
   // A picture stb reads under a name that is also a valid OUT, and a hard link to it.
@@ -714,6 +762,12 @@ TEST_F(PictureTest, BadInputGivesOneLineExitCode1AndNoFile) {
       {"photo.tga photo.tga", "photo.tga.pcx", "OUT photo.tga would overwrite IN photo.tga"},
       {"photo.tga ./hard.tga", "hard.tga.pcx", "OUT ./hard.tga would overwrite IN photo.tga"},
   };
+  for (const auto& [name, line] : seed_lines)
+    cases.push_back({name + " out.pcx", "out.pcx", "picture: " + name + ": " + line + "\n"});
+  for (const char* format : {"bmp", "tga", "psd", "gif"})
+    if (have_imagemagick())
+      cases.push_back({std::string("cut.") + format + " out.tga", "out.tga",
+                       std::string("picture: cut.") + format + ": the file ends before its pixels (400x300 pixels)\n"});
   if (::geteuid() != 0) {  // root writes into read-only folders
     fs::create_directory("locked");
     fs::permissions("locked", fs::perms::owner_read | fs::perms::owner_exec);
@@ -734,10 +788,10 @@ TEST_F(PictureTest, BadInputGivesOneLineExitCode1AndNoFile) {
   for (const auto& e : fs::recursive_directory_iterator(".")) EXPECT_NE(e.path().extension(), ".partial") << e.path();
   if (fs::exists("locked")) fs::permissions("locked", fs::perms::owner_all);
 
-  // More than memory allows: a 1 GiB file (sparse, nothing on disk) under a
-  // 256 MiB address space.
+  // More than memory allows: a 300 MiB file (sparse, nothing on disk; under
+  // the size picture refuses unread) in a 256 MiB address space.
   if (testing_support::kSanitizedBuild) return;  // no sanitizer runs under such a limit
-  fs::resize_file(write_file("huge.png", {}), std::uintmax_t{1} << 30);
+  fs::resize_file(write_file("huge.png", {}), std::uintmax_t{300} << 20);
   auto run = testing_support::run_tool_in_memory(testing_support::tool_path("picture"), {"huge.png", "out.pcx"},
                                                  fs::current_path(), 256 * 1024);
   EXPECT_EQ(run.exit_code, 1);

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "programs/program_table.h"
+#include "recording/frame_recorder.h"
 #include "test_support.h"
 #include "tools/brew/brew.h"
-#include "recording/frame_recorder.h"
 #include "tools/samples/samples_lib.h"
 
 namespace programs {

@@ -3,9 +3,9 @@
 #include <numeric>
 
 #include "machine/clock.h"
+#include "support/keyboard.h"
 #include "support/memblock.h"
 #include "support/program.h"
-#include "support/keyboard.h"
 #include "support/screen.h"
 #include "test_support.h"
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "programs/gyrate4/tga.h"
+#include "recording/image_files.h"
 #include "support/memblock.h"
 #include "test_support.h"
-#include "recording/image_files.h"
 
 namespace {
 

@@ -11,18 +11,19 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <thread>
 
 #include "display/dac_colour.h"
 #include "display/frame_scaler.h"
+#include "recording/ffmpeg_process.h"
+#include "recording/frame_recorder.h"
+#include "recording/image_files.h"
+#include "recording/video_writer.h"
 #include "test_support.h"
 #include "tool_runs.h"
 #include "tools/brew/brew.h"
-#include "recording/ffmpeg_process.h"
-#include "recording/image_files.h"
-#include "recording/frame_recorder.h"
-#include "recording/video_writer.h"
 
 namespace {
 
@@ -341,20 +342,81 @@ TEST_F(VideoTest, AFullDeviceOrDiskIsAFailureAndLeavesNoFile) {
   EXPECT_EQ(full->listing, std::vector<std::string>{}) << "something is left on the full disk";
 }
 
-// Interrupted, a video cut short would look whole: there is none.
-TEST_F(VideoTest, InterruptedTheVideoIsDropped) {
-  fs::create_directories(scratch() / "raw");
-  testing_support::ToolProcess run(
-      tool(), {"--frames", "99999", "--raw", "raw", "--video", "a.mkv", "--video-size", "320x240", "plasma"},
-      scratch());
-  for (int i = 0; i < 6000 && !fs::exists(scratch() / "raw" / "00003.dac"); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_EQ(::kill(run.pid(), SIGTERM), 0);
-  auto result = run.wait();
-  EXPECT_EQ(result.signal, SIGTERM);
-  EXPECT_TRUE(result.err.ends_with(", raw frames in raw, no video (interrupted)\n")) << result.err;
-  for (const auto& e : fs::directory_iterator(scratch()))
-    EXPECT_TRUE(e.path().filename() == "plasma.dat" || e.path().filename() == "raw") << e.path();
+// Whether process pid has ended (gone, or a zombie nobody has reaped yet).
+bool has_ended(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  auto paren = line.rfind(')');
+  return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'Z';
+}
+
+// Interrupted, a video cut short would look whole: there is none. The first
+// signal ends the run even with ffmpeg stalled (stopped, as one writing to a
+// FIFO nobody reads would be), and no ffmpeg outlives capture, even a
+// capture killed outright.
+TEST_F(VideoTest, InterruptedTheVideoIsDroppedAndNoFfmpegOutlivesCapture) {
+  enum class Ffmpeg { real, stalled_at_once, stalled_at_the_end };
+  struct Case {
+    const char* name;
+    Ffmpeg ffmpeg;
+    int sig;
+    const char* frames;
+    std::string err_end;  // how standard error ends; SIGKILL leaves none
+  };
+  const std::string dropped = ", raw frames in raw, no video (interrupted)\n";
+  const Case cases[] = {
+      {"SIGTERM", Ffmpeg::real, SIGTERM, "99999", dropped},
+      {"SIGHUP", Ffmpeg::real, SIGHUP, "99999", dropped},
+      {"SIGINT, ffmpeg stalled", Ffmpeg::stalled_at_once, SIGINT, "99999", dropped},
+      {"SIGTERM, ffmpeg stalled", Ffmpeg::stalled_at_once, SIGTERM, "99999", dropped},
+      {"SIGHUP, ffmpeg stalled", Ffmpeg::stalled_at_once, SIGHUP, "99999", dropped},
+      // Every frame sent: the wait for ffmpeg to finish gives up too.
+      {"SIGTERM, ffmpeg stalled at the end", Ffmpeg::stalled_at_the_end, SIGTERM, "3",
+       "capture: cannot write a.mkv: interrupted by SIGTERM\n"},
+      {"SIGKILL, ffmpeg stalled", Ffmpeg::stalled_at_once, SIGKILL, "99999", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path dir = scratch() / "interrupted", bin = scratch() / "stalled-ffmpeg";
+    fs::remove_all(dir);
+    fs::remove_all(bin);
+    fs::create_directories(dir / "raw");
+    fs::create_directories(bin);
+    testing_support::put_file(dir / "plasma.dat", {data_.begin(), data_.end()});
+    // The stalled ffmpeg says who it is once it has stopped reading, then stops itself.
+    const fs::path pid_file = bin / "pid";
+    testing_support::put_file(bin / "ffmpeg", std::string("#!/bin/sh\n") +
+                                                  (c.ffmpeg == Ffmpeg::stalled_at_the_end ? "cat >/dev/null\n" : "") +
+                                                  "echo $$ >" + pid_file.string() + ".new\nmv " + pid_file.string() +
+                                                  ".new " + pid_file.string() + "\nkill -STOP $$\n");
+    fs::permissions(bin / "ffmpeg", fs::perms(0755));
+    std::vector<std::string> args = {"--frames", c.frames, "--raw", "raw", "--video", "a.mkv",
+                                     "--video-size", "320x240", "plasma"};
+    const bool stalled = c.ffmpeg != Ffmpeg::real;
+    if (stalled) args.insert(args.begin(), {"PATH=" + bin.string() + ":" + std::getenv("PATH"), tool()});
+    testing_support::ToolProcess run(stalled ? "env" : tool(), args, dir);
+    // Under way: frame 3 whole, or the stalled ffmpeg stopped (a minute at
+    // the most, should the machine be very busy).
+    const fs::path progress = stalled ? pid_file : dir / "raw" / "00003.dac";
+    for (int i = 0; i < 6000 && !fs::exists(progress); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(progress));
+    ASSERT_EQ(::kill(run.pid(), c.sig), 0);
+    auto result = run.wait();
+    EXPECT_EQ(result.signal, c.sig);
+    EXPECT_TRUE(result.err.ends_with(c.err_end)) << result.err;
+    if (c.sig != SIGKILL) {
+      for (const auto& e : fs::directory_iterator(dir))
+        EXPECT_TRUE(e.path().filename() == "plasma.dat" || e.path().filename() == "raw") << e.path();
+    }
+    if (stalled) {
+      const auto pid_text = testing_support::file_bytes(pid_file);
+      const pid_t ffmpeg = std::stoi(std::string(pid_text.begin(), pid_text.end()));
+      for (int i = 0; i < 6000 && !has_ended(ffmpeg); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      EXPECT_TRUE(has_ended(ffmpeg)) << "ffmpeg outlives capture";
+      if (!has_ended(ffmpeg)) ::kill(ffmpeg, SIGKILL);
+    }
+  }
 }
 
 TEST(VideoSizeTest, IsWxHEvenWithinTheBounds) {

@@ -13,12 +13,12 @@
 #include <thread>
 
 #include "display/dac_colour.h"
-#include "test_support.h"
-#include "tool_runs.h"
 #include "recording/background_recording.h"
 #include "recording/ffmpeg_process.h"
 #include "recording/image_files.h"
 #include "recording/window_recording.h"
+#include "test_support.h"
+#include "tool_runs.h"
 
 namespace {
 
@@ -126,6 +126,39 @@ TEST_F(WindowRecordingTest, ASecondRecordingStartedWhileTheFirstIsFinishingTakes
   }
   EXPECT_GT(gif_images(path("probe-0001.gif")), 1);
   EXPECT_EQ(gif_images(path("probe-0002.gif")), 1);
+}
+
+// Each window's number is its own from the start, so two windows (each its
+// own WindowRecording) that start together show two names, and each file
+// gets the name its title showed; with every number taken, no recording
+// starts, and the line says so at once.
+TEST_F(WindowRecordingTest, EachRecordingHoldsItsNameFromItsStartAndNoneStartsWithoutOne) {
+  for (int n = 1; n <= 9997; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "probe-%04d.gif", n);
+    testing_support::put_file(scratch() / name, "taken");
+  }
+  std::ostringstream third_lines;
+  {
+    auto first = recorder(), second = recorder();
+    recording::WindowRecording third("probe", scratch().string(), third_lines, no_ffmpeg);
+    for (auto* r : {first.get(), second.get(), &third}) {
+      show(*r, frame_of(10, pc::refresh_start(1)));
+      r->toggle_recording(pc::refresh_start(1));
+    }
+    EXPECT_EQ(first->status(), "recording probe-9998.gif");
+    EXPECT_EQ(second->status(), "recording probe-9999.gif");
+    EXPECT_EQ(third.status(), "");
+    EXPECT_EQ(third_lines.str(),
+              "probe: ffmpeg is not installed (the Debian package ffmpeg brings it): recording a GIF instead\n"
+              "probe: cannot write " + path("probe-9999.gif") + ": every name from " + path("probe-0001.gif") +
+                  " on is taken\n");
+    show(*second, frame_of(20, pc::refresh_start(10)));
+    second->toggle_recording(pc::refresh_start(20));
+  }
+  EXPECT_EQ(gif_images(path("probe-9998.gif")), 1);
+  EXPECT_EQ(gif_images(path("probe-9999.gif")), 2);
+  EXPECT_EQ(std::distance(fs::directory_iterator(scratch()), {}), 9999) << "a temporary is left";
 }
 
 TEST_F(WindowRecordingTest, AnMp4HasAFramePerRefreshFromTheKeyToTheKey) {

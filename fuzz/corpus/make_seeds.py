@@ -5,6 +5,7 @@ sample pictures, a brewed plasma.dat) and the test fixtures join them at run
 time through scripts/fuzz. Run it from anywhere; it writes beside itself."""
 import os
 import struct
+import zlib
 
 here = os.path.dirname(os.path.abspath(__file__))
 
@@ -57,5 +58,105 @@ write("load_tga", "pixel_depth_16.tga", tga(2, 2, [1, 2, 3, 4], depth=16))
 write("load_tga", "rle_declares_65535x65535.tga",
       tga(65535, 65535, bytes([0xFF, 7]) * 512, image_type=9))
 
+# program_run: the first byte picks the program (its line in capture --list,
+# from 0); here the first, on the little PCX above.
+write("program_run", "0-small_4x2.pcx", bytes([0]) + pcx(3, 1, rows))
+
 # plasma.dat cut short a little way into its map: the rest reads as zeros.
 write("plasma", "map_only_1k.dat", bytes((x * 3) & 127 for x in range(1024)))
+
+
+# picture: headers that declare far more pixels than picture takes, each with
+# next to no data (once decoded, they cost gigabytes and seconds); files of a
+# size picture takes that end long before their pixels; and a PNG whose few
+# kilobytes of zlib data inflate far past what its 64x64 pixels need.
+def le16(v):
+    return struct.pack("<H", v)
+
+
+def be32(v):
+    return struct.pack(">I", v)
+
+
+def gif_screen(width, height):
+    return b"GIF89a" + le16(width) + le16(height) + bytes([0x80, 0, 0]) + bytes([0, 0, 0, 255, 255, 255])
+
+
+def gif_frame(width, height):
+    return b"," + le16(0) + le16(0) + le16(width) + le16(height) + b"\0"
+
+
+def gif(width, height):
+    # One 1x1 frame at the corner: clear code 4, pixel 1, end code 5, 3 bits each.
+    return gif_screen(width, height) + gif_frame(1, 1) + bytes([2, 2, 0x4C, 0x01, 0]) + b";"
+
+
+def bmp(width, height, pixel_bytes):
+    stride = (width * 3 + 3) & ~3
+    header = b"BM" + struct.pack("<IHHI", 54 + stride * height, 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, stride * height, 2835, 2835, 0, 0)
+    return header + info + bytes((i * 37) & 255 for i in range(pixel_bytes))
+
+
+def psd(width, height, pixel_bytes):
+    header = b"8BPS" + struct.pack(">H6xHIIHH", 1, 3, height, width, 8, 3)
+    sections = be32(0) + be32(0) + be32(0)  # colour mode data, resources, layers
+    return header + sections + struct.pack(">H", 0) + bytes((i * 11) & 255 for i in range(pixel_bytes))
+
+
+def truecolour_tga(width, height, pixel_bytes):
+    h = bytearray(18)
+    h[2] = 2
+    h[12:14] = le16(width)
+    h[14:16] = le16(height)
+    h[16], h[17] = 24, 32
+    return bytes(h) + bytes((i * 5) & 255 for i in range(pixel_bytes))
+
+
+def png_chunk(kind, data):
+    return be32(len(data)) + kind + data + be32(zlib.crc32(kind + data))
+
+
+def png(width, height, idat, colour_type=0):
+    ihdr = be32(width) + be32(height) + bytes([8, colour_type, 0, 0, 0])
+    return b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", ihdr) + png_chunk(b"IDAT", idat) + png_chunk(b"IEND", b"")
+
+
+def jpeg(width, height, components=1):
+    soi = b"\xff\xd8"
+    dqt = b"\xff\xdb" + struct.pack(">H", 67) + b"\0" + bytes([1] * 64)
+    sof = b"\xff\xc0" + struct.pack(">HBHHB", 8 + 3 * components, 8, height, width, components)
+    sof += b"".join(bytes([k + 1, 0x11, 0]) for k in range(components))
+    # One DC and one AC table, each a single 1-bit code for the value 0.
+    dht = b"\xff\xc4" + struct.pack(">H", 2 + 2 * 17 + 2)
+    for table in (0x00, 0x10):
+        dht += bytes([table, 1] + [0] * 15) + b"\0"
+    sos = b"\xff\xda" + struct.pack(">HB", 6 + 2 * components, components)
+    sos += b"".join(bytes([k + 1, 0x00]) for k in range(components)) + bytes([0, 63, 0])
+    return soi + dqt + sof + dht + sos + bytes(16) + b"\xff\xd9"
+
+
+write("picture", "gif_declares_23170x23170.gif", gif(23170, 23170))
+write("picture", "jpeg_declares_60000x30000.jpg", jpeg(60000, 30000))
+write("picture", "png_declares_20000x20000.png", png(20000, 20000, zlib.compress(bytes(4096))))
+write("picture", "bmp_declares_15728660x12.bmp", bmp(15728660, 12, 13))
+write("picture", "psd_declares_20x16645900.psd", psd(20, 16645900, 64))
+write("picture", "tga_declares_65535x10000.tga", truecolour_tga(65535, 10000, 49))
+write("picture", "gif_declares_9000x9000.gif", gif(9000, 9000))
+write("picture", "png_64x64_inflates_to_32_mib.png", png(64, 64, zlib.compress(bytes(32 << 20), 9)))
+write("picture", "bmp_800x600_cut_to_720_bytes.bmp", bmp(800, 600, 720 - 54))
+write("picture", "tga_800x600_cut_to_1000_bytes.tga", truecolour_tga(800, 600, 1000 - 18))
+write("picture", "psd_800x600_cut_to_1000_bytes.psd", psd(800, 600, 1000 - 40))
+write("picture", "gif_80x60_cut_in_its_pixels.gif", gif_screen(80, 60) + gif_frame(80, 60) + bytes([2, 40, 0x4C, 0x01, 0x92]))
+
+# gif_writer: frames as little programs (see gif_writer_fuzzer.cpp): no frame
+# at all; one frame; a row, a repeat, a DAC change, a few bytes, each a
+# moment after the last; frames too short to show between longer ones.
+write("gif_writer", "no_frames", b"")
+write("gif_writer", "one_frame", bytes([0x00, 0x10]))
+write("gif_writer", "each_kind", bytes([0xC8, 10, 7, 0x08, 0x89, 5, 63, 0, 31, 0x48, 2, 0x10, 0x27, 9, 0x40, 0xFA, 1, 0x20]))
+write("gif_writer", "short_frames", bytes([0xC8, 3, 1, 0xC1, 4, 2, 0xC8, 5, 3, 0xC2, 6, 4, 0x03]))
+# A PNG whose pixels would not fit stb_image's ints (its info call refuses it
+# without a size), and a JPEG of the largest size its header can declare.
+write("picture", "png_declares_100000x100000.png", png(100000, 100000, zlib.compress(bytes(64))))
+write("picture", "jpeg_declares_65535x65535.jpg", jpeg(65535, 65535, 3))

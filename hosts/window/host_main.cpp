@@ -5,15 +5,17 @@
 #include <new>
 
 #include "hosts/host_run.h"
-#include "machine/machine.h"
-#include "hosts/stop_signals.h"
 #include "hosts/window/window_backend.h"
+#include "lib/standard_descriptors/standard_descriptors.h"
+#include "lib/stop_signals/stop_signals.h"
+#include "machine/machine.h"
 #include "recording/ffmpeg_process.h"
 #include "recording/window_recording.h"
 
 namespace pc {
 
 int run_executable(const char* name, ProgramEntry run, int argc, char** argv) try {
+  open_missing_standard_descriptors();
   Machine machine;
   // Screenshots and recordings go into the current folder.
   auto recorder = std::make_unique<recording::WindowRecording>(name, ".", std::cerr, recording::find_ffmpeg);

@@ -6,11 +6,11 @@
 #include <thread>
 
 #include "hosts/window/gpu_presenter.h"
-#include "machine/program.h"
 #include "hosts/window/surface_presenter.h"
 #include "hosts/window/window_keymap.h"
 #include "hosts/window/window_show.h"
 #include "hosts/window/x_connection_loss.h"
+#include "machine/program.h"
 
 namespace pc {
 

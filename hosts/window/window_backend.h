@@ -7,7 +7,7 @@
 // (or Ctrl+Shift+F5, where the desktop keeps Ctrl+Alt+F5 for switching to
 // a text console) starts and stops a recording; none of them is passed on.
 // The title says when a recording is under way. The close button,
-// SIGINT and SIGTERM are stop requests (exit codes 0, 130, 143); after the
+// SIGINT, SIGTERM and SIGHUP are stop requests (exit codes 0, 130, 143, 129); after the
 // program's clean end, the executable ends by such a signal itself.
 
 #include <SDL.h>
@@ -19,12 +19,12 @@
 #include <optional>
 #include <string>
 
+#include "hosts/caught_signal_stop.h"
+#include "hosts/window/window_presenter.h"
+#include "hosts/window/window_renderer.h"
 #include "machine/backend.h"
 #include "machine/hardware.h"
 #include "recording/screen_recorder.h"
-#include "hosts/stop_signals.h"
-#include "hosts/window/window_presenter.h"
-#include "hosts/window/window_renderer.h"
 
 namespace pc {
 

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "lib/command_line/standard_output.h"
+#include "lib/standard_descriptors/standard_descriptors.h"
 
 namespace command_line {
 
@@ -49,6 +50,8 @@ int unknown_option(const std::string& name, const std::string& word) {
 }
 
 int run_tool(const std::string& name, const std::function<int()>& body) {
+  // Before anything opens a file, which would take a closed descriptor 0-2.
+  pc::open_missing_standard_descriptors();
   StandardOutputBuffer buffer;
   std::streambuf* stdio_buffer = std::cout.rdbuf(&buffer);
   int code;

@@ -30,7 +30,8 @@ int bad_command_line(const std::string& name, const std::string& line);
 // CLI11 uses for one; returns 1.
 int unknown_option(const std::string& name, const std::string& word);
 
-// Runs a tool's main body and returns its exit code. Allocation failure
+// Runs a tool's main body and returns its exit code; first of all, any of
+// descriptors 0-2 that is closed is opened on /dev/null. Allocation failure
 // anywhere in it ends it with "NAME: not enough memory" (objects unwound, so
 // no temporary file is left). At the end standard output is flushed and
 // checked: a failed write is "NAME: cannot write to standard output (why)"

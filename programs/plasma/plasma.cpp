@@ -4,9 +4,9 @@
 #include <cstring>
 #include <ostream>
 
+#include "support/keyboard.h"
 #include "support/program.h"
 #include "support/run_context.h"
-#include "support/keyboard.h"
 #include "support/screen.h"
 
 namespace plasma {

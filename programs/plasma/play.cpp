@@ -5,11 +5,11 @@
 #include <bit>
 #include <cstring>
 
-#include "support/run_context.h"
-#include "programs/plasma/play.h"
 #include "programs/plasma/plasma.h"
-#include "support/keyboard.h"
+#include "programs/plasma/play.h"
 #include "support/cpu.h"
+#include "support/keyboard.h"
+#include "support/run_context.h"
 #include "support/screen.h"
 
 namespace plasma {

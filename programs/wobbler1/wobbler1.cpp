@@ -4,11 +4,11 @@
 #include <ostream>
 
 #include "programs/wobbler1/recipe.h"
+#include "support/keyboard.h"
 #include "support/pcx.h"
 #include "support/picture_argument.h"
 #include "support/program.h"
 #include "support/run_context.h"
-#include "support/keyboard.h"
 #include "support/screen.h"
 
 namespace wobbler1 {

@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "child_process.h"
+#include "hosts/window/host_main.h"
 #include "machine/headless_backend.h"
 #include "machine/input_script.h"
-#include "hosts/window/host_main.h"
 #include "machine/machine.h"
 #include "scratch_folder.h"
 #include "window_probe/window_probe.h"
@@ -494,7 +494,7 @@ TEST_P(WindowTest, CloseButtonEndsWithExitCode0) {
 // that the signal ended.
 TEST_P(WindowTest, SignalsEndTheProgramByThatSignalSoAShellLoopStops) {
   for (bool in_loop : {false, true})
-    for (int sig : {SIGTERM, SIGINT}) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
       SCOPED_TRACE(std::string(strsignal(sig)) + (in_loop ? " to a shell loop" : " to the program"));
       auto child = in_loop ? start_shell_loop() : start();
       Window w = wait_for_window(*child);
@@ -760,6 +760,28 @@ TEST_P(Gyrate1WindowTest, CtrlF5WritesTheFrameOnScreenAsCaptureSeesItAndTheProgr
   }
 }
 
+// Started with standard input, output and error closed, the program has
+// them on /dev/null, so its lines go nowhere rather than into the X
+// connection or another descriptor that would take their numbers: after a
+// screenshot's line the window is still live and a signal ends it.
+TEST_P(Gyrate1WindowTest, WithStandardDescriptorsClosedAScreenshotLeavesTheWindowLive) {
+  std::vector<std::string> argv = {"sh", "-c", "exec \"$0\" \"$@\" <&- >&- 2>&-"};
+  for (const std::string& word : command()) argv.push_back(word);
+  Child child(argv, dir_, display().name());
+  Window w = wait_for_window(child);
+  ASSERT_NE(w, 0u);
+  for (int fd = 0; fd <= 2; ++fd) {
+    std::error_code error;
+    EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(owner_of(w)) + "/fd/" + std::to_string(fd), error),
+              "/dev/null")
+        << fd;
+  }
+  type_key(w, "ctrl+F5");
+  EXPECT_TRUE(wait_for_file(dir_ / "gyrate1-0001.png"));
+  child.signal(SIGTERM);
+  EXPECT_EQ(child.wait_for_end(kEndTimeout), -SIGTERM);
+}
+
 // Ctrl+Alt+F5 where it reaches the window, and Ctrl+Shift+F5 where the
 // display keeps Ctrl+Alt+F-keys for switching consoles, as X servers do.
 TEST_P(Gyrate1WindowTest, RecordingHotkeysMakePlayableVideosAndTheProgramGoesOn) {
@@ -793,7 +815,7 @@ TEST_P(Gyrate1WindowTest, EndingTheProgramFinishesTheVideoUnderWay) {
     int exit_code;
   };
   for (Case c : {Case{"space", 0}, Case{"close button", 0}, Case{"ctrl+c", 0}, Case{"SIGINT", -SIGINT},
-                 Case{"SIGTERM", -SIGTERM}}) {
+                 Case{"SIGTERM", -SIGTERM}, Case{"SIGHUP", -SIGHUP}}) {
     SCOPED_TRACE(c.name);
     fs::path folder = dir_ / c.name;
     fs::create_directories(folder);
@@ -811,6 +833,8 @@ TEST_P(Gyrate1WindowTest, EndingTheProgramFinishesTheVideoUnderWay) {
       child->signal(SIGINT);
     else if (how == "SIGTERM")
       child->signal(SIGTERM);
+    else if (how == "SIGHUP")
+      child->signal(SIGHUP);
     else
       type_key(w, how);
     EXPECT_EQ(child->wait_for_end(30s), c.exit_code);
@@ -830,6 +854,8 @@ TEST_P(Gyrate1WindowTest, AnXServerThatGoesAwayFinishesTheVideoUnderWay) {
   Window w = wait_for_window(child, 0, own.get());
   ASSERT_NE(w, 0u);
   type_key(w, "ctrl+shift+F5", own.get());
+  // The recording holds its name from its start: it is under way once the file is there.
+  ASSERT_TRUE(wait_for_file(dir_ / "gyrate1-0001.mp4"));
   std::this_thread::sleep_for(700ms);
   own->end_server();
   EXPECT_EQ(child.wait_for_end(30s), 1);

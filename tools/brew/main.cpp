@@ -4,11 +4,11 @@
 #include <iostream>
 #include <limits>
 
-#include "tools/brew/brew.h"
 #include "lib/command_line/tool_main.h"
 #include "lib/command_line/usage_line.h"
 #include "lib/output_file/output_file.h"
 #include "lib/whole_number/whole_number.h"
+#include "tools/brew/brew.h"
 
 namespace {
 

@@ -12,21 +12,21 @@
 #include <new>
 #include <sstream>
 
-#include "machine/headless_backend.h"
+#include "hosts/caught_signal_stop.h"
 #include "hosts/host_run.h"
-#include "machine/input_script.h"
-#include "machine/machine.h"
-#include "hosts/stop_signals.h"
-#include "programs/program_table.h"
-#include "recording/image_files.h"
-#include "recording/ffmpeg_process.h"
-#include "recording/png_frames.h"
-#include "recording/frame_recorder.h"
-#include "recording/video_writer.h"
 #include "lib/command_line/tool_main.h"
 #include "lib/command_line/usage_line.h"
 #include "lib/output_file/colliding_files.h"
 #include "lib/output_file/output_file.h"
+#include "machine/headless_backend.h"
+#include "machine/input_script.h"
+#include "machine/machine.h"
+#include "programs/program_table.h"
+#include "recording/ffmpeg_process.h"
+#include "recording/frame_recorder.h"
+#include "recording/image_files.h"
+#include "recording/png_frames.h"
+#include "recording/video_writer.h"
 
 namespace capture {
 
@@ -174,6 +174,9 @@ class Outputs {
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const std::exception& e) {
+      // A wait for a stalled ffmpeg given up on a signal: the interrupted
+      // run's own line says what is left.
+      if (pc::StopSignals::caught()) return;
       fail(e.what(), frame.number);
     }
   }
@@ -411,7 +414,7 @@ int capture_main(int argc, char** argv) {
       "One summary line goes to standard error; the program's own output goes to\n"
       "standard output. The exit code is the program's (1 when capture itself fails).\n\n"
       "A file appears under its name only when it is whole; a FIFO or a character\n"
-      "device is written as it is. SIGINT or SIGTERM ends the program through its\n"
+      "device is written as it is. SIGINT, SIGTERM or SIGHUP ends the program through its\n"
       "normal end: frames already written stay, the GIF and the video are dropped,\n"
       "and capture then ends by that signal.\n");
   Options options;

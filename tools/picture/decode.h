@@ -2,6 +2,7 @@
 // Decodes a PNG, JPEG, BMP, GIF (its first frame), TGA or PSD picture held in
 // memory, through stb_image.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -23,9 +24,28 @@ struct DecodeResult {
   std::string error;  // empty on success; else why, in a few words
 };
 
-// The largest input the decoder takes: its lengths are ints.
-inline constexpr std::size_t kMaxInputBytes = 0x7FFFFFFF;
+// The largest file the decoder takes: more than any photo of the largest
+// picture below needs, even uncompressed.
+inline constexpr std::size_t kMaxInputBytes = std::size_t{320} << 20;
+inline constexpr const char* kInputTooLarge = "larger than 320 MiB, more than any picture picture reads";
 
-DecodeResult decode_picture(std::span<const std::uint8_t> bytes);
+// The largest picture decoded: any phone's or full-frame camera's photo
+// (up to 61 megapixels today), with room to spare.
+inline constexpr int kMaxSide = 32768;
+inline constexpr long long kMaxPixels = 100'000'000;
+
+// What the file and the decoder's allocations may hold at once, at most:
+// a 48-megapixel progressive JPEG needs 12 bytes a pixel (about 550 MiB)
+// while it decodes.
+inline constexpr std::size_t kDecoderMemory = std::size_t{640} << 20;
+
+// How large a picture a caller takes, and the memory its decoding may use.
+struct DecodeLimits {
+  int max_side = kMaxSide;
+  long long max_pixels = kMaxPixels;
+  std::size_t memory = kDecoderMemory;
+};
+
+DecodeResult decode_picture(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {});
 
 }  // namespace picture

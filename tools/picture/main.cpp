@@ -31,7 +31,7 @@ std::string read_file(const std::string& path, std::vector<std::uint8_t>& bytes)
   } else if (!S_ISREG(info.st_mode)) {
     error = "not a regular file";
   } else if (static_cast<std::uint64_t>(info.st_size) > picture::kMaxInputBytes) {
-    error = "too large for the decoder (more than 2 GiB)";
+    error = picture::kInputTooLarge;
   } else {
     bytes.resize(static_cast<std::size_t>(info.st_size));
     std::size_t done = 0;

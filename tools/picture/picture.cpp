@@ -68,7 +68,7 @@ std::optional<Size> parse_size(std::string_view text) {
 
 Conversion convert(std::span<const std::uint8_t> input, const Options& options) {
   Conversion result;
-  DecodeResult decoded = decode_picture(input);
+  DecodeResult decoded = decode_picture(input, options.limits);
   if (!decoded.error.empty()) {
     result.error = decoded.error;
     return result;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/picture/decode.h"
 #include "tools/picture/placement.h"
 
 namespace picture {
@@ -33,6 +34,7 @@ struct Options {
   Size size = kScreenSize;  // a PCX's size; a TGA is always kTextureSize
   Framing framing = Framing::kFill;
   bool dither = true;
+  DecodeLimits limits;  // the largest picture taken
 };
 
 // The format a file name asks for: .pcx or .tga, in any case.

@@ -42,4 +42,10 @@ std::optional<std::vector<std::uint8_t>> without_empty_idat_chunks(std::span<con
   return kept;
 }
 
+std::optional<PngSize> png_declared_size(std::span<const std::uint8_t> bytes) {
+  // The signature, then IHDR's length and name, then its width and height.
+  if (bytes.size() < 24 || !std::equal(kSignature.begin(), kSignature.end(), bytes.begin())) return std::nullopt;
+  return PngSize{be32(&bytes[16]), be32(&bytes[20])};
+}
+
 }  // namespace picture

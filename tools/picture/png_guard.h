@@ -16,4 +16,12 @@ namespace picture {
 // a PNG).
 std::optional<std::vector<std::uint8_t>> without_empty_idat_chunks(std::span<const std::uint8_t> bytes);
 
+// The width and height a PNG's header declares, for the failure line:
+// stb_image's info call refuses a PNG of more than a GiB of pixels without
+// saying what its size was. Nothing for a file that is not a PNG.
+struct PngSize {
+  long long width = 0, height = 0;
+};
+std::optional<PngSize> png_declared_size(std::span<const std::uint8_t> bytes);
+
 }  // namespace picture

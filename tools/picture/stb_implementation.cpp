@@ -1,8 +1,20 @@
 // The one place where stb_image and stb_image_resize are compiled. Only the
 // formats the picture tool reads, and no stdio: pictures come as bytes.
 
+#include "tools/picture/decode.h"
+#include "tools/picture/decoder_memory.h"
+
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_STDIO
+// Every allocation of the decoder counts against the picture's budget.
+#define STBI_MALLOC(size) picture::decoder_malloc(size)
+#define STBI_REALLOC(block, size) picture::decoder_realloc(block, size)
+#define STBI_FREE(block) picture::decoder_free(block)
+// stb_image's own bound on a side, which it checks as it loads (and, for
+// PNG, JPEG and GIF, as it reads the header). It stays far above picture's
+// own limit, which is checked first, so that the declared size of any file
+// but an absurd one reaches the failure line.
+#define STBI_MAX_DIMENSIONS (1 << 24)
 #define STBI_ONLY_PNG
 #define STBI_ONLY_JPEG
 #define STBI_ONLY_BMP
@@ -10,6 +22,7 @@
 #define STBI_ONLY_TGA
 #define STBI_ONLY_PSD
 #include <stb_image.h>
+static_assert(STBI_MAX_DIMENSIONS > picture::kMaxSide);
 
 // The resizer's asserts check its own bookkeeping, and are off in release
 // builds anyway. One of them (every filter weight it visits is non-zero)

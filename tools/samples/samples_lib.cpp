@@ -179,13 +179,17 @@ std::vector<std::uint8_t> encode_pcx(const Image& image) {
   word(12, 72);
   word(14, 72);
   out[65] = 1;  // planes
-  word(66, image.width);
+  // The format's scan lines hold an even number of bytes: a row of odd
+  // width ends in a pad byte of 0.
+  const int bytes_per_line = image.width + (image.width & 1);
+  word(66, bytes_per_line);
   word(68, 1);  // colour palette
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(bytes_per_line), 0);
   for (int y = 0; y < image.height; ++y) {
-    const std::uint8_t* row = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
-    for (int x = 0; x < image.width;) {
+    std::copy_n(image.pixels.begin() + static_cast<std::ptrdiff_t>(y) * image.width, image.width, row.begin());
+    for (int x = 0; x < bytes_per_line;) {
       int run = 1;
-      while (x + run < image.width && run < 63 && row[x + run] == row[x]) ++run;
+      while (x + run < bytes_per_line && run < 63 && row[x + run] == row[x]) ++run;
       if (run > 1 || row[x] >= 192) out.push_back(static_cast<std::uint8_t>(192 | run));
       out.push_back(row[x]);
       x += run;

@@ -23,8 +23,9 @@ struct Image {
 Image sunset(int width, int height);
 
 // A 256-colour PCX file: version 5, run-length encoded one row at a time
-// (runs of at most 63, never across a row end), bytes per line = width, the
-// palette after marker 12 at the end.
+// (runs of at most 63, never across a row end), bytes per line the width
+// rounded up to even (a row of odd width ends in a 0), the palette after
+// marker 12 at the end.
 std::vector<std::uint8_t> encode_pcx(const Image& image);
 // An uncompressed colour-mapped TGA (type 1): no ID field, a 256-entry
 // 24-bit colour map (blue, green, red) at offset 18, the pixels from offset

@@ -1,7 +1,7 @@
 #include "window_probe.h"
 
-#include "support/program.h"
 #include "support/keyboard.h"
+#include "support/program.h"
 #include "support/screen.h"
 
 namespace window_probe {
