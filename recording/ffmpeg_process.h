@@ -26,7 +26,7 @@ inline constexpr const char* kFfmpegOutput = "/proc/self/fd/3";
 inline constexpr const char* kNoFfmpeg =
     "ffmpeg is not installed (the Debian package ffmpeg brings it)";
 
-// What a stop signal (see platform/stop_signals) does to a wait for ffmpeg:
+// What a stop signal (see lib/stop_signals) does to a wait for ffmpeg:
 // nothing (the video is to be finished), or it ends the wait, however
 // stalled ffmpeg is (the video is to be dropped).
 enum class OnStopSignal { carry_on, give_up };
