@@ -66,7 +66,7 @@ class IntervalTimer {
   // Ticks count afresh from now at the same divisor, on a clock of clock_hz
   // counts a second: for a new deliverer, or one that fell so far behind
   // that old ticks no longer matter.
-  void restart_schedule(std::int64_t now, std::int64_t clock_hz = kDotClockHz);
+  void restart_schedule(std::int64_t now, std::int64_t clock_hz);
 
   // One tick: runs the handler in vector 1Ch with the ticks held off.
   void tick();

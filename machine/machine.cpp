@@ -38,7 +38,7 @@ void Machine::attach(std::unique_ptr<Backend> backend, Ticks ticks) {
   if (ticks == Ticks::real_time)
     ticker_ = std::make_unique<RealTimeTicker>(devices_.timer);  // the schedule moves to its clock
   else if (had_ticker)
-    devices_.timer.restart_schedule(backend_->now());  // and back to the backend's
+    devices_.timer.restart_schedule(backend_->now(), kDotClockHz);  // and back to the backend's
 }
 
 void Machine::set_console(std::ostream* out) { console_ = out ? out : &std::cout; }

@@ -35,15 +35,17 @@ void RealTimeTicker::schedule_changed() {
   wake_.notify_all();
 }
 
-RealTimeTicker::Clock::time_point RealTimeTicker::next_tick_due() const {
-  return epoch_ + std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(timer_.next_tick_due()));
+RealTimeTicker::Clock::time_point RealTimeTicker::next_tick_due() const { return at(timer_.next_tick_due()); }
+
+RealTimeTicker::Clock::time_point RealTimeTicker::at(std::int64_t ns) const {
+  return epoch_ + std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(ns));
 }
 
 void RealTimeTicker::run() {
   std::unique_lock lock(mutex_);
   while (!stopping_) {
     const std::int64_t due = timer_.next_tick_due();
-    const Clock::time_point due_at = next_tick_due();
+    const Clock::time_point due_at = at(due);
     // Wakes at the tick, at a stop, or when a new divisor moves the tick.
     wake_.wait_until(lock, due_at, [&] { return stopping_ || changed_; });
     if (stopping_) break;
@@ -54,9 +56,9 @@ void RealTimeTicker::run() {
     if (Clock::now() < due_at) continue;
     lock.unlock();
     const std::int64_t at = now();
-    if (at - due > kMaxLag) {
+    if (at - due > kMaxLag) {  // one tick for the lot, then on from now
       timer_.deliver_ticks_until(due);
-      timer_.restart_schedule(at);
+      timer_.restart_schedule(at, kNanosecondsPerSecond);
     } else {
       timer_.deliver_ticks_until(at);
     }

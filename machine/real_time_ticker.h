@@ -39,6 +39,8 @@ class RealTimeTicker {
 
  private:
   void run();
+  // The steady clock's time ns nanoseconds into the ticker's clock.
+  Clock::time_point at(std::int64_t ns) const;
 
   IntervalTimer& timer_;
   const Clock::time_point epoch_;
