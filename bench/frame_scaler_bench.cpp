@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/frame_scaler.h"
-#include "platform/pixel_rows.h"
+#include "display/frame_scaler.h"
+#include "display/pixel_rows.h"
 
 namespace {
 constexpr std::size_t kSurfacesBytes = std::size_t{64} << 20;

@@ -6,14 +6,14 @@
 #include <algorithm>
 
 #include "bench/sample_blocks.h"
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "programs/gyrate1/gyrate1.h"
 #include "programs/gyrate2/gyrate2.h"
 #include "support/memblock.h"
 
 namespace {
 
-// A fresh machine with the sample picture (or noise) in a Picture block.
+// The sample picture (or noise) in a Picture block of a fresh machine.
 support::BlockAddress sample_picture(bool noise = false) {
   support::BlockAddress block = bench::sample_picture();
   std::uint8_t* bytes = support::block_bytes(block, 64000);
@@ -35,15 +35,15 @@ void first_frame(State& s) {
 }  // namespace
 
 static void BM_Gyrate1DrawFrame(benchmark::State& bench) {
-  gyrate1::State& s = gyrate1::state();
-  s = gyrate1::State{};
+  bench::Fixture<gyrate1::State> f;
+  gyrate1::State& s = f.s;
   s.picture = sample_picture();
   s.screen_buffer = support::alloc_segment(64016);
-  gyrate1::build_tables();
+  gyrate1::build_tables(s);
   first_frame(s);
-  gyrate1::frame_geometry();
+  gyrate1::frame_geometry(s);
   for (auto _ : bench) {
-    gyrate1::draw_frame(s.origin_x, s.origin_y);
+    gyrate1::draw_frame(s, s.origin_x, s.origin_y);
     benchmark::DoNotOptimize(support::segment_bytes(s.screen_buffer, 64000));
     benchmark::ClobberMemory();
   }
@@ -52,15 +52,15 @@ static void BM_Gyrate1DrawFrame(benchmark::State& bench) {
 BENCHMARK(BM_Gyrate1DrawFrame);
 
 static void BM_Gyrate2DrawFrame(benchmark::State& bench, bool noise) {
-  gyrate2::State& s = gyrate2::state();
-  s = gyrate2::State{};
+  bench::Fixture<gyrate2::State> f;
+  gyrate2::State& s = f.s;
   s.picture = sample_picture(noise);
   s.screen_buffer = support::alloc_segment(64016);
-  gyrate2::build_tables();
+  gyrate2::build_tables(s);
   first_frame(s);
-  gyrate2::frame_geometry();
+  gyrate2::frame_geometry(s);
   for (auto _ : bench) {
-    gyrate2::draw_frame();
+    gyrate2::draw_frame(s);
     benchmark::DoNotOptimize(support::segment_bytes(s.screen_buffer, 64000));
     benchmark::ClobberMemory();
   }

@@ -8,28 +8,27 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "bench/sample_blocks.h"
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "programs/gyrate2/gyrate2.h"
 #include "programs/gyrate3/gyrate3.h"
 #include "programs/gyrate4/gyrate4.h"
-#include "support/program.h"
 #include "programs/gyrate4/walk.h"
 #include "support/memblock.h"
+#include "support/program.h"
 
 namespace {
 
 constexpr std::int64_t kPixels = 64000;
 
 // gyrate3 set up on the sample picture at its second frame's geometry.
-void set_up_gyrate3() {
-  auto& s = gyrate3::state();
-  s = gyrate3::State{};
+void set_up_gyrate3(gyrate3::State& s) {
   s.picture = bench::sample_picture();
   s.screen_buffer = support::alloc_segment(64016);
-  gyrate3::build_tables();
+  gyrate3::build_tables(s);
   s.angle = 193;
   s.origin_x = 21;
   s.origin_y = -98;
@@ -38,13 +37,11 @@ void set_up_gyrate3() {
 }
 
 // gyrate4 set up on the sample texture at phase 1's frame for angle 1, wave 0.
-void set_up_gyrate4() {
-  support::start_fresh(gyrate4::state());
-  auto& s = gyrate4::state();
+void set_up_gyrate4(gyrate4::State& s) {
   s.texture = bench::sample_texture();
   s.screen_buffer = support::alloc_segment(64016);
-  gyrate4::build_tables();
-  gyrate4::set_up_phase1_frame(1, 0.0);
+  gyrate4::build_tables(s);
+  gyrate4::set_up_phase1_frame(s, 1, 0.0);
 }
 
 void per_pixel(benchmark::State& state) {
@@ -55,9 +52,10 @@ void per_pixel(benchmark::State& state) {
 }
 
 void BM_Gyrate3DrawFrame(benchmark::State& state) {
-  set_up_gyrate3();
+  bench::Fixture<gyrate3::State> f;
+  set_up_gyrate3(f.s);
   for (auto _ : state) {
-    gyrate3::draw_frame();
+    gyrate3::draw_frame(f.s);
     benchmark::ClobberMemory();
   }
   per_pixel(state);
@@ -67,13 +65,14 @@ BENCHMARK(BM_Gyrate3DrawFrame);
 // gyrate2 drawing the very frame gyrate3 draws above: the same picture,
 // start (21, -98 wrapped to 102) and steps, in gyrate2's own walk.
 void BM_Gyrate2SameFrame(benchmark::State& state) {
-  set_up_gyrate3();
-  const gyrate3::Steps steps = gyrate3::frame_geometry();
-  auto& s = gyrate2::state();
-  s = gyrate2::State{};
-  s.picture = gyrate3::state().picture;
-  s.screen_buffer = gyrate3::state().screen_buffer;
-  gyrate2::build_tables();
+  bench::Fixture<gyrate3::State> f;
+  set_up_gyrate3(f.s);
+  const gyrate3::Steps steps = gyrate3::frame_geometry(f.s);
+  const auto state2 = std::make_unique<gyrate2::State>();
+  gyrate2::State& s = *state2;
+  s.picture = f.s.picture;
+  s.screen_buffer = f.s.screen_buffer;
+  gyrate2::build_tables(s);
   s.origin_x = 21;
   s.origin_y = 102;
   s.du_pixel = steps.du_pixel;
@@ -81,7 +80,7 @@ void BM_Gyrate2SameFrame(benchmark::State& state) {
   s.du_row = steps.du_row;
   s.dv_row = steps.dv_row;
   for (auto _ : state) {
-    gyrate2::draw_frame();
+    gyrate2::draw_frame(s);
     benchmark::ClobberMemory();
   }
   per_pixel(state);
@@ -92,10 +91,11 @@ BENCHMARK(BM_Gyrate2SameFrame);
 // at every pixel); at 191, where the animation starts, it runs along rows.
 void BM_Gyrate4DrawFrame(benchmark::State& state) {
   const auto angle = static_cast<std::uint8_t>(state.range(0));
-  set_up_gyrate4();
-  gyrate4::set_up_phase1_frame(angle, 0.0);
+  bench::Fixture<gyrate4::State> f;
+  set_up_gyrate4(f.s);
+  gyrate4::set_up_phase1_frame(f.s, angle, 0.0);
   for (auto _ : state) {
-    gyrate4::draw_frame(angle);
+    gyrate4::draw_frame(f.s, angle);
     benchmark::ClobberMemory();
   }
   per_pixel(state);
@@ -111,10 +111,11 @@ void BM_Gyrate4Walk(benchmark::State& state) {
     return;
   }
   const auto angle = static_cast<std::uint8_t>(state.range(0));
-  set_up_gyrate4();
-  gyrate4::set_up_phase1_frame(angle, 0.0);
-  const gyrate4::Steps steps = gyrate4::frame_geometry(angle);
-  const auto& s = gyrate4::state();
+  bench::Fixture<gyrate4::State> f;
+  set_up_gyrate4(f.s);
+  gyrate4::set_up_phase1_frame(f.s, angle, 0.0);
+  const gyrate4::Steps steps = gyrate4::frame_geometry(f.s, angle);
+  const auto& s = f.s;
   const auto u = static_cast<std::uint16_t>((s.origin_x & 255) * 256);
   const auto v = static_cast<std::uint16_t>((s.origin_y & 255) * 256);
   const std::uint8_t* texture = support::block_bytes(s.texture, 65536);
@@ -136,8 +137,7 @@ BENCHMARK(BM_Gyrate4Walk<gyrate4::walk_frame_avx2>)
 struct Start {
   std::uint16_t u, v;
 };
-Start walk_start() {
-  const auto& s = gyrate4::state();
+Start walk_start(const gyrate4::State& s) {
   return {static_cast<std::uint16_t>((s.origin_x & 255) * 256),
           static_cast<std::uint16_t>((s.origin_y & 255) * 256)};
 }
@@ -149,11 +149,12 @@ template <pixman_format_code_t format>
 void BM_PixmanSameFrame(benchmark::State& state) {
   const auto angle = static_cast<std::uint8_t>(state.range(0));
   const int bytes_per_pixel = PIXMAN_FORMAT_BPP(format) / 8;
-  set_up_gyrate4();
-  gyrate4::set_up_phase1_frame(angle, 0.0);
-  const gyrate4::Steps steps = gyrate4::frame_geometry(angle);
-  const Start start = walk_start();
-  const std::uint8_t* texture = support::block_bytes(gyrate4::state().texture, 65536);
+  bench::Fixture<gyrate4::State> f;
+  set_up_gyrate4(f.s);
+  gyrate4::set_up_phase1_frame(f.s, angle, 0.0);
+  const gyrate4::Steps steps = gyrate4::frame_geometry(f.s, angle);
+  const Start start = walk_start(f.s);
+  const std::uint8_t* texture = support::block_bytes(f.s.texture, 65536);
 
   std::vector<std::uint32_t> src_pixels(256 * 256 * bytes_per_pixel / 4 + 1);
   std::vector<std::uint32_t> dst_pixels(320 * 200 * bytes_per_pixel / 4 + 1);

@@ -5,21 +5,19 @@
 
 #include <cstring>
 
-#include "platform/machine.h"
-#include "programs/plasma/play.h"
+#include "bench/sample_blocks.h"
+#include "machine/machine.h"
 #include "programs/plasma/plasma.h"
+#include "programs/plasma/play.h"
 #include "support/screen.h"
 #include "tools/brew/brew.h"
 
 namespace {
 
-// The machine reset, the brewed plasma.dat in the program's three blocks,
+// The brewed plasma.dat in the program's three blocks on a fresh machine,
 // mode 13h set.
-void load_brewed_data() {
-  auto& m = pc::machine();
-  m.power_on();
+void load_brewed_data(plasma::State& s) {
   auto data = brew::brew_plasma_data(brew::kDefaultSeed);
-  plasma::State& s = plasma::state();
   s.plasma_map = support::alloc_block(plasma::kMapBytes);
   s.window_offsets = support::alloc_block(plasma::kWindowBytes);
   s.palette_sequence = support::alloc_block(plasma::kPaletteBytes);
@@ -34,45 +32,43 @@ void load_brewed_data() {
 }  // namespace
 
 static void BM_PlasmaFrame(benchmark::State& bench) {
-  load_brewed_data();
-  auto& m = pc::machine();
+  bench::Fixture<plasma::State> f;
+  load_brewed_data(f.s);
   for (auto _ : bench) {
     // A waiting key makes play_plasma return after exactly one frame.
-    m.deliver(pc::InputEvent::down(0x39, {' ', 0x39}));
-    plasma::play_plasma();
-    m.empty_keyboard_buffer();
+    f.machine.deliver(pc::InputEvent::down(0x39, {' ', 0x39}));
+    plasma::play_plasma(f.s);
+    f.machine.empty_keyboard_buffer();
     benchmark::ClobberMemory();
   }
-  m.power_on();
 }
 BENCHMARK(BM_PlasmaFrame);
 
 static void BM_PlasmaColourUpload(benchmark::State& bench) {
-  load_brewed_data();
-  const std::uint8_t* colours =
-      support::block_bytes(plasma::state().palette_sequence, plasma::kPaletteBytes);
+  bench::Fixture<plasma::State> f;
+  load_brewed_data(f.s);
+  const std::uint8_t* colours = support::block_bytes(f.s.palette_sequence, plasma::kPaletteBytes);
   for (auto _ : bench) {
     support::upload_colours(1, 255, colours);
     benchmark::ClobberMemory();
   }
-  pc::machine().power_on();
 }
 BENCHMARK(BM_PlasmaColourUpload);
 
 // Each form of the picture, at frame 0's windows.
 template <void (*Sum)(std::uint16_t, std::uint16_t, std::uint16_t, std::uint8_t*)>
 void BM_PlasmaSum(benchmark::State& bench) {
-  load_brewed_data();
-  const plasma::State& s = plasma::state();
+  bench::Fixture<plasma::State> f;
+  load_brewed_data(f.s);
+  const plasma::State& s = f.s;
   const std::uint8_t* record = support::block_bytes(s.window_offsets, plasma::kWindowBytes);
   const auto a = static_cast<std::uint16_t>(record[0] | record[1] << 8);
   const auto b = static_cast<std::uint16_t>(record[2] | record[3] << 8);
-  std::uint8_t* screen = pc::machine().video_memory();
+  std::uint8_t* screen = f.machine.video_memory();
   for (auto _ : bench) {
     Sum(s.plasma_map.segment, a, static_cast<std::uint16_t>(a + b + 4), screen);
     benchmark::ClobberMemory();
   }
-  pc::machine().power_on();
 }
 BENCHMARK(BM_PlasmaSum<plasma::sum_windows_reference>)->Name("BM_PlasmaSum/reference");
 BENCHMARK(BM_PlasmaSum<plasma::sum_windows_portable>)->Name("BM_PlasmaSum/portable");

@@ -16,33 +16,28 @@
 
 namespace {
 
-void prepare_ripples_frame() {
-  ripples::State& s = ripples::state();
-  s = ripples::State{};
+void prepare_ripples_frame(ripples::State& s) {
   s.picture = bench::sample_picture();
   s.screen_buffer = support::alloc_segment(support::kScreenBytes);
   s.distance_table = support::alloc_segment(ripples::kDistanceTableBytes);
-  ripples::build_sine_table();
-  ripples::build_distance_table();
+  ripples::build_sine_table(s);
+  ripples::build_distance_table(s);
 }
 
-void prepare_wobbler_frame() {
-  wobbler1::State& s = wobbler1::state();
-  s = wobbler1::State{};
+void prepare_wobbler_frame(wobbler1::State& s) {
   s.picture = bench::sample_picture();
   s.screen_buffer = support::alloc_segment(support::kScreenBytes);
   s.squeeze_buffer = support::alloc_segment(support::kScreenBytes);
 }
 
-void squeeze_passes() {
-  for (int y = 0; y < 200; ++y) wobbler1::squeeze_row(y);
-  for (int x = 0; x < 320; ++x) wobbler1::squeeze_column(x);
+void squeeze_passes(wobbler1::State& s) {
+  for (int y = 0; y < 200; ++y) wobbler1::squeeze_row(s, y);
+  for (int x = 0; x < 320; ++x) wobbler1::squeeze_column(s, x);
 }
 
 // wobbler1's frame as stated: the phase on by 5, every margin worked out
 // afresh, every sample stepped and rounded by the library.
-void plain_wobbler_frame() {
-  wobbler1::State& s = wobbler1::state();
+void plain_wobbler_frame(wobbler1::State& s) {
   s.wobble_phase = static_cast<std::uint16_t>(s.wobble_phase + 5);
   wobbler1::Margins m;
   wobbler1::margins_reference(s.wobble_phase, m);
@@ -59,10 +54,11 @@ void plain_wobbler_frame() {
 }  // namespace
 
 static void BM_RipplesFrame(benchmark::State& state) {
-  prepare_ripples_frame();
+  bench::Fixture<ripples::State> f;
+  prepare_ripples_frame(f.s);
   for (auto _ : state) {
-    ripples::build_wave_table();
-    ripples::draw_ripples();
+    ripples::build_wave_table(f.s);
+    ripples::draw_ripples(f.s);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * 64000);
@@ -70,10 +66,11 @@ static void BM_RipplesFrame(benchmark::State& state) {
 BENCHMARK(BM_RipplesFrame);
 
 static void BM_RipplesFramePlain(benchmark::State& state) {
-  prepare_ripples_frame();
-  const ripples::State& s = ripples::state();
+  bench::Fixture<ripples::State> f;
+  prepare_ripples_frame(f.s);
+  const ripples::State& s = f.s;
   for (auto _ : state) {
-    ripples::build_wave_table();
+    ripples::build_wave_table(f.s);
     ripples::ripple_pass_reference(
         support::block_bytes(s.picture, support::kPictureBytes),
         support::segment_bytes(s.distance_table, ripples::kDistanceTableBytes), s.wave_table.data(),
@@ -88,9 +85,10 @@ BENCHMARK(BM_RipplesFramePlain);
 template <void (*Pass)(const std::uint8_t*, const std::uint8_t*, const std::int16_t*,
                        std::uint8_t*)>
 void BM_RipplesPass(benchmark::State& state) {
-  prepare_ripples_frame();
-  ripples::build_wave_table();
-  const ripples::State& s = ripples::state();
+  bench::Fixture<ripples::State> f;
+  prepare_ripples_frame(f.s);
+  ripples::build_wave_table(f.s);
+  const ripples::State& s = f.s;
   for (auto _ : state) {
     Pass(support::block_bytes(s.picture, support::kPictureBytes),
          support::segment_bytes(s.distance_table, ripples::kDistanceTableBytes),
@@ -104,10 +102,11 @@ BENCHMARK(BM_RipplesPass<ripples::ripple_pass_portable>)->Name("BM_RipplesPass/p
 BENCHMARK(BM_RipplesPass<ripples::ripple_pass_avx2>)->Name("BM_RipplesPass/avx2");
 
 static void BM_WobblerFrame(benchmark::State& state) {
-  prepare_wobbler_frame();
+  bench::Fixture<wobbler1::State> f;
+  prepare_wobbler_frame(f.s);
   for (auto _ : state) {
-    wobbler1::compute_margins();
-    squeeze_passes();
+    wobbler1::compute_margins(f.s);
+    squeeze_passes(f.s);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * 64000);
@@ -115,9 +114,10 @@ static void BM_WobblerFrame(benchmark::State& state) {
 BENCHMARK(BM_WobblerFrame);
 
 static void BM_WobblerFramePlain(benchmark::State& state) {
-  prepare_wobbler_frame();
+  bench::Fixture<wobbler1::State> f;
+  prepare_wobbler_frame(f.s);
   for (auto _ : state) {
-    plain_wobbler_frame();
+    plain_wobbler_frame(f.s);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * 64000);
@@ -125,19 +125,21 @@ static void BM_WobblerFramePlain(benchmark::State& state) {
 BENCHMARK(BM_WobblerFramePlain);
 
 static void BM_WobblerMarginsOnly(benchmark::State& state) {
-  prepare_wobbler_frame();
+  bench::Fixture<wobbler1::State> f;
+  prepare_wobbler_frame(f.s);
   for (auto _ : state) {
-    wobbler1::compute_margins();
+    wobbler1::compute_margins(f.s);
     benchmark::ClobberMemory();
   }
 }
 BENCHMARK(BM_WobblerMarginsOnly);
 
 static void BM_WobblerSqueezeOnly(benchmark::State& state) {
-  prepare_wobbler_frame();
-  wobbler1::compute_margins();
+  bench::Fixture<wobbler1::State> f;
+  prepare_wobbler_frame(f.s);
+  wobbler1::compute_margins(f.s);
   for (auto _ : state) {
-    squeeze_passes();
+    squeeze_passes(f.s);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * 64000);

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
+#include "bench/sample_blocks.h"
+#include "machine/machine.h"
 #include "programs/gyrate4/tga.h"
 #include "support/memblock.h"
 #include "tools/samples/samples_lib.h"
@@ -72,7 +73,7 @@ class TgaFile {
 };
 
 void load_repeatedly(benchmark::State& state, const TgaFile& file, std::int64_t packets) {
-  pc::machine().power_on();
+  bench::Fixture<> f;
   support::Palette palette{};
   for (auto _ : state) {
     support::BlockAddress texture = tga::load_tga(file.name(), palette);

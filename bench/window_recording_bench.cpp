@@ -11,8 +11,8 @@
 #include <sstream>
 #include <thread>
 
-#include "tools/capture/ffmpeg_process.h"
-#include "tools/capture/window_recording.h"
+#include "recording/ffmpeg_process.h"
+#include "recording/window_recording.h"
 
 namespace {
 
@@ -21,8 +21,8 @@ void frames_shown(benchmark::State& state, bool recording) {
   std::filesystem::create_directories(folder);
   std::ostringstream lines;
   {
-    capture::WindowRecording recorder("bench", folder.string(), lines, capture::find_ffmpeg);
-    capture::Frame frame;
+    recording::WindowRecording recorder("bench", folder.string(), lines, recording::find_ffmpeg);
+    recording::Frame frame;
     pc::Dots at = 0;
     if (recording) recorder.toggle_recording(at);
     for (auto _ : state) {

@@ -10,9 +10,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/dos_memory.h"
-#include "platform/machine.h"
-#include "support/module_state.h"
+#include "machine/dos_memory.h"
+#include "machine/machine.h"
 
 namespace fuzz {
 
@@ -64,12 +63,8 @@ PlasmaFolder::Inside::~Inside() {
 }
 
 namespace {
-// The machine at power-on and the support modules at their initial state,
-// its console going to console, the DOS arena full of fill.
-void fresh_machine(std::ostream& console, std::uint8_t fill) {
-  pc::Machine& m = pc::machine();
-  m.power_on();
-  support::restore_initial_module_state();
+// The machine's console going to console, the DOS arena full of fill.
+void prepare_machine(pc::Machine& m, std::ostream& console, std::uint8_t fill) {
   m.set_console(&console);
   constexpr std::uint32_t first = std::uint32_t{pc::DosMemory::kDefaultFirst} << 4;
   constexpr std::uint32_t end = std::uint32_t{pc::DosMemory::kDefaultEnd} << 4;
@@ -85,7 +80,7 @@ InputFile& input_file() {
 
 FreshRun::FreshRun(const std::uint8_t* data, std::size_t size, std::uint8_t arena_fill) {
   input_file().write(data, size);
-  fresh_machine(console_, arena_fill);
+  prepare_machine(machine_, console_, arena_fill);
 }
 
 bool palette_holds_only(const support::Palette& palette, std::uint8_t fill) {
@@ -103,10 +98,10 @@ std::vector<std::uint8_t> snapshot_buffer;
 bool snapshot_taken = false;
 }  // namespace
 
-MemorySnapshot::MemorySnapshot() {
+MemorySnapshot::MemorySnapshot(pc::Machine& machine) : machine_(machine) {
   require(!snapshot_taken, "two memory snapshots at once");
   snapshot_taken = true;
-  const std::uint8_t* memory = pc::machine().linear(0, pc::kAddressSpaceBytes);
+  const std::uint8_t* memory = machine_.linear(0, pc::kAddressSpaceBytes);
   snapshot_buffer.assign(memory, memory + pc::kAddressSpaceBytes);
   bytes_ = snapshot_buffer.data();
 }
@@ -116,7 +111,7 @@ MemorySnapshot::~MemorySnapshot() { snapshot_taken = false; }
 void MemorySnapshot::require_unchanged_outside(const std::vector<Range>& kept, const char* what) const {
   std::vector<Range> sorted = kept;
   std::sort(sorted.begin(), sorted.end(), [](Range a, Range b) { return a.start < b.start; });
-  const std::uint8_t* memory = pc::machine().linear(0, pc::kAddressSpaceBytes);
+  const std::uint8_t* memory = machine_.linear(0, pc::kAddressSpaceBytes);
   std::uint32_t from = 0;
   auto compare_up_to = [&](std::uint32_t to) {
     if (to > from && !std::equal(memory + from, memory + to, bytes_ + from)) {

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "machine/machine.h"
 #include "support/memblock.h"
+#include "support/run_context.h"
 #include "support/types.h"
 
 namespace fuzz {
@@ -74,17 +76,23 @@ class PlasmaFolder {
 // The one input file of this process.
 InputFile& input_file();
 
-// One input's run: the input written to input_file(), and the machine at
-// power-on with its console kept here and every byte of the DOS arena set to
-// arena_fill, so that a store outside a block shows.
+// One input's run: the input written to input_file(), a machine of its own
+// with its console kept here and every byte of the DOS arena set to
+// arena_fill, so that a store outside a block shows, and a run on it for
+// the support modules the harness calls.
 class FreshRun {
  public:
   FreshRun(const std::uint8_t* data, std::size_t size, std::uint8_t arena_fill);
+  FreshRun(const FreshRun&) = delete;
+  FreshRun& operator=(const FreshRun&) = delete;
   std::string console_text() const { return console_.str(); }
   const std::string& file_name() const { return input_file().name(); }
+  pc::Machine& machine() { return machine_; }
 
  private:
+  pc::Machine machine_;
   std::ostringstream console_;
+  support::RunScope scope_{machine_};
 };
 
 // A little-endian 16-bit field of the input.
@@ -109,7 +117,7 @@ Range video_range();
 // input's run), so only one may be alive at a time.
 class MemorySnapshot {
  public:
-  MemorySnapshot();
+  explicit MemorySnapshot(pc::Machine& machine);
   ~MemorySnapshot();
   MemorySnapshot(const MemorySnapshot&) = delete;
   MemorySnapshot& operator=(const MemorySnapshot&) = delete;
@@ -117,6 +125,7 @@ class MemorySnapshot {
   void require_unchanged_outside(const std::vector<Range>& kept, const char* what) const;
 
  private:
+  pc::Machine& machine_;
   const std::uint8_t* bytes_;
 };
 

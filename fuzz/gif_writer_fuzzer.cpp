@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/clock.h"
-#include "tools/capture/image_files.h"
+#include "machine/clock.h"
+#include "recording/image_files.h"
 
 namespace {
 
@@ -49,9 +49,9 @@ class Program {
 };
 
 // The frames the program describes; the time the recording ends.
-std::vector<capture::Frame> frames_of(Program& program, pc::Dots& end) {
-  std::vector<capture::Frame> frames;
-  capture::Frame frame;
+std::vector<recording::Frame> frames_of(Program& program, pc::Dots& end) {
+  std::vector<recording::Frame> frames;
+  recording::Frame frame;
   pc::Dots t = 0;
   while (program.more() && static_cast<int>(frames.size()) < kMostFrames) {
     const std::uint8_t op = program.next();
@@ -90,9 +90,9 @@ bool same_colours(const ColorMapObject& a, const ColorMapObject& b) {
          std::memcmp(a.Colors, b.Colors, sizeof(GifColorType) * static_cast<std::size_t>(a.ColorCount)) == 0;
 }
 
-bool shows(const SavedImage& image, const ColorMapObject& colours, const capture::Frame& frame) {
+bool shows(const SavedImage& image, const ColorMapObject& colours, const recording::Frame& frame) {
   if (!std::equal(frame.vram.begin(), frame.vram.end(), image.RasterBits)) return false;
-  const auto rgb = capture::rgb8_from_dac(frame.dac.data());
+  const auto rgb = recording::rgb8_from_dac(frame.dac.data());
   for (int k = 0; k < 256; ++k) {
     const GifColorType& c = colours.Colors[k];
     if (c.Red != rgb[3 * k] || c.Green != rgb[3 * k + 1] || c.Blue != rgb[3 * k + 2]) return false;
@@ -100,7 +100,7 @@ bool shows(const SavedImage& image, const ColorMapObject& colours, const capture
   return true;
 }
 
-void check_file(const std::vector<capture::Frame>& given, long length_cs) {
+void check_file(const std::vector<recording::Frame>& given, long length_cs) {
   int error = 0;
   GifFileType* gif = DGifOpenFileName(gif_path().c_str(), &error);
   fuzz::require(gif != nullptr, "giflib cannot open the GIF");
@@ -153,10 +153,10 @@ void check_file(const std::vector<capture::Frame>& given, long length_cs) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Program program(data, size);
   pc::Dots end = 0;
-  std::vector<capture::Frame> frames = frames_of(program, end);
+  std::vector<recording::Frame> frames = frames_of(program, end);
   {
-    capture::GifWriter writer(gif_path());
-    for (const capture::Frame& frame : frames) writer.add(frame);
+    recording::GifWriter writer(gif_path());
+    for (const recording::Frame& frame : frames) writer.add(frame);
     writer.finish(end);
   }
   // An empty recording is one black frame, for the least delay; any other

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "support/bytereader.h"
 #include "support/pcx.h"
 
@@ -30,15 +30,15 @@ std::uint8_t expected_status(const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const fuzz::FreshRun run(data, size, kArenaFill);
-  pc::Machine& m = pc::machine();
+  fuzz::FreshRun run(data, size, kArenaFill);
+  pc::Machine& m = run.machine();
 
   // The picture's block goes where the first 64000-byte block goes.
   const support::BlockAddress first = support::alloc_block(support::kPictureBytes);
   const fuzz::Range picture_range = fuzz::block_range(first, support::kPictureBytes);
   support::BlockAddress freed = first;
   support::free_block(freed);
-  const fuzz::MemorySnapshot before;
+  const fuzz::MemorySnapshot before(m);
 
   support::Palette palette;
   palette.fill(kPaletteFill);

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "programs/gyrate4/tga.h"
 
 namespace {
@@ -23,9 +23,9 @@ bool can_be_colour_mapped(const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const fuzz::FreshRun run(data, size, kArenaFill);
-  pc::Machine& m = pc::machine();
-  const fuzz::MemorySnapshot before;
+  fuzz::FreshRun run(data, size, kArenaFill);
+  pc::Machine& m = run.machine();
+  const fuzz::MemorySnapshot before(m);
 
   support::Palette palette;
   palette.fill(kPaletteFill);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "programs/gyrate4/tga.h"
 #include "support/memblock.h"
 #include "support/pcx.h"
@@ -27,7 +27,7 @@ void check(std::span<const std::uint8_t> input, const picture::Options& options)
     return;
   }
   // The file, loaded the way the programs load it, on a fresh machine.
-  const fuzz::FreshRun run(result.file.data(), result.file.size(), 0);
+  fuzz::FreshRun run(result.file.data(), result.file.size(), 0);
   support::Palette palette{};
   if (options.format == picture::OutputFormat::kPcx) {
     support::BlockAddress loaded = support::load_pcx(run.file_name(), palette);

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/input_script.h"
-#include "platform/machine.h"
+#include "machine/input_script.h"
+#include "machine/machine.h"
 #include "programs/plasma/plasma.h"
 
 namespace {
@@ -43,9 +43,9 @@ Blocks where_the_blocks_go() {
 }
 
 // The file's bytes from offset on, as a block of size holds them.
-void require_block_holds(const fuzz::Range& block, const std::vector<std::uint8_t>& file, std::size_t offset,
+void require_block_holds(pc::Machine& m, const fuzz::Range& block, const std::vector<std::uint8_t>& file, std::size_t offset,
                          const char* what) {
-  const std::uint8_t* memory = pc::machine().linear(block.start, block.size);
+  const std::uint8_t* memory = m.linear(block.start, block.size);
   for (std::uint32_t i = 0; i < block.size; ++i) {
     const std::uint8_t expected = offset + i < file.size() ? file[offset + i] : 0;
     if (memory[i] != expected)
@@ -54,8 +54,7 @@ void require_block_holds(const fuzz::Range& block, const std::vector<std::uint8_
 }
 
 // Frame f as it must stand in video memory and the DAC.
-void require_frame(std::int64_t f, const Blocks& blocks) {
-  pc::Machine& m = pc::machine();
+void require_frame(pc::Machine& m, std::int64_t f, const Blocks& blocks) {
   const std::uint8_t* vram = m.video_memory();
   const std::uint8_t* dac = m.dac();
   const std::uint8_t* record = m.linear(blocks.windows.start + 4 * static_cast<std::uint32_t>(f), 4);
@@ -87,32 +86,32 @@ void require_frame(std::int64_t f, const Blocks& blocks) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static fuzz::PlasmaFolder folder(fuzz::input_file());
-  const fuzz::FreshRun run(data, size, kArenaFill);
+  fuzz::FreshRun run(data, size, kArenaFill);
   const std::vector<std::uint8_t> bytes(data, data + size);
-  pc::Machine& m = pc::machine();
+  pc::Machine& m = run.machine();
   const Blocks blocks = where_the_blocks_go();
-  const fuzz::MemorySnapshot before;
+  const fuzz::MemorySnapshot before(m);
 
   pc::InputScript script(m);
   script.after_wait(kFrames, pc::InputEvent::stop_request(0));
   // Frame n - 2 is on screen as wait n begins; the last one as text mode comes back.
   const pc::Subscription frames = m.on_retrace_wait_begins([&](std::int64_t n) {
     if (n == 1) {
-      require_block_holds(blocks.map, bytes, 0, "map");
-      require_block_holds(blocks.windows, bytes, plasma::kMapBytes, "window record");
-      require_block_holds(blocks.colours, bytes, plasma::kMapBytes + plasma::kWindowBytes, "colour");
+      require_block_holds(m, blocks.map, bytes, 0, "map");
+      require_block_holds(m, blocks.windows, bytes, plasma::kMapBytes, "window record");
+      require_block_holds(m, blocks.colours, bytes, plasma::kMapBytes + plasma::kWindowBytes, "colour");
     } else {
-      require_frame(n - 2, blocks);
+      require_frame(m, n - 2, blocks);
     }
   });
   const pc::Subscription last_frame = m.on_video_mode_change([&](std::uint8_t mode) {
-    if (mode == pc::kTextMode && m.retrace_waits() > 0) require_frame(m.retrace_waits() - 1, blocks);
+    if (mode == pc::kTextMode && m.retrace_waits() > 0) require_frame(m, m.retrace_waits() - 1, blocks);
   });
 
   int code;
   {
     const fuzz::PlasmaFolder::Inside inside(folder);
-    code = plasma::run({});
+    code = plasma::run(m, {});
   }
   fuzz::require(code == 0, [&] { return "exit code " + std::to_string(code); });
   fuzz::require(run.console_text().empty(), [&] { return "plasma printed " + run.console_text(); });

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/dos_memory.h"
-#include "platform/machine.h"
+#include "machine/dos_memory.h"
+#include "machine/machine.h"
 #include "programs/gyrate4/tga.h"
 #include "programs/program_table.h"
 #include "support/pcx.h"
@@ -46,12 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string program(all[data[0] % all.size()].name);
   bool loads;
   {
-    const fuzz::FreshRun load(data + 1, size - 1, 0);
+    fuzz::FreshRun load(data + 1, size - 1, 0);
     loads = loader_takes(program, load.file_name());
   }
-  const fuzz::FreshRun run(data + 1, size - 1, 0);
-  pc::Machine& m = pc::machine();
-  const fuzz::MemorySnapshot before;
+  fuzz::FreshRun run(data + 1, size - 1, 0);
+  pc::Machine& m = run.machine();
+  const fuzz::MemorySnapshot before(m);
   capture::Options options;
   options.frames = kFrames;
   options.program = program;
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int code;
   {
     const fuzz::PlasmaFolder::Inside inside(folder);
-    code = capture::run_capture(options, capture_lines);
+    code = capture::run_capture(m, options, capture_lines);
   }
 
   auto says = [&program](const char* what) { return [&program, what] { return program + ": " + what; }; };

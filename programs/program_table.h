@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/program.h"
+#include "machine/program.h"
 #include "programs/recipe.h"
 
 namespace programs {

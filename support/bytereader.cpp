@@ -1,9 +1,11 @@
 #include "support/bytereader.h"
 
+#include "support/run_context.h"
+
 namespace support {
 
 namespace {
-ModuleState::ByteReader& reader() { return module_state().reader; }
+ModuleState::ByteReader& reader() { return current_run().modules.reader; }
 }  // namespace
 
 void reset_reader() {

@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "support/fileio.h"
-#include "support/module_state.h"
 
 namespace support {
 

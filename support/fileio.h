@@ -4,16 +4,16 @@
 
 #include <string>
 
-#include "platform/machine.h"
-#include "platform/runtime_file.h"
+#include "machine/runtime_file.h"
+#include "support/run_context.h"
 
 namespace support {
 
 // A file variable of the program's run time; its failures go to the
-// machine's pending I/O result.
+// pending I/O result of the machine the program runs on.
 class File : public pc::RuntimeFile {
  public:
-  File() : RuntimeFile(pc::machine().files()) {}
+  File() : RuntimeFile(running_machine().files()) {}
 };
 
 bool open_for_read(File& file, const std::string& name);

@@ -3,19 +3,18 @@
 #include <optional>
 #include <ostream>
 
-#include "platform/machine.h"
-#include "support/module_state.h"
+#include "support/run_context.h"
 
 namespace support {
 
 namespace {
-std::optional<std::uint8_t>& kept_scan_code() { return module_state().kept_scan_code; }
+std::optional<std::uint8_t>& kept_scan_code() { return current_run().modules.kept_scan_code; }
 }  // namespace
 
-bool key_pressed() { return kept_scan_code().has_value() || pc::machine().bios_key_available(); }
+bool key_pressed() { return kept_scan_code().has_value() || running_machine().bios_key_available(); }
 
 std::uint8_t read_key() {
-  auto& m = pc::machine();
+  auto& m = running_machine();
   std::uint8_t character;
   if (kept_scan_code()) {
     character = *kept_scan_code();
@@ -33,8 +32,8 @@ std::uint8_t read_key() {
   return character;
 }
 
-bool escape_pressed() { return pc::machine().port_in(pc::kKeyboardDataPort) == pc::kEscMakeCode; }
+bool escape_pressed() { return running_machine().port_in(pc::kKeyboardDataPort) == pc::kEscMakeCode; }
 
-bool console_input_ready() { return pc::machine().dos_input_status() != 0; }
+bool console_input_ready() { return running_machine().dos_input_status() != 0; }
 
 }  // namespace support

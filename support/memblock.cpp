@@ -1,7 +1,6 @@
 #include "support/memblock.h"
 
-#include "platform/machine.h"
-#include "support/module_state.h"
+#include "support/run_context.h"
 
 namespace support {
 
@@ -22,20 +21,20 @@ std::uint32_t paragraphs_for(std::uint32_t bytes) {
 }
 }  // namespace
 
-bool& use_upper_memory() { return module_state().use_upper_memory; }
+bool& use_upper_memory() { return current_run().modules.use_upper_memory; }
 
 std::uint8_t* block_bytes(BlockAddress block, std::uint32_t size) {
-  return pc::machine().linear((std::uint32_t{block.segment} << 4) + block.offset, size);
+  return running_machine().linear((std::uint32_t{block.segment} << 4) + block.offset, size);
 }
 
 std::uint8_t* segment_bytes(Segment segment, std::uint32_t size) {
-  return pc::machine().segment_pointer(segment, size);
+  return running_machine().segment_pointer(segment, size);
 }
 
 std::uint8_t link_upper_memory(std::uint8_t new_state) {
   std::uint8_t previous = 0;
-  if (!pc::machine().dos_get_upper_memory_link(previous)) return 0;
-  pc::machine().dos_set_upper_memory_link(new_state);
+  if (!running_machine().dos_get_upper_memory_link(previous)) return 0;
+  running_machine().dos_set_upper_memory_link(new_state);
   return previous;
 }
 
@@ -45,22 +44,22 @@ BlockAddress alloc_block(std::uint32_t size) {
   // expressed, and it fails here rather than allocate a smaller block.
   if (paragraphs > 0xFFFF) return kNil;
   auto allocation = with_upper_memory(
-      [&] { return pc::machine().dos_allocate(static_cast<std::uint16_t>(paragraphs)); });
+      [&] { return running_machine().dos_allocate(static_cast<std::uint16_t>(paragraphs)); });
   if (!allocation.ok) return kNil;
   return BlockAddress{allocation.segment, 0};
 }
 
 bool free_block(BlockAddress& block) {
   if (block.segment == 0) return false;
-  bool freed = with_upper_memory([&] { return pc::machine().dos_free(block.segment); });
+  bool freed = with_upper_memory([&] { return running_machine().dos_free(block.segment); });
   if (freed) block = kNil;
   return freed;
 }
 
 std::uint32_t largest_free() {
-  auto allocation = with_upper_memory([] { return pc::machine().dos_allocate(0xFFFF); });
+  auto allocation = with_upper_memory([] { return running_machine().dos_allocate(0xFFFF); });
   if (allocation.ok) {  // cannot happen below 1 MiB, but never leak the block
-    pc::machine().dos_free(allocation.segment);
+    running_machine().dos_free(allocation.segment);
     return 0xFFFFu * 16;
   }
   return std::uint32_t{allocation.largest} * 16;

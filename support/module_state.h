@@ -1,9 +1,8 @@
 #pragma once
 // Every variable the support modules keep between calls, in one place. On
 // a PC each is a module variable that a program starts with at its initial
-// value; here one process runs many programs (capture, the tests), so
-// run_program puts them all back before each run, and the tests' fixture
-// does the same.
+// value; here each run has its own (support/run_context.h), made fresh when
+// the run begins.
 
 #include <array>
 #include <cstdint>
@@ -33,9 +32,5 @@ struct ModuleState {
   // has returned, which the next read_key returns.
   std::optional<std::uint8_t> kept_scan_code;
 };
-
-ModuleState& module_state();
-// Every variable back to its initial value.
-void restore_initial_module_state();
 
 }  // namespace support

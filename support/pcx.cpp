@@ -5,13 +5,13 @@
 
 #include "support/bytereader.h"
 #include "support/fileio.h"
-#include "support/module_state.h"
+#include "support/run_context.h"
 
 namespace support {
 
 namespace {
-// The module's status byte, kept with the other module variables.
-std::uint8_t& status = module_state().pcx_status;
+// The module's status byte, kept with the run's other module variables.
+std::uint8_t& status_byte() { return current_run().modules.pcx_status; }
 
 constexpr std::uint32_t kHeaderBytes = 128;
 constexpr std::uint8_t kPaletteMarker = 12;
@@ -91,9 +91,10 @@ void decode_padded_lines(File& file, std::uint8_t* picture, int xmax, int ymax,
 }
 }  // namespace
 
-std::uint8_t pcx_status() { return status; }
+std::uint8_t pcx_status() { return status_byte(); }
 
 BlockAddress load_pcx(const std::string& name, Palette& palette) {
+  std::uint8_t& status = status_byte();
   status = kPcxLoaded;
   File file;
   if (!open_for_read(file, name)) {

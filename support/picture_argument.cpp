@@ -2,13 +2,13 @@
 
 #include <ostream>
 
-#include "platform/machine.h"
+#include "support/run_context.h"
 
 namespace support {
 
 bool usage_check(const std::vector<std::string>& args, std::string_view usage_line) {
   if (!args.empty()) return true;
-  pc::machine().console() << usage_line << "\n";
+  running_machine().console() << usage_line << "\n";
   return false;
 }
 

@@ -2,20 +2,23 @@
 
 #include <ostream>
 
-#include "platform/machine.h"
-#include "support/module_state.h"
+#include "support/run_context.h"
 
 namespace support {
 
-int run_program(const std::function<int()>& body) {
-  restore_initial_module_state();
+int run_program(pc::Machine& machine, const std::function<int()>& body) {
+  return run_program(machine, ProgramState{}, body);
+}
+
+int run_program(pc::Machine& machine, ProgramState program, const std::function<int()>& body) {
+  const RunScope run(machine, program);
   int code;
   try {
     code = body();
   } catch (const pc::ProgramExit& exit) {
     code = exit.code;
   }
-  pc::machine().console().flush();
+  machine.console().flush();
   return code;
 }
 

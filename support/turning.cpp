@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "platform/machine.h"
+#include "support/run_context.h"
 #include "support/screen.h"
 
 namespace support {
@@ -10,7 +10,7 @@ namespace support {
 bool take_screen_buffer(Segment& screen_buffer, BlockAddress& picture) {
   screen_buffer = alloc_segment(kTurningBufferBytes);
   if (screen_buffer != 0 && !picture.is_nil()) return true;
-  pc::machine().console() << "Allocation error.\n";
+  running_machine().console() << "Allocation error.\n";
   free_segment(screen_buffer);
   free_block(picture);
   return false;

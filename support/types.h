@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/hardware.h"
+#include "machine/hardware.h"
 
 namespace support {
 

@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "lib/output_file/output_file.h"
 #include "programs/plasma/plasma.h"
 #include "test_support.h"
 #include "tool_runs.h"
 #include "tools/brew/brew.h"
-#include "tools/output_file/output_file.h"
 
 namespace {
 

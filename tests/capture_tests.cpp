@@ -15,9 +15,13 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/machine.h"
-#include "platform/pc_keys.h"
+#include "machine/machine.h"
+#include "machine/pc_keys.h"
 #include "programs/plasma/plasma.h"
+#include "programs/program_table.h"
+#include "recording/frame_recorder.h"
+#include "recording/image_files.h"
+#include "recording/png_frames.h"
 #include "support/keyboard.h"
 #include "support/program.h"
 #include "support/screen.h"
@@ -25,15 +29,11 @@
 #include "tool_runs.h"
 #include "tools/brew/brew.h"
 #include "tools/capture/capture.h"
-#include "tools/capture/image_files.h"
-#include "tools/capture/png_frames.h"
-#include "programs/program_table.h"
-#include "tools/capture/recorder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using capture::Frame;
+using recording::Frame;
 
 std::vector<std::uint8_t> read_bytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -58,12 +58,12 @@ class CaptureTest : public testing_support::MachineTest {
   // Records a program's frames 1..last with the keys given; returns its exit code.
   int record(pc::ProgramEntry program, std::int64_t last, const std::vector<std::string>& keys = {}) {
     for (const auto& text : keys) {
-      auto key = capture::parse_key(text);
+      auto key = recording::parse_key(text);
       EXPECT_TRUE(key) << text;
-      if (key) capture::schedule_key(script(), *key);
+      if (key) recording::schedule_key(script(), *key);
     }
-    capture::Recorder recorder(m(), last, [this](const Frame& f) { frames_.push_back(f); });
-    int code = program({});
+    recording::Recorder recorder(m(), last, [this](const Frame& f) { frames_.push_back(f); });
+    int code = program(m(), {});
     recorder.finish();
     EXPECT_EQ(recorder.frames_recorded(), static_cast<std::int64_t>(frames_.size()));
     return code;
@@ -127,13 +127,13 @@ struct ProbeLog {
 };
 ProbeLog probe_log;
 
-int probe(const std::vector<std::string>&) {
-  return support::run_program([] {
+int probe(pc::Machine& machine, const std::vector<std::string>&) {
+  return support::run_program(machine, [&] {
     support::set_graphics_mode();
     for (;;) {
       support::wait_retrace();
-      probe_log.waiting.push_back(pc::machine().bios_key_available());
-      std::uint8_t port = pc::machine().port_in(pc::kKeyboardDataPort);
+      probe_log.waiting.push_back(machine.bios_key_available());
+      std::uint8_t port = machine.port_in(pc::kKeyboardDataPort);
       probe_log.port.push_back(port);
       if (port == 1) break;
     }
@@ -155,17 +155,17 @@ TEST(CaptureKeyTest, AcceptsTheKeyTablesNamesOnly) {
   for (const char* good : {"1:a", "2:z", "3:0", "4:9", "5:esc", "6:space", "7:enter", "8:up",
                            "9:down", "10:left", "11:right", "12:f1", "13:f12", "14:ctrl-c",
                            "15:ctrl-break", "16:tab", "17:pagedown", "99999:a"})
-    EXPECT_TRUE(capture::parse_key(good)) << good;
+    EXPECT_TRUE(recording::parse_key(good)) << good;
   for (const char* bad : {"0:a", "-1:a", "x:a", ":a", "3:", "3", "3:f0", "3:f13", "3:f01",
                           "3:A", "3:ctrl-x", "3 :a", "3:a:b", "100000:a", "9223372036854775807:esc",
                           "+3:a", "03x:a"})
-    EXPECT_FALSE(capture::parse_key(bad)) << bad;
+    EXPECT_FALSE(recording::parse_key(bad)) << bad;
   // What --help and the messages list is the table itself.
-  const std::string names = capture::key_names();
+  const std::string names = recording::key_names();
   for (const pc::PcKey& key : pc::all_pc_keys())
     EXPECT_NE(names.find(std::string(key.name)), std::string::npos) << key.name;
   EXPECT_TRUE(names.ends_with("ctrl-c, ctrl-break"));
-  auto key = capture::parse_key("7:ctrl-break");
+  auto key = recording::parse_key("7:ctrl-break");
   ASSERT_TRUE(key);
   EXPECT_EQ(key->frame, 7);
   EXPECT_TRUE(key->press.break_key);
@@ -179,7 +179,7 @@ TEST(CaptureKeyTest, FrameNumbersAre1To99999InPlainDecimal) {
   for (Case c : {Case{"1", 1}, {"300", 300}, {"99999", 99999}, {"007", 7}, {"0", {}}, {"100000", {}},
                  {"-1", {}}, {"+1", {}}, {" 1", {}}, {"1 ", {}}, {"1e3", {}}, {"0x10", {}}, {"", {}},
                  {"99999999999999999999", {}}, {"9223372036854775807", {}}})
-    EXPECT_EQ(capture::parse_frame_number(c.text), c.frame) << c.text;
+    EXPECT_EQ(recording::parse_frame_number(c.text), c.frame) << c.text;
 }
 
 // --- Files ------------------------------------------------------------------------
@@ -237,7 +237,7 @@ TEST_F(CaptureTest, WritesRawPngAndGifFramesOfWhatTheDisplayShowed) {
   options.program = "plasma";
   fs::create_directory("out");
   std::ostringstream err;
-  ASSERT_EQ(capture::run_capture(options, err), 0) << err.str();
+  ASSERT_EQ(capture::run_capture(m(), options, err), 0) << err.str();
   EXPECT_EQ(err.str(),
             "capture: plasma: 12 frames recorded, exit code 0, raw frames in raw, PNG files in png, "
             "GIF out/plasma.gif (6 GIF frames)\n");
@@ -246,8 +246,8 @@ TEST_F(CaptureTest, WritesRawPngAndGifFramesOfWhatTheDisplayShowed) {
   // is colour entry k - 1.
   std::vector<std::vector<std::uint8_t>> vram, dac;
   for (int k = 1; k <= 12; ++k) {
-    vram.push_back(read_bytes("raw/" + capture::frame_stem(k) + ".vram"));
-    dac.push_back(read_bytes("raw/" + capture::frame_stem(k) + ".dac"));
+    vram.push_back(read_bytes("raw/" + recording::frame_stem(k) + ".vram"));
+    dac.push_back(read_bytes("raw/" + recording::frame_stem(k) + ".dac"));
     ASSERT_EQ(vram.back().size(), 64000u);
     ASSERT_EQ(dac.back().size(), 768u);
     auto c = colour(k - 1);
@@ -258,8 +258,8 @@ TEST_F(CaptureTest, WritesRawPngAndGifFramesOfWhatTheDisplayShowed) {
   // PNG: decoded by libpng, each frame's pixels are its raw frame through the
   // scaled DAC (written on several threads, no frame takes another's name).
   for (int k = 1; k <= 12; ++k) {
-    std::string path = "png/" + capture::frame_stem(k) + ".png";
-    auto rgb8 = capture::rgb8_from_dac(dac[k - 1].data());
+    std::string path = "png/" + recording::frame_stem(k) + ".png";
+    auto rgb8 = recording::rgb8_from_dac(dac[k - 1].data());
     EXPECT_EQ(png_pixels(path), rgb_pixels(vram[k - 1].data(), rgb8.data())) << path;
   }
   EXPECT_FALSE(fs::exists("png/00013.png"));
@@ -296,7 +296,7 @@ TEST_F(CaptureTest, WritesRawPngAndGifFramesOfWhatTheDisplayShowed) {
       shown[3 * p] = c.Red, shown[3 * p + 1] = c.Green, shown[3 * p + 2] = c.Blue;
     }
     int k = kShownFrames[i];
-    EXPECT_EQ(shown, rgb_pixels(vram[k - 1].data(), capture::rgb8_from_dac(dac[k - 1].data()).data()))
+    EXPECT_EQ(shown, rgb_pixels(vram[k - 1].data(), recording::rgb8_from_dac(dac[k - 1].data()).data()))
         << "GIF frame " << i << " is not raw frame " << k;
   }
 
@@ -319,7 +319,7 @@ TEST_F(CaptureTest, PngFramesReportTheEarliestFailureAndKeepTheFramesBeforeIt) {
     for (const char* planted : {"00003.png", "00006.png"}) fs::create_directories(dir + "/" + planted);
     std::vector<Frame> frames(20);
     {
-      capture::PngFrames png(dir, workers);
+      recording::PngFrames png(dir, workers);
       for (int k = 1; k <= 20; ++k) {
         Frame& f = frames[k - 1];
         f.number = k;
@@ -333,8 +333,8 @@ TEST_F(CaptureTest, PngFramesReportTheEarliestFailureAndKeepTheFramesBeforeIt) {
       EXPECT_EQ(png.written_through(), 2);
     }
     for (int k : {1, 2}) {
-      auto rgb8 = capture::rgb8_from_dac(frames[k - 1].dac.data());
-      EXPECT_EQ(png_pixels(dir + "/" + capture::frame_stem(k) + ".png"),
+      auto rgb8 = recording::rgb8_from_dac(frames[k - 1].dac.data());
+      EXPECT_EQ(png_pixels(dir + "/" + recording::frame_stem(k) + ".png"),
                 rgb_pixels(frames[k - 1].vram.data(), rgb8.data()))
           << k;
     }
@@ -353,14 +353,14 @@ constexpr int kHeldFrames = 6;
 std::uint8_t held_picture(int picture, int x, int y) {
   return static_cast<std::uint8_t>((x + y + 17 * picture) & 255);
 }
-int hold_pictures(const std::vector<std::string>&) {
-  return support::run_program([] {
+int hold_pictures(pc::Machine& machine, const std::vector<std::string>&) {
+  return support::run_program(machine, [&] {
     support::set_graphics_mode();
     std::uint8_t ramp[3 * 256];
     for (int i = 0; i < 3 * 256; ++i) ramp[i] = static_cast<std::uint8_t>((i / 3) & 63);
     support::upload_colours(0, 256, ramp);
     for (int frame = 0;; ++frame) {
-      std::uint8_t* vram = pc::machine().video_memory();
+      std::uint8_t* vram = machine.video_memory();
       for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x)
           vram[y * 320 + x] = held_picture(std::max(frame - 1, 0) / kHeldFrames, x, y);
@@ -380,7 +380,7 @@ TEST_F(CaptureTest, RepeatedFramesMergeIntoOneGifFrameOfTheirWholeTime) {
   ASSERT_EQ(record(hold_pictures, kPictures * kHeldFrames), 0);
   ASSERT_EQ(frames_.size(), std::size_t{kPictures * kHeldFrames});
   {
-    capture::GifWriter gif("held.gif");
+    recording::GifWriter gif("held.gif");
     for (const Frame& f : frames_) gif.add(f);
     gif.finish(pc::refresh_start(kPictures * kHeldFrames + 1));
     EXPECT_EQ(gif.frames_written(), kPictures);
@@ -419,7 +419,7 @@ TEST_F(CaptureTest, GifFramesGoBackToTheGlobalColoursAfterOwnOnes) {
   first.shown_at = pc::refresh_start(1), own.shown_at = pc::refresh_start(11),
   back.shown_at = pc::refresh_start(21);
   {
-    capture::GifWriter gif("back.gif");
+    recording::GifWriter gif("back.gif");
     for (const Frame* f : {&first, &own, &back}) gif.add(*f);
     gif.finish(pc::refresh_start(31));
   }
@@ -432,7 +432,7 @@ TEST_F(CaptureTest, GifFramesGoBackToTheGlobalColoursAfterOwnOnes) {
     EXPECT_EQ(image.ImageDesc.ColorMap != nullptr, i == 1) << i;
     const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif.gif->SColorMap;
     int index = frames[i]->vram[0];
-    auto rgb = capture::rgb8_from_dac(frames[i]->dac.data());
+    auto rgb = recording::rgb8_from_dac(frames[i]->dac.data());
     EXPECT_EQ(map->Colors[image.RasterBits[0]].Red, rgb[3 * index]) << i;
   }
 }
@@ -441,7 +441,7 @@ TEST_F(CaptureTest, RgbPngOfAnySizeDecodesToItsPixels) {
   std::vector<std::uint8_t> rgb;
   for (int i = 0; i < 7 * 3; ++i) rgb.push_back(static_cast<std::uint8_t>(i * 12));
   auto path = (scratch() / "seven.png").string();
-  capture::write_rgb_png(path, 7, 1, rgb);
+  recording::write_rgb_png(path, 7, 1, rgb);
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
@@ -450,7 +450,7 @@ TEST_F(CaptureTest, RgbPngOfAnySizeDecodesToItsPixels) {
   ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
   EXPECT_EQ(image.width, 7u);
   EXPECT_EQ(pixels, rgb);
-  EXPECT_THROW(capture::write_rgb_png(path, 8, 1, rgb), std::invalid_argument);
+  EXPECT_THROW(recording::write_rgb_png(path, 8, 1, rgb), std::invalid_argument);
 }
 
 TEST_F(CaptureTest, RefusesWhatItCannotDoWithOneLineAndNoFileLeftBehind) {
@@ -475,7 +475,7 @@ TEST_F(CaptureTest, RefusesWhatItCannotDoWithOneLineAndNoFileLeftBehind) {
     options.gif_file = c.gif;
     options.png_dir = c.png;
     std::ostringstream err;
-    EXPECT_EQ(capture::run_capture(options, err), 1) << c.program << c.key << c.gif << c.png;
+    EXPECT_EQ(capture::run_capture(m(), options, err), 1) << c.program << c.key << c.gif << c.png;
     std::string text = err.str();
     EXPECT_TRUE(text.starts_with("capture: ")) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
@@ -565,7 +565,7 @@ std::string bad_frames(const std::string& text) {
 }
 std::string bad_key(const std::string& text) {
   return "capture: bad --key '" + text + "': expected N:NAME, N a frame 1..99999, NAME one of " +
-         capture::key_names() + "\n";
+         recording::key_names() + "\n";
 }
 
 TEST_F(CaptureToolTest, BadOutputsAndNumbersFailWithOneLineAndPlantedNamesAreNeverFollowed) {
@@ -815,18 +815,18 @@ TEST_F(CaptureToolTest, InterruptedItEndsByTheSignalWithWholeFramesAndNoGif) {
 
     // Frames 1..N, each both files at their full sizes, and nothing else.
     std::int64_t last = 0;
-    while (fs::exists(dir / "raw" / (capture::frame_stem(last + 1) + ".vram"))) ++last;
+    while (fs::exists(dir / "raw" / (recording::frame_stem(last + 1) + ".vram"))) ++last;
     EXPECT_GE(last, 3);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "raw"), {}), 2 * last);
     for (std::int64_t k = 1; k <= last; ++k) {
-      std::string stem = (dir / "raw" / capture::frame_stem(k)).string();
+      std::string stem = (dir / "raw" / recording::frame_stem(k)).string();
       EXPECT_EQ(fs::file_size(stem + ".vram"), 64000u) << k;
       EXPECT_EQ(fs::file_size(stem + ".dac"), 768u) << k;
     }
     // The PNG files still being written when the signal came are finished.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "png"), {}), last);
     for (std::int64_t k = 1; k <= last; ++k)
-      EXPECT_FALSE(png_pixels((dir / "png" / (capture::frame_stem(k) + ".png")).string()).empty()) << k;
+      EXPECT_FALSE(png_pixels((dir / "png" / (recording::frame_stem(k) + ".png")).string()).empty()) << k;
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 3) << "plasma.dat, raw and png, no GIF";
     EXPECT_EQ(result.err, "capture: plasma: interrupted by " + name + " after frame " + std::to_string(last) +
                               ", raw frames in raw, PNG files in png, no GIF (interrupted)\n");

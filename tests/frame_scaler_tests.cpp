@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/frame_scaler.h"
+#include "display/dac_colour.h"
+#include "display/frame_scaler.h"
 
 namespace {
 
@@ -19,6 +20,30 @@ struct Picture {
     colour[255] = 0x00F0E0D0;
   }
 };
+
+// The one way a DAC becomes colours: each channel v * 255 / 63 rounded, the
+// bits above six dropped, packed as the caller packs them.
+TEST(DacColoursTest, EveryEntryIsItsChannelsAt8BitsPackedInOrder) {
+  struct Case {
+    std::uint8_t dac, eight;
+  };
+  const Case cases[] = {{0, 0}, {1, 4}, {31, 125}, {32, 130}, {62, 251}, {63, 255}, {0x40 | 10, 40}, {0xFF, 255}};
+  std::uint8_t dac[768] = {};
+  for (int k = 0; k < 8; ++k) {
+    dac[3 * k] = cases[k].dac;  // red
+    dac[3 * (k + 8) + 1] = cases[k].dac;  // green
+    dac[3 * (k + 16) + 2] = cases[k].dac;  // blue
+  }
+  const auto colours = pc::dac_colours(dac, [](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    return std::uint32_t{r} << 16 | std::uint32_t{g} << 8 | b;
+  });
+  for (int k = 0; k < 8; ++k) {
+    EXPECT_EQ(colours[k], std::uint32_t{cases[k].eight} << 16) << int{cases[k].dac};
+    EXPECT_EQ(colours[k + 8], std::uint32_t{cases[k].eight} << 8) << int{cases[k].dac};
+    EXPECT_EQ(colours[k + 16], cases[k].eight) << int{cases[k].dac};
+  }
+  EXPECT_EQ(colours[255], 0u);
+}
 
 TEST(FrameScalerTest, PicturesAreFourByThreeCentredBetweenBlackBars) {
   struct Case {

@@ -2,7 +2,7 @@
 // machine: the command line, the failure line, the end on a key.
 #include <gtest/gtest.h>
 
-#include "platform/pc_keys.h"
+#include "machine/pc_keys.h"
 #include "programs/gyrate1/gyrate1.h"
 #include "programs/gyrate2/gyrate2.h"
 #include "support/memblock.h"
@@ -13,7 +13,7 @@ namespace {
 
 struct Program {
   const char* name;
-  int (*run)(const std::vector<std::string>&);
+  pc::ProgramEntry run;
 };
 
 const Program kPrograms[] = {{"gyrate1", gyrate1::run}, {"gyrate2", gyrate2::run}};
@@ -26,7 +26,7 @@ class Gyrate12Test : public testing_support::MachineTest, public testing::WithPa
     MachineTest::SetUp();
     when_mode_changes([this](std::uint8_t mode) { modes.push_back(mode); });
   }
-  int run(const std::vector<std::string>& args) { return GetParam().run(args); }
+  int run(const std::vector<std::string>& args) { return GetParam().run(m(), args); }
   std::string sample() {
     return write_file("sample.pcx", samples::encode_pcx(samples::sample_pcx_image())).string();
   }
@@ -122,7 +122,7 @@ TEST_F(Gyrate1And2Test, FirstFramesShowTheSamePicture) {
       if (n == 2) frames.emplace_back(m().video_memory(), m().video_memory() + 64000);
     });
     script().after_wait(2, pc::press_event(*pc::find_pc_key("a")));
-    ASSERT_EQ(program.run({path.string()}), 0);
+    ASSERT_EQ(program.run(m(), {path.string()}), 0);
   }
   ASSERT_EQ(frames.size(), 2u);
   int same = 0;

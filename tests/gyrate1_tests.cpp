@@ -9,12 +9,12 @@
 
 using namespace gyrate1;
 
-class Gyrate1Test : public testing_support::MachineTest {
+class Gyrate1Test : public testing_support::MachineTest, public testing_support::OwnState<State> {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
     state() = State{};
-    build_tables();
+    build_tables(state());
   }
 
   // The state animate sets up before its first frame, then that frame's motion and geometry.
@@ -23,10 +23,10 @@ class Gyrate1Test : public testing_support::MachineTest {
     s.origin_x = 0;
     s.origin_y = 0;
     s.angle = 191;
-    advance_motion();
+    advance_motion(state());
     s.top_length = 640;
     s.side_length = 400;
-    frame_geometry();
+    frame_geometry(state());
   }
 
   // A picture whose every byte is value(column, row), and a screen buffer.
@@ -83,7 +83,7 @@ TEST_F(Gyrate1Test, GeometryAtAngle1RoundsTowardZero) {
   s.origin_y = 0;
   s.top_length = 640;
   s.side_length = 400;
-  frame_geometry();
+  frame_geometry(state());
   EXPECT_EQ(s.top_right_x, -17);
   EXPECT_EQ(s.top_right_y, -637);
   EXPECT_EQ(s.bottom_left_x, 398);
@@ -99,7 +99,7 @@ TEST_F(Gyrate1Test, TheOriginStaysInsideThePicture) {
   s.origin_x = 310;
   s.origin_y = 2;
   s.angle = 255;
-  advance_motion();
+  advance_motion(state());
   EXPECT_EQ(s.origin_x, 0);
   EXPECT_EQ(s.origin_y, 196);
   EXPECT_EQ(s.angle, 1);
@@ -122,13 +122,13 @@ TEST_F(Gyrate1Test, FirstFrameRowsReadThePictureAlongTheTurnedLine) {
   first_frame_geometry();
   // Two looks at the same frame: one picture tells columns, one rows.
   make_blocks([](int x, int) { return x; });
-  draw_frame(state().origin_x, state().origin_y);
+  draw_frame(state(), state().origin_x, state().origin_y);
   std::vector<int> columns(screen(), screen() + 4);
   std::vector<int> second_row_columns(screen() + 320, screen() + 321);
   std::vector<int> third_row_columns(screen() + 640, screen() + 641);
   std::uint8_t* p = support::block_bytes(state().picture, 64000);
   for (int y = 0; y < 200; ++y) std::fill(p + y * 320, p + y * 320 + 320, static_cast<std::uint8_t>(y));
-  draw_frame(state().origin_x, state().origin_y);
+  draw_frame(state(), state().origin_x, state().origin_y);
   std::vector<int> rows(screen(), screen() + 4);
 
   EXPECT_EQ(columns, (std::vector<int>{10, 11, 13, 15}));
@@ -144,7 +144,7 @@ TEST_F(Gyrate1Test, FirstFrameRowsReadThePictureAlongTheTurnedLine) {
 TEST_F(Gyrate1Test, ASmallPictureTilesWithThe320x200BlockAndColour0Around) {
   first_frame_geometry();
   make_blocks([](int x, int y) { return (x < 100 && y < 50) ? 9 : 0; });
-  draw_frame(state().origin_x, state().origin_y);
+  draw_frame(state(), state().origin_x, state().origin_y);
   auto nines = std::count(screen(), screen() + 64000, 9);
   auto zeros = std::count(screen(), screen() + 64000, 0);
   EXPECT_EQ(nines + zeros, 64000);

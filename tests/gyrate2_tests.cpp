@@ -8,12 +8,12 @@
 
 using namespace gyrate2;
 
-class Gyrate2Test : public testing_support::MachineTest {
+class Gyrate2Test : public testing_support::MachineTest, public testing_support::OwnState<State> {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
     state() = State{};
-    build_tables();
+    build_tables(state());
   }
 
   // The state animate sets up before its first frame, then that frame's motion and geometry.
@@ -22,10 +22,10 @@ class Gyrate2Test : public testing_support::MachineTest {
     s.origin_x = 0;
     s.origin_y = 0;
     s.angle = 191;
-    advance_motion();
+    advance_motion(state());
     s.top_length = 640;
     s.side_length = 400;
-    frame_geometry();
+    frame_geometry(state());
   }
 
   // A picture whose every byte is value(column, row), and a screen buffer.
@@ -81,7 +81,7 @@ TEST_F(Gyrate2Test, GeometryAtAngle1DividesTowardZero) {
   s.origin_y = 0;
   s.top_length = 640;
   s.side_length = 400;
-  frame_geometry();
+  frame_geometry(state());
   EXPECT_EQ(s.top_right_x, -17);  // -4480 div 256
   EXPECT_EQ(s.top_right_y, -637);
   EXPECT_EQ(s.bottom_left_x, 398);
@@ -97,7 +97,7 @@ TEST_F(Gyrate2Test, TheOriginStaysInsideThePicture) {
   s.origin_x = 310;
   s.origin_y = 2;
   s.angle = 255;
-  advance_motion();
+  advance_motion(state());
   EXPECT_EQ(s.origin_x, 0);
   EXPECT_EQ(s.origin_y, 196);
   EXPECT_EQ(s.angle, 1);
@@ -131,13 +131,13 @@ TEST_F(Gyrate2Test, ThePixelJustReadReplacesTheLowByteOfU) {
   s.dv_pixel = 0;
   s.row_u = 0;
   s.row_v = 0;
-  draw_row();
+  draw_row(state());
   EXPECT_EQ(screen()[0], 255);
   EXPECT_EQ(screen()[1], 77);
 
   make_blocks([](int x, int) { return x == 0 ? 0 : x == 1 ? 77 : 3; });
   s.write_position = 0;
-  draw_row();
+  draw_row(state());
   EXPECT_EQ(screen()[1], 0);  // a 0 read leaves u short of column 1
   EXPECT_EQ(s.write_position, 320);
 }
@@ -145,11 +145,11 @@ TEST_F(Gyrate2Test, ThePixelJustReadReplacesTheLowByteOfU) {
 TEST_F(Gyrate2Test, FirstFrameStartsEachRowAtTheExactRowStart) {
   first_frame_geometry();
   make_blocks([](int x, int) { return x; });
-  draw_frame();
+  draw_frame(state());
   std::vector<int> columns(screen(), screen() + 2);
   int second_row_column = screen()[320];
   make_blocks([](int, int y) { return y; });
-  draw_frame();
+  draw_frame(state());
   EXPECT_EQ(columns[0], 10);
   EXPECT_EQ(screen()[0], 194);
   EXPECT_EQ(columns[1], 11);   // 10 + 1.99 px
@@ -168,7 +168,7 @@ TEST_F(Gyrate2Test, FirstFrameStartsEachRowAtTheExactRowStart) {
 TEST_F(Gyrate2Test, ASmallPictureTilesWithThe320x200BlockAndColour0Around) {
   first_frame_geometry();
   make_blocks([](int x, int y) { return (x < 100 && y < 50) ? 9 : 0; });
-  draw_frame();
+  draw_frame(state());
   auto nines = std::count(screen(), screen() + 64000, 9);
   auto zeros = std::count(screen(), screen() + 64000, 0);
   EXPECT_EQ(nines + zeros, 64000);
@@ -178,8 +178,7 @@ TEST_F(Gyrate2Test, ASmallPictureTilesWithThe320x200BlockAndColour0Around) {
 // draw_row keeps u without its low byte and reads each next pixel at both
 // places the low byte's carry can send it; here is the walk in its literal
 // form, u whole and its low byte replaced by each pixel read.
-static void literal_draw_row(const std::uint8_t* picture, std::uint8_t* out) {
-  const State& s = state();
+static void literal_draw_row(const State& s, const std::uint8_t* picture, std::uint8_t* out) {
   std::int32_t u = s.row_u, v = s.row_v;
   for (int i = 0; i < 320; ++i) {
     std::int32_t row = v >> 16, column = u >> 16;
@@ -204,16 +203,16 @@ TEST_F(Gyrate2Test, DrawRowMatchesTheLiteralWalkAtEveryAngle) {
   std::vector<std::uint8_t> expected(320);
   int rows_differing = 0;
   for (int frame = 0; frame < 128; ++frame) {  // every angle the animation reaches
-    advance_motion();
+    advance_motion(state());
     s.top_length = 640;
     s.side_length = 400;
-    frame_geometry();
+    frame_geometry(state());
     s.row_u = s.origin_x * kOne + frame * 977;  // row starts with every kind of low byte
     s.row_v = s.origin_y * kOne;
     for (int row = 0; row < 200; row += 7) {
       s.write_position = 0;
-      literal_draw_row(picture, expected.data());
-      draw_row();
+      literal_draw_row(s, picture, expected.data());
+      draw_row(state());
       if (!std::equal(expected.begin(), expected.end(), screen())) ++rows_differing;
       s.row_u += s.du_row;
       s.row_v += s.dv_row;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc_keys.h"
+#include "machine/pc_keys.h"
 #include "programs/gyrate3/gyrate3.h"
 #include "programs/gyrate3/walk.h"
 #include "test_support.h"
@@ -44,7 +44,7 @@ struct Frame {
   gyrate3::Steps steps;
 };
 
-class Gyrate3Test : public testing_support::MachineTest {
+class Gyrate3Test : public testing_support::MachineTest, public testing_support::OwnState<gyrate3::State> {
  protected:
   std::string picture() {
     return write_file("pic.pcx", pcx_file(4, 2, {1, 2, 3, 200, 5, 6, 7, 8})).string();
@@ -53,13 +53,13 @@ class Gyrate3Test : public testing_support::MachineTest {
   int run_with_keys(const std::vector<std::pair<int, pc::InputEvent>>& keys) {
     for (const auto& [wait, event] : keys) script().after_wait(wait, event);
     when_wait_begins([this](std::int64_t) {
-      auto& s = gyrate3::state();
-      const gyrate3::Steps steps = gyrate3::frame_geometry();  // the same corners again
+      auto& s = testing_support::running_state<gyrate3::State>();
+      const gyrate3::Steps steps = gyrate3::frame_geometry(s);  // the same corners again
       frames_.push_back(Frame{s.angle, s.origin_x, s.origin_y, s.top_length, s.side_length,
                               s.top_right_x, s.top_right_y, s.bottom_left_x, s.bottom_left_y,
                               steps});
     });
-    return gyrate3::run({picture()});
+    return gyrate3::run(m(), {picture()});
   }
   const std::vector<Frame>& frames() const { return frames_; }
 
@@ -68,8 +68,8 @@ class Gyrate3Test : public testing_support::MachineTest {
 };
 
 TEST_F(Gyrate3Test, TablesHoldTheTellingEntries) {
-  gyrate3::build_tables();
-  const auto& s = gyrate3::state();
+  gyrate3::build_tables(state());
+  const auto& s = state();
   EXPECT_EQ(s.sin_table[0], 0);
   EXPECT_EQ(s.sin_table[1], 6);
   EXPECT_EQ(s.cos_table[1], 255);
@@ -104,13 +104,13 @@ TEST_F(Gyrate3Test, FirstTwoFramesHaveTheWorkedNumbers) {
 }
 
 TEST_F(Gyrate3Test, GeometryFloorsTheProductsAtAngleOne) {
-  gyrate3::build_tables();
-  auto& s = gyrate3::state();
+  gyrate3::build_tables(state());
+  auto& s = state();
   s.angle = 1;
   s.origin_x = s.origin_y = 0;
   s.top_length = 640;
   s.side_length = 400;
-  const gyrate3::Steps steps = gyrate3::frame_geometry();
+  const gyrate3::Steps steps = gyrate3::frame_geometry(state());
   EXPECT_EQ(s.top_right_x, -18);  // -4480 shifted right by 8, not -17
   EXPECT_EQ(s.top_right_y, -637);
   EXPECT_EQ(s.bottom_left_x, 398);
@@ -142,9 +142,9 @@ TEST_F(Gyrate3Test, BreakKeyAtReadKeyEndsWith255) {
 }
 
 TEST_F(Gyrate3Test, UsageAndAllocationErrorLines) {
-  EXPECT_EQ(gyrate3::run({}), 0);
+  EXPECT_EQ(gyrate3::run(m(), {}), 0);
   EXPECT_EQ(console_text(), "GYRATE ImageName.PCX\n");
-  EXPECT_EQ(gyrate3::run({(scratch() / "missing.pcx").string()}), 1);
+  EXPECT_EQ(gyrate3::run(m(), {(scratch() / "missing.pcx").string()}), 1);
   EXPECT_EQ(console_text(), "GYRATE ImageName.PCX\nAllocation error.\n");
   EXPECT_EQ(m().video_mode(), pc::kTextMode);
 }

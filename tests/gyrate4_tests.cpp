@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc_keys.h"
+#include "machine/pc_keys.h"
 #include "programs/gyrate4/gyrate4.h"
 #include "programs/gyrate4/tga.h"
 #include "programs/gyrate4/walk.h"
+#include "recording/image_files.h"
 #include "support/program.h"
 #include "test_support.h"
-#include "tools/capture/image_files.h"
 
 namespace {
 
@@ -48,12 +48,11 @@ std::vector<std::uint8_t> test_tga() {
   return f;
 }
 
-class Gyrate4Test : public testing_support::MachineTest {
+class Gyrate4Test : public testing_support::MachineTest, public testing_support::OwnState<gyrate4::State> {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    support::start_fresh(gyrate4::state());
-    gyrate4::build_tables();
+    gyrate4::build_tables(state());
   }
   std::string picture() { return write_file("tex.tga", test_tga()).string(); }
   // Runs gyrate4 headless with keys after the given retrace waits. Each
@@ -61,19 +60,19 @@ class Gyrate4Test : public testing_support::MachineTest {
   int run_with_keys(const std::vector<std::pair<int, pc::InputEvent>>& keys) {
     for (const auto& [wait, event] : keys) script().after_wait(wait, event);
     when_wait_begins([this](std::int64_t) {
-      const auto& s = gyrate4::state();
+      const auto& s = testing_support::running_state<gyrate4::State>();
       angles_.push_back(s.angle.load());
       const std::uint8_t* p = support::segment_bytes(s.screen_buffer, support::kScreenBytes);
       frames_.emplace_back(p, p + support::kScreenBytes);
     });
-    return gyrate4::run({picture()});
+    return gyrate4::run(m(), {picture()});
   }
   std::vector<int> angles_;
   std::vector<std::vector<std::uint8_t>> frames_;
 };
 
 TEST_F(Gyrate4Test, TablesHoldTheTellingEntries) {
-  const auto& s = gyrate4::state();
+  const auto& s = state();
   EXPECT_EQ(s.sin_table[1], 6);
   EXPECT_EQ(s.cos_table[1], 255);
   EXPECT_EQ(s.sin_table[64], 255);
@@ -84,14 +83,14 @@ TEST_F(Gyrate4Test, TablesHoldTheTellingEntries) {
 }
 
 TEST_F(Gyrate4Test, PhaseOneAtAngleOneHasTheWorkedNumbers) {
-  auto& s = gyrate4::state();
-  gyrate4::set_up_phase1_frame(1, 0.0);
+  auto& s = state();
+  gyrate4::set_up_phase1_frame(state(), 1, 0.0);
   EXPECT_EQ(s.zoom, 2.0);
   EXPECT_EQ(s.origin_x, 697);
   EXPECT_EQ(s.origin_y, 11);
   EXPECT_EQ(s.top_length, 512);
   EXPECT_EQ(s.side_length, 512);
-  const Steps steps = gyrate4::frame_geometry(1);
+  const Steps steps = gyrate4::frame_geometry(state(), 1);
   EXPECT_EQ(s.bottom_left_x, 1207);
   EXPECT_EQ(s.bottom_left_y, -1);
   EXPECT_EQ(s.top_right_x, 683);
@@ -107,15 +106,15 @@ TEST_F(Gyrate4Test, PhaseOneAtAngleOneHasTheWorkedNumbers) {
 }
 
 TEST_F(Gyrate4Test, PhaseTwoAtAngleOneFloorsTheProducts) {
-  auto& s = gyrate4::state();
-  gyrate4::set_up_phase2_frame(1, 0.0);
+  auto& s = state();
+  gyrate4::set_up_phase2_frame(state(), 1, 0.0);
   EXPECT_EQ(s.origin_x, 318);
   EXPECT_EQ(s.origin_y, 4);
   EXPECT_EQ(s.top_base, 404);
   EXPECT_EQ(s.side_base, 599);
   EXPECT_EQ(s.top_length, 808);
   EXPECT_EQ(s.side_length, 1198);
-  const Steps steps = gyrate4::frame_geometry(1);
+  const Steps steps = gyrate4::frame_geometry(state(), 1);
   EXPECT_EQ(s.bottom_left_x, 1511);
   EXPECT_EQ(s.bottom_left_y, -24);
   EXPECT_EQ(s.top_right_x, 295);  // 808 x -7 / 256 floors to -23, not -22
@@ -124,10 +123,10 @@ TEST_F(Gyrate4Test, PhaseTwoAtAngleOneFloorsTheProducts) {
 }
 
 TEST_F(Gyrate4Test, AngleOneNinetyOneStandsUpright) {
-  auto& s = gyrate4::state();
-  gyrate4::set_up_phase1_frame(191, 0.0);
+  auto& s = state();
+  gyrate4::set_up_phase1_frame(state(), 191, 0.0);
   s.origin_x = s.origin_y = 0;
-  gyrate4::frame_geometry(191);
+  gyrate4::frame_geometry(state(), 191);
   EXPECT_TRUE(s.top_right_x == 510 || s.top_right_x == 512) << s.top_right_x;
   EXPECT_EQ(s.top_right_y, 0);
   EXPECT_EQ(s.bottom_left_x, -2);
@@ -135,7 +134,7 @@ TEST_F(Gyrate4Test, AngleOneNinetyOneStandsUpright) {
 }
 
 TEST_F(Gyrate4Test, NegativeOriginStartsAtItsLowByte) {
-  auto& s = gyrate4::state();
+  auto& s = state();
   std::uint8_t* tex = support::block_bytes(s.texture = support::alloc_block(65536), 65536);
   const auto t = test_texture();
   std::copy(t.begin(), t.end(), tex);
@@ -143,7 +142,7 @@ TEST_F(Gyrate4Test, NegativeOriginStartsAtItsLowByte) {
   s.origin_x = -2;
   s.origin_y = -1;
   s.top_length = s.side_length = 512;
-  gyrate4::draw_frame(191);
+  gyrate4::draw_frame(state(), 191);
   EXPECT_EQ(support::segment_bytes(s.screen_buffer, 64000)[0], texel(254, 255));
 }
 
@@ -207,16 +206,16 @@ TEST(Gyrate4Walk, EveryFormDrawsTheSameFrames) {
 TEST_F(Gyrate4Test, EveryFormDrawsEveryAngleOfBothPhases) {
   const auto texture = test_texture();
   std::vector<std::uint8_t> expected(64000), actual(64000);
-  const auto& s = gyrate4::state();
+  const auto& s = state();
   for (const double wave : {0.0, 1.5707963, 3.0, 4.712389}) {
     for (int phase = 1; phase <= 2; ++phase) {
       for (int angle = 0; angle < 256; ++angle) {
         const auto a = static_cast<std::uint8_t>(angle);
         if (phase == 1)
-          gyrate4::set_up_phase1_frame(a, wave);
+          gyrate4::set_up_phase1_frame(state(), a, wave);
         else
-          gyrate4::set_up_phase2_frame(a, wave);
-        const Steps steps = gyrate4::frame_geometry(a);
+          gyrate4::set_up_phase2_frame(state(), a, wave);
+        const Steps steps = gyrate4::frame_geometry(state(), a);
         const auto u = static_cast<std::uint16_t>((s.origin_x & 255) * 256);
         const auto v = static_cast<std::uint16_t>((s.origin_y & 255) * 256);
         gyrate4::walk_frame_reference(texture.data(), expected.data(), u, v, steps);
@@ -276,17 +275,17 @@ TEST_F(Gyrate4Test, VectorAndTimerComeBackOnEveryWayOut) {
 TEST_F(Gyrate4Test, VectorAndTimerComeBackAfterAnException) {
   const pc::TickHandler previous{[](void*) { throw std::runtime_error("tick"); }, nullptr};
   m().set_tick_vector(previous);
-  EXPECT_THROW(gyrate4::run({picture()}), std::runtime_error);
+  EXPECT_THROW(gyrate4::run(m(), {picture()}), std::runtime_error);
   EXPECT_EQ(m().tick_vector(), previous);
   EXPECT_EQ(m().timer_divisor(), 65535u);
 }
 
 TEST_F(Gyrate4Test, UsageAndAllocationErrorLeaveTheTimerAlone) {
-  EXPECT_EQ(gyrate4::run({}), 0);
+  EXPECT_EQ(gyrate4::run(m(), {}), 0);
   // A missing file, and a true-colour TGA that is no colour-mapped picture.
   const std::string true_colour = std::string(MODE13_TEST_DATA_DIR) + "/tga_data/im_truecolour.tga";
   for (const std::string& name : {(scratch() / "missing.tga").string(), true_colour})
-    EXPECT_EQ(gyrate4::run({name}), 1) << name;
+    EXPECT_EQ(gyrate4::run(m(), {name}), 1) << name;
   EXPECT_EQ(console_text(), "GYRATE4 ImageName.TGA\nAllocation error.\nAllocation error.\n");
   EXPECT_EQ(m().timer_divisor(), 65536u);
   EXPECT_EQ(m().tick_vector(), pc::TickHandler{});
@@ -310,7 +309,7 @@ TEST_F(Gyrate4Test, HeadlessRunsDrawTheSameFramesTwice) {
     std::vector<std::uint8_t> grey(768);
     for (int i = 0; i < 768; ++i) grey[i] = static_cast<std::uint8_t>(i / 3 >> 2);
     const auto path = scratch().parent_path() / ("gyrate4-frame" + std::to_string(n + 1) + "-ACTUAL.png");
-    capture::write_png(path.string(), frames_[n].data(), grey.data());
+    recording::write_png(path.string(), frames_[n].data(), grey.data());
     FAIL() << "frame " << n + 1 << " differs between runs; second run's frame in " << path;
   }
   // And the frames move: the first and the last differ.

@@ -3,7 +3,7 @@
 #include <set>
 #include <string_view>
 
-#include "platform/key_places.h"
+#include "machine/key_places.h"
 #include "test_support.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/interval_timer.h"
-#include "platform/retrace_clock.h"
-#include "platform/vga_dac.h"
+#include "machine/interval_timer.h"
+#include "machine/retrace_clock.h"
+#include "machine/vga_dac.h"
 
 namespace {
 
@@ -45,12 +45,16 @@ TEST(IntervalTimerTest, TicksFallExactlyOnTheirDueDotsCountedFromTheDivisorWrite
   EXPECT_TRUE(timer.write_channel0(0x40, written));  // 16571
   // Tick j is due at written + j * 16571 * 25175000 / 1193182 dots.
   auto due = [&](long long j) { return written + (j * 16571LL * pc::kDotClockHz + pc::kTimerInputHz - 1) / pc::kTimerInputHz; };
+  // The timer says when each is due: what a real-time ticker sleeps until.
+  EXPECT_EQ(timer.next_tick_due(), due(1));
   timer.deliver_ticks_until(due(1) - 1);
   EXPECT_EQ(ticks, 0);
   timer.deliver_ticks_until(due(1));
   EXPECT_EQ(ticks, 1);
+  EXPECT_EQ(timer.next_tick_due(), due(2));
   timer.deliver_ticks_until(due(1000));
   EXPECT_EQ(ticks, 1000);
+  EXPECT_EQ(timer.next_tick_due(), due(1001));
   // A new divisor restarts the count at its write.
   timer.write_channel0(0xFF, due(1000) + 5);
   timer.write_channel0(0xFF, due(1000) + 5);
@@ -58,6 +62,15 @@ TEST(IntervalTimerTest, TicksFallExactlyOnTheirDueDotsCountedFromTheDivisorWrite
   EXPECT_EQ(ticks, 1000);
   timer.deliver_ticks_until(due(1000) + 6 + 65535LL * pc::kDotClockHz / pc::kTimerInputHz);
   EXPECT_EQ(ticks, 1001);
+  // On a nanosecond clock (the real-time ticker's) the same schedule counts
+  // in nanoseconds from the restart.
+  timer.restart_schedule(7, 1'000'000'000);
+  const long long period_ns = (65535LL * 1'000'000'000 + pc::kTimerInputHz - 1) / pc::kTimerInputHz;
+  EXPECT_EQ(timer.next_tick_due(), 7 + period_ns);
+  timer.deliver_ticks_until(7 + period_ns - 1);
+  EXPECT_EQ(ticks, 1001);
+  timer.deliver_ticks_until(7 + 2 * period_ns);
+  EXPECT_EQ(ticks, 1003);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
+#include "machine/clock.h"
 #include "test_support.h"
 
 class MachineStateTest : public testing_support::MachineTest {};

@@ -1,5 +1,5 @@
-#include "tools/output_file/output_file.h"
-#include "tools/output_file/colliding_files.h"
+#include "lib/output_file/colliding_files.h"
+#include "lib/output_file/output_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

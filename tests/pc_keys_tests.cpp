@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/pc_keys.h"
+#include "machine/pc_keys.h"
 
 using pc::Modifiers;
 

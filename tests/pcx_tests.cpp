@@ -5,11 +5,11 @@
 #include <iterator>
 #include <random>
 
+#include "recording/image_files.h"
 #include "support/bytereader.h"
 #include "support/memblock.h"
 #include "support/pcx.h"
 #include "test_support.h"
-#include "tools/capture/image_files.h"
 #include "tools/samples/samples_lib.h"
 
 using namespace support;
@@ -399,7 +399,7 @@ TEST_F(PcxTest, FilesFromOtherWritersDecodeAsImageMagickReadsThem) {
     EXPECT_EQ(wrong, 0);
     if (wrong != 0) {
       auto out = kData / (std::string(name) + "-ACTUAL.png");
-      capture::write_rgb_png(out.string(), expected.width, expected.height, actual);
+      recording::write_rgb_png(out.string(), expected.width, expected.height, actual);
       ADD_FAILURE() << "decoded picture written to " << out;
     }
     free_block(block);

@@ -16,13 +16,13 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dac_colour.h"
+#include "display/dac_colour.h"
 #include "programs/gyrate4/tga.h"
+#include "recording/image_files.h"
 #include "support/memblock.h"
 #include "support/pcx.h"
 #include "test_support.h"
 #include "tool_runs.h"
-#include "tools/capture/image_files.h"
 #include "tools/picture/decode.h"
 #include "tools/picture/picture.h"
 #include "tools/picture/placement.h"
@@ -141,7 +141,7 @@ class PictureTest : public testing_support::MachineTest {
   }
 
   std::vector<std::uint8_t> png_of(const Drawing& d, const std::string& name = "drawn.png") {
-    capture::write_rgb_png(name, d.width, d.height, d.rgb);
+    recording::write_rgb_png(name, d.width, d.height, d.rgb);
     return read_bytes(name);
   }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pixel_rows.h"
+#include "display/pixel_rows.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "programs/plasma/play.h"
 #include "programs/plasma/plasma.h"
+#include "programs/plasma/play.h"
 #include "support/cpu.h"
 #include "support/memblock.h"
 #include "test_support.h"

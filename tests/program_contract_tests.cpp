@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "programs/program_table.h"
+#include "recording/frame_recorder.h"
 #include "test_support.h"
 #include "tools/brew/brew.h"
-#include "tools/capture/recorder.h"
 #include "tools/samples/samples_lib.h"
 
 namespace programs {
@@ -114,7 +114,7 @@ TEST_P(ProgramContractTest, WritesItsUsageLineWithNoArgumentAndTouchesNothing) {
     return;
   }
   EXPECT_EQ(std::string(program().usage_line) + "\n", lines->usage);
-  EXPECT_EQ(program().run({}), 0);
+  EXPECT_EQ(program().run(m(), {}), 0);
   EXPECT_EQ(console_text(), lines->usage);
   EXPECT_TRUE(modes_.empty());
   EXPECT_EQ(m().dos_memory().calls(), 0u);
@@ -124,7 +124,7 @@ TEST_P(ProgramContractTest, WritesItsUsageLineWithNoArgumentAndTouchesNothing) {
 TEST_P(ProgramContractTest, WritesItsFailureLineWhenItsFileIsMissing) {
   const Lines* lines = lines_of(program().name);
   ASSERT_NE(lines, nullptr) << "no row in kLines";
-  EXPECT_EQ(program().run(arguments(false)), 1);
+  EXPECT_EQ(program().run(m(), arguments(false)), 1);
   EXPECT_EQ(console_text(), lines->missing_file);
   EXPECT_EQ(m().video_mode(), pc::kTextMode);
   EXPECT_EQ(m().dos_memory().live_blocks(), 0u);
@@ -134,9 +134,9 @@ TEST_P(ProgramContractTest, WritesItsFailureLineWhenItsFileIsMissing) {
 TEST_P(ProgramContractTest, EndsOnTheKeysItsRecipeNames) {
   const KeyRun run = key_run(program().ending);
   const std::vector<std::string> args = arguments(true);
-  for (const std::string& text : run.keys) capture::schedule_key(script(), *capture::parse_key(text));
-  capture::Recorder recorder(m(), kFrames, nullptr);
-  EXPECT_EQ(program().run(args), 0);
+  for (const std::string& text : run.keys) recording::schedule_key(script(), *recording::parse_key(text));
+  recording::Recorder recorder(m(), kFrames, nullptr);
+  EXPECT_EQ(program().run(m(), args), 0);
   recorder.finish();
   EXPECT_EQ(recorder.frames_recorded(), run.ends_at);
   EXPECT_EQ(console_text(), "");

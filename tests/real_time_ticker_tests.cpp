@@ -4,8 +4,8 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/headless_backend.h"
-#include "platform/real_time_ticker.h"
+#include "machine/headless_backend.h"
+#include "machine/real_time_ticker.h"
 #include "test_support.h"
 
 namespace {
@@ -26,10 +26,27 @@ Clock::duration period(std::uint32_t divisor) {
       static_cast<std::int64_t>(divisor) * 1'000'000'000 / pc::kTimerInputHz));
 }
 
+// A timer whose vector counts its ticks into count.
+struct CountingTimer {
+  explicit CountingTimer(std::atomic<int>& count) {
+    timer.set_vector({[](void* n) { ++*static_cast<std::atomic<int>*>(n); }, &count});
+  }
+  // Channel 0's divisor written now, by the ticker's clock, as the machine writes it.
+  void set_divisor(pc::RealTimeTicker& ticker, std::uint16_t divisor) {
+    timer.write_mode(0x36);
+    timer.write_channel0(static_cast<std::uint8_t>(divisor), ticker.now());
+    timer.write_channel0(static_cast<std::uint8_t>(divisor >> 8), ticker.now());
+    ticker.schedule_changed();
+  }
+  pc::IntervalTimer timer;
+};
+
 TEST(RealTimeTickerTest, TicksWhileAliveAndNeverAfter) {
   std::atomic<int> ticks{0};
+  CountingTimer counting(ticks);
   {
-    pc::RealTimeTicker ticker([&] { ++ticks; }, 1193);  // about 1000 a second
+    pc::RealTimeTicker ticker(counting.timer);
+    counting.set_divisor(ticker, 1193);  // about 1000 a second
     EXPECT_TRUE(eventually([&] { return ticks >= 5; }));
   }
   const int seen = ticks;
@@ -39,10 +56,12 @@ TEST(RealTimeTickerTest, TicksWhileAliveAndNeverAfter) {
 
 TEST(RealTimeTickerTest, ANewDivisorTakesEffectAtTheWriteNotAtTheOldRatesNextTick) {
   std::atomic<int> ticks{0};
-  pc::RealTimeTicker ticker([&] { ++ticks; }, 65535);  // a tick every 54.9 ms
+  CountingTimer counting(ticks);
+  pc::RealTimeTicker ticker(counting.timer);
+  counting.set_divisor(ticker, 65535);  // a tick every 54.9 ms
   EXPECT_TRUE(eventually([&] { return ticks >= 1; }));
   const auto before = Clock::now();
-  ticker.set_divisor(16571);  // 13.9 ms, as gyrate4 sets it
+  counting.set_divisor(ticker, 16571);  // 13.9 ms, as gyrate4 sets it
   const auto after = Clock::now();
   // The first tick at the new rate is due one new period after the write,
   // whatever was left of the old period.

@@ -31,17 +31,17 @@ std::vector<std::uint8_t> scattered_picture() {
   return p;
 }
 
-class RipplePassTest : public testing_support::MachineTest {
+class RipplePassTest : public testing_support::MachineTest, public testing_support::OwnState<ripples::State> {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    ripples::state() = ripples::State{};
-    ripples::state().distance_table = support::alloc_segment(ripples::kDistanceTableBytes);
-    ripples::build_distance_table();
-    ripples::build_sine_table();
+    state() = ripples::State{};
+    state().distance_table = support::alloc_segment(ripples::kDistanceTableBytes);
+    ripples::build_distance_table(state());
+    ripples::build_sine_table(state());
   }
   const std::uint8_t* distances() {
-    return support::segment_bytes(ripples::state().distance_table, ripples::kDistanceTableBytes);
+    return support::segment_bytes(state().distance_table, ripples::kDistanceTableBytes);
   }
   // Every fast form draws what the stated pass draws with this wave table.
   void expect_forms_agree(const std::int16_t* wave, const std::string& what) {
@@ -62,9 +62,9 @@ class RipplePassTest : public testing_support::MachineTest {
 // tables the program ever draws with.
 TEST_F(RipplePassTest, EveryFormDrawsEveryPhase) {
   for (int phase = 0; phase < 256; ++phase) {
-    ripples::state().wave_phase = static_cast<std::uint16_t>(phase);
-    ripples::build_wave_table();
-    expect_forms_agree(ripples::state().wave_table.data(), "phase " + std::to_string(phase + 1));
+    state().wave_phase = static_cast<std::uint16_t>(phase);
+    ripples::build_wave_table(state());
+    expect_forms_agree(state().wave_table.data(), "phase " + std::to_string(phase + 1));
   }
 }
 

@@ -25,7 +25,7 @@ std::vector<std::uint8_t> row_number_pixels() {
   return pixels;
 }
 
-class RipplesTest : public testing_support::MachineTest {
+class RipplesTest : public testing_support::MachineTest, public testing_support::OwnState<State> {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
@@ -53,7 +53,7 @@ class RipplesTest : public testing_support::MachineTest {
 
 TEST_F(RipplesTest, DistancesOfTheCentreAndTheCorners) {
   give_blocks();
-  build_distance_table();
+  build_distance_table(state());
   struct Case {
     int x, y;
     std::uint16_t distance;
@@ -62,25 +62,25 @@ TEST_F(RipplesTest, DistancesOfTheCentreAndTheCorners) {
   // reaches 100 at the top and 99 at the bottom.
   for (Case c : {Case{160, 100, 0}, Case{0, 0, 188}, Case{0, 199, 188}, Case{319, 0, 187},
                  Case{319, 199, 187}}) {
-    EXPECT_EQ(distance_entry(std::abs(c.y - 100), std::abs(c.x - 160)), c.distance)
+    EXPECT_EQ(distance_entry(state(), std::abs(c.y - 100), std::abs(c.x - 160)), c.distance)
         << c.x << "," << c.y;
   }
   // A word of the block, low byte first: entry (oy 3, ox 4) is 5.
   const std::uint8_t* table = support::segment_bytes(state().distance_table, kDistanceTableBytes);
   EXPECT_EQ(table[2 * (3 * 161 + 4)], 5);
   EXPECT_EQ(table[2 * (3 * 161 + 4) + 1], 0);
-  EXPECT_EQ(distance_entry(100, 160), 188);  // the last word of the block
+  EXPECT_EQ(distance_entry(state(), 100, 160), 188);  // the last word of the block
 }
 
 TEST_F(RipplesTest, EachPixelTakesItsDistancesShiftAndTheRowsWrap) {
   give_blocks();
-  build_distance_table();
+  build_distance_table(state());
   State& s = state();
   s.wave_table.fill(0);
   s.wave_table[0] = 5;     // the centre
   s.wave_table[188] = -3;  // the left corners
   s.wave_table[187] = 2;   // the right corners
-  draw_ripples();
+  draw_ripples(state());
   EXPECT_EQ(screen(160, 100), 105);
   EXPECT_EQ(screen(0, 0), 197);  // row 0 shifted up by 3
   EXPECT_EQ(screen(0, 199), 196);
@@ -91,10 +91,10 @@ TEST_F(RipplesTest, EachPixelTakesItsDistancesShiftAndTheRowsWrap) {
 
 TEST_F(RipplesTest, AnEvenShiftMovesTheWholePictureWithWrap) {
   give_blocks();
-  build_distance_table();
+  build_distance_table(state());
   for (int shift : {-9, -1, 1, 9}) {
     state().wave_table.fill(static_cast<std::int16_t>(shift));
-    draw_ripples();
+    draw_ripples(state());
     int wrong = 0;
     for (int y = 0; y < 200; ++y)
       for (int x = 0; x < 320; ++x) wrong += screen(x, y) != (y + shift + 200) % 200;
@@ -103,7 +103,7 @@ TEST_F(RipplesTest, AnEvenShiftMovesTheWholePictureWithWrap) {
 }
 
 TEST_F(RipplesTest, SineTableHas255StepsToTheTurn) {
-  build_sine_table();
+  build_sine_table(state());
   const auto& t = state().sine_table;
   EXPECT_EQ(t[0], 0);
   EXPECT_EQ(t[1], 6);
@@ -115,8 +115,8 @@ TEST_F(RipplesTest, SineTableHas255StepsToTheTurn) {
 }
 
 TEST_F(RipplesTest, FirstWaveUsesPhaseOneAndDividesTowardZero) {
-  build_sine_table();
-  build_wave_table();
+  build_sine_table(state());
+  build_wave_table(state());
   const State& s = state();
   EXPECT_EQ(s.wave_phase, 1);
   EXPECT_EQ(s.wave_table[0], -3);   // sine entry 241: 10 x -86 / 256
@@ -128,13 +128,13 @@ TEST_F(RipplesTest, FirstWaveUsesPhaseOneAndDividesTowardZero) {
 // Entry i at frame n is entry i + 1 at frame n + 1: the rings move outward by
 // one pixel a frame, across the phase's wrap from 65535 to 0 as well.
 TEST_F(RipplesTest, WaveMovesOutwardOnePixelPerFrame) {
-  build_sine_table();
+  build_sine_table(state());
   for (std::uint16_t start : {std::uint16_t{0}, std::uint16_t{1000}, std::uint16_t{65533},
                               std::uint16_t{65534}}) {
     state().wave_phase = start;
-    build_wave_table();
+    build_wave_table(state());
     auto before = state().wave_table;
-    build_wave_table();
+    build_wave_table(state());
     EXPECT_EQ(state().wave_phase, static_cast<std::uint16_t>(start + 2));
     for (int i = 0; i + 1 < kWaveEntries; ++i)
       ASSERT_EQ(state().wave_table[i + 1], before[i]) << "start " << start << ", entry " << i;
@@ -143,7 +143,7 @@ TEST_F(RipplesTest, WaveMovesOutwardOnePixelPerFrame) {
 
 TEST_F(RipplesTest, NoArgumentWritesOnlyTheUsageLine) {
   RunRecorder run(m(), [this] { return console_text(); });
-  EXPECT_EQ(ripples::run({}), 0);
+  EXPECT_EQ(ripples::run(m(), {}), 0);
   EXPECT_EQ(console_text(), "RIPPLES FileName.PCX\n");
   EXPECT_TRUE(run.mode_sets.empty());
   EXPECT_EQ(m().dos_memory().calls(), 0u);
@@ -166,7 +166,7 @@ TEST_P(RipplesFailureTest, SaysNotEnoughMemoryAfterTextMode) {
   std::string name = c.file_exists ? picture_file() : (scratch() / "missing.pcx").string();
   m().dos_memory().set_arena(0x1000, static_cast<std::uint16_t>(0x1000 + c.paragraphs));
   RunRecorder run(m(), [this] { return console_text(); });
-  EXPECT_EQ(ripples::run({name}), 1);
+  EXPECT_EQ(ripples::run(m(), {name}), 1);
   EXPECT_EQ(console_text(), "Not enough memory\n");
   ASSERT_EQ(run.mode_sets.size(), 1u);
   EXPECT_EQ(run.mode_sets[0].mode, pc::kTextMode);
@@ -189,8 +189,8 @@ TEST_F(RipplesTest, ExactlyEnoughMemoryRuns) {
   m().dos_memory().set_arena(0x1000, 0x1000 + kScreenParagraphs + kTableParagraphs + kPictureParagraphs);
   script().after_wait(1, key_down("esc"));
   State seen;
-  when_wait_begins([&](std::int64_t) { seen = state(); });
-  EXPECT_EQ(ripples::run({name}), 0);
+  when_wait_begins([&](std::int64_t) { seen = testing_support::running_state<State>(); });
+  EXPECT_EQ(ripples::run(m(), {name}), 0);
   EXPECT_EQ(console_text(), "");
   EXPECT_EQ(m().retrace_waits(), 1);
   // Taken in order: the screen buffer, the distance table, then the picture.
@@ -204,7 +204,7 @@ TEST_F(RipplesTest, FirstFrameShowsPhaseOne) {
   std::string name = picture_file();
   script().after_wait(1, key_down("esc"));
   RunRecorder run(m(), [this] { return console_text(); });
-  EXPECT_EQ(ripples::run({name}), 0);
+  EXPECT_EQ(ripples::run(m(), {name}), 0);
   ASSERT_EQ(run.mode_sets.size(), 2u);
   EXPECT_EQ(run.mode_sets[0].mode, pc::kGraphicsMode);
   EXPECT_EQ(m().dac()[3 * 200], 200 >> 2);  // the picture's palette, in 6 bits
@@ -224,9 +224,11 @@ TEST_F(RipplesTest, OnlyEscEnds) {
   script().after_wait(3, key_down("space"));
   script().after_wait(5, key_down("esc"));
   RunRecorder run(m(), [this] { return console_text(); });
-  EXPECT_EQ(ripples::run({name}), 0);
+  std::uint16_t last_phase = 0;
+  when_wait_begins([&](std::int64_t) { last_phase = testing_support::running_state<State>().wave_phase; });
+  EXPECT_EQ(ripples::run(m(), {name}), 0);
   EXPECT_EQ(m().retrace_waits(), 5);
-  EXPECT_EQ(state().wave_phase, 5);
+  EXPECT_EQ(last_phase, 5);
   EXPECT_EQ(m().keyboard_buffer_size(), 4u);
   EXPECT_EQ(m().video_mode(), pc::kTextMode);
   EXPECT_EQ(m().dos_memory().live_blocks(), 0u);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
-#include "platform/pc_keys.h"
+#include "machine/machine.h"
+#include "machine/pc_keys.h"
 
 namespace testing_support {
 

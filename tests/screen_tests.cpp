@@ -2,10 +2,10 @@
 
 #include <numeric>
 
-#include "platform/clock.h"
+#include "machine/clock.h"
+#include "support/keyboard.h"
 #include "support/memblock.h"
 #include "support/program.h"
-#include "support/keyboard.h"
 #include "support/screen.h"
 #include "test_support.h"
 
@@ -93,7 +93,7 @@ TEST_F(ScreenTest, BreakKeyAtReadKeyEmptiesTheBufferWritesCaretCAndEndsWith255) 
   press(0x1E, {'a', 0x1E});
   press(0x46, {0, 0}, /*is_break=*/true);  // Ctrl-Break
   press(0x1F, {'s', 0x1F});
-  int code = run_program([] {
+  int code = run_program(m(), [] {
     read_key();
     return 0;
   });
@@ -116,5 +116,5 @@ TEST_F(ScreenTest, ConsoleInputReadyReadsNothing) {
 
 TEST_F(ScreenTest, ConsoleInputReadyEndsTheProgramOnTheBreakKey) {
   press(0x2E, {3, 0x2E}, /*is_break=*/true);  // Ctrl-C
-  EXPECT_EQ(run_program([] { return console_input_ready() ? 1 : 2; }), 255);
+  EXPECT_EQ(run_program(m(), [] { return console_input_ready() ? 1 : 2; }), 255);
 }

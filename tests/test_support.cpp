@@ -2,16 +2,16 @@
 
 #include <fstream>
 
-#include "platform/headless_backend.h"
+#include "machine/headless_backend.h"
 #include "scratch_folder.h"
-#include "support/module_state.h"
 
 namespace testing_support {
 
 void MachineTest::power_on() {
   observers_.clear();
   m().power_on();
-  support::restore_initial_module_state();
+  run_.reset();
+  run_.emplace(machine_);
   script_.emplace(m());
   console_.str("");
   m().set_console(&console_);
@@ -42,6 +42,7 @@ void MachineTest::TearDown() {
   observers_.clear();
   script_.reset();
   m().set_console(nullptr);
+  run_.reset();
   if (!scratch_.empty()) std::filesystem::remove_all(scratch_);
 }
 

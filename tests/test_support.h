@@ -1,6 +1,6 @@
 #pragma once
-// What most tests need: a machine at power-on with its console captured, a
-// script of keys, observers that last as long as the test, and small files
+// What most tests need: a machine of the test's own at power-on with its
+// console captured, a run on it for the support modules, a script of keys, observers that last as long as the test, and small files
 // written to a scratch folder.
 
 #include <gtest/gtest.h>
@@ -8,13 +8,15 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "platform/input_script.h"
-#include "platform/machine.h"
+#include "machine/input_script.h"
+#include "machine/machine.h"
+#include "support/run_context.h"
 
 namespace testing_support {
 
@@ -26,16 +28,33 @@ inline std::array<std::uint8_t, 768> grey_palette() {
   return rgb;
 }
 
+// The State of the program running on this thread: for an observer, which
+// runs inside the program's run.
+template <typename State>
+State& running_state() {
+  return support::current_run().program.as<State>();
+}
+
+// A program's State of the test's own, for its operations called one by one.
+template <typename State>
+class OwnState {
+ public:
+  State& state() { return *state_; }
+
+ private:
+  std::unique_ptr<State> state_ = std::make_unique<State>();
+};
+
 class MachineTest : public ::testing::Test {
  protected:
   void SetUp() override { power_on(); }
   void TearDown() override;
 
-  // The machine at power-on, the support modules at their initial state, a
-  // fresh key script, no observers of the test's, console to console_text().
+  // The machine at power-on, a new run on it (the support modules at their
+  // initial state, as a program starts), a fresh key script, no observers of the test's, console to console_text().
   void power_on();
 
-  pc::Machine& m() { return pc::machine(); }
+  pc::Machine& m() { return machine_; }
   pc::InputScript& script() { return *script_; }
   std::string console_text() const { return console_.str(); }
 
@@ -59,6 +78,8 @@ class MachineTest : public ::testing::Test {
   std::filesystem::path write_file(const std::string& name, const std::vector<std::uint8_t>& bytes);
 
  private:
+  pc::Machine machine_;
+  std::optional<support::RunScope> run_;
   std::ostringstream console_;
   std::optional<pc::InputScript> script_;
   std::vector<pc::Subscription> observers_;

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "programs/gyrate4/tga.h"
+#include "recording/image_files.h"
 #include "support/memblock.h"
 #include "test_support.h"
-#include "tools/capture/image_files.h"
 
 namespace {
 
@@ -477,7 +477,7 @@ TEST_P(TgaFromOtherWriters, LoadsWhatImageMagickReads) {
       }
   if (!same) {
     const std::string actual = dir + name + "-ACTUAL.png";
-    capture::write_rgb_png(actual, expected.width, expected.height, actual_rgb);
+    recording::write_rgb_png(actual, expected.width, expected.height, actual_rgb);
     ADD_FAILURE() << name << ": decoded pixels differ; the actual picture is in " << actual;
   }
 }

@@ -15,15 +15,15 @@
 #include <map>
 #include <thread>
 
-#include "platform/dac_colour.h"
-#include "platform/frame_scaler.h"
+#include "display/dac_colour.h"
+#include "display/frame_scaler.h"
+#include "recording/ffmpeg_process.h"
+#include "recording/frame_recorder.h"
+#include "recording/image_files.h"
+#include "recording/video_writer.h"
 #include "test_support.h"
 #include "tool_runs.h"
 #include "tools/brew/brew.h"
-#include "tools/capture/ffmpeg_process.h"
-#include "tools/capture/image_files.h"
-#include "tools/capture/recorder.h"
-#include "tools/capture/video_writer.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ Pixels scaled(const std::uint8_t* vram, const std::uint8_t* dac, int width, int 
   return pixels;
 }
 
-bool have_ffmpeg() { return !capture::find_ffmpeg().empty(); }
+bool have_ffmpeg() { return !recording::find_ffmpeg().empty(); }
 
 // Runs in a scratch folder holding a brewed plasma.dat.
 class VideoTest : public testing_support::MachineTest {
@@ -167,7 +167,7 @@ TEST_F(VideoTest, DecodedLosslessFramesAreTheRawFramesScaled) {
     auto frames = decode(scratch() / "a.mkv", c.width, c.height);
     ASSERT_EQ(frames.size(), 12u);
     for (int k = 1; k <= 12; ++k) {
-      std::string stem = (scratch() / "raw" / capture::frame_stem(k)).string();
+      std::string stem = (scratch() / "raw" / recording::frame_stem(k)).string();
       auto vram = testing_support::file_bytes(stem + ".vram");
       auto dac = testing_support::file_bytes(stem + ".dac");
       const Pixels& frame = frames[k - 1];
@@ -191,7 +191,7 @@ TEST_F(VideoTest, DecodedLosslessFramesAreTheRawFramesScaled) {
 // replaced within its own refresh never shows.
 TEST_F(VideoTest, AFrameIsRepeatedForEachRefreshItStaysOnScreen) {
   auto frame = [](std::uint8_t colour, pc::Dots at) {
-    capture::Frame f;
+    recording::Frame f;
     f.shown_at = at;
     f.vram.fill(1);
     f.dac[3] = colour;  // entry 1's red
@@ -199,8 +199,8 @@ TEST_F(VideoTest, AFrameIsRepeatedForEachRefreshItStaysOnScreen) {
   };
   const fs::path path = scratch() / "repeats.mkv";
   {
-    capture::VideoWriter writer(path.string(), capture::VideoFormat::mkv, capture::kSmallestVideo,
-                                capture::EncoderPace::smallest_file, capture::find_ffmpeg());
+    recording::VideoWriter writer(path.string(), recording::VideoFormat::mkv, recording::kSmallestVideo,
+                                recording::EncoderPace::smallest_file, recording::find_ffmpeg());
     writer.add(frame(10, pc::refresh_start(10)));       // on for refreshes 10, 11, 12
     writer.add(frame(20, pc::refresh_start(13)));       // 13
     writer.add(frame(30, pc::refresh_start(14)));       // replaced within refresh 14
@@ -422,14 +422,14 @@ TEST_F(VideoTest, InterruptedTheVideoIsDroppedAndNoFfmpegOutlivesCapture) {
 TEST(VideoSizeTest, IsWxHEvenWithinTheBounds) {
   struct Case {
     const char* text;
-    std::optional<capture::VideoSize> size;
+    std::optional<recording::VideoSize> size;
   };
-  for (Case c : {Case{"1280x960", capture::VideoSize{1280, 960}}, {"320x240", capture::VideoSize{320, 240}},
-                 {"3840x2880", capture::VideoSize{3840, 2880}}, {"1920x1080", capture::VideoSize{1920, 1080}},
+  for (Case c : {Case{"1280x960", recording::VideoSize{1280, 960}}, {"320x240", recording::VideoSize{320, 240}},
+                 {"3840x2880", recording::VideoSize{3840, 2880}}, {"1920x1080", recording::VideoSize{1920, 1080}},
                  {"319x240", {}}, {"320x238", {}}, {"3842x240", {}}, {"320x2882", {}}, {"1280X960", {}},
                  {"1280x960x2", {}}, {" 1280x960", {}}, {"+1280x960", {}}, {"x", {}}, {"", {}},
                  {"99999999999x960", {}}})
-    EXPECT_EQ(capture::parse_video_size(c.text), c.size) << c.text;
+    EXPECT_EQ(recording::parse_video_size(c.text), c.size) << c.text;
 }
 
 }  // namespace

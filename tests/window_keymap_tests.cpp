@@ -1,7 +1,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "platform/window_keymap.h"
+#include "hosts/window/window_keymap.h"
 #include "test_support.h"
 
 namespace {

@@ -12,19 +12,19 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/dac_colour.h"
+#include "display/dac_colour.h"
+#include "recording/background_recording.h"
+#include "recording/ffmpeg_process.h"
+#include "recording/image_files.h"
+#include "recording/window_recording.h"
 #include "test_support.h"
 #include "tool_runs.h"
-#include "tools/capture/background_recording.h"
-#include "tools/capture/ffmpeg_process.h"
-#include "tools/capture/image_files.h"
-#include "tools/capture/window_recording.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using capture::BackgroundRecording;
-using capture::Frame;
+using recording::BackgroundRecording;
+using recording::Frame;
 
 // A frame whose every pixel is colour 1, entry 1 of its DAC having red red.
 Frame frame_of(std::uint8_t red, pc::Dots at) {
@@ -40,12 +40,12 @@ std::string no_ffmpeg() { return {}; }
 
 class WindowRecordingTest : public testing_support::MachineTest {
  protected:
-  std::unique_ptr<capture::WindowRecording> recorder(std::function<std::string()> ffmpeg = no_ffmpeg,
+  std::unique_ptr<recording::WindowRecording> recorder(std::function<std::string()> ffmpeg = no_ffmpeg,
                                                      const fs::path& folder = {}) {
-    return std::make_unique<capture::WindowRecording>("probe", (folder.empty() ? scratch() : folder).string(),
+    return std::make_unique<recording::WindowRecording>("probe", (folder.empty() ? scratch() : folder).string(),
                                                       lines_, std::move(ffmpeg));
   }
-  void show(capture::WindowRecording& r, const Frame& f) { r.frame_shown(f.vram.data(), f.dac.data(), f.shown_at); }
+  void show(recording::WindowRecording& r, const Frame& f) { r.frame_shown(f.vram.data(), f.dac.data(), f.shown_at); }
   std::string path(const std::string& name) { return (scratch() / name).string(); }
   std::string lines() const { return lines_.str(); }
 
@@ -70,7 +70,7 @@ TEST_F(WindowRecordingTest, ScreenshotsAreCapturesPngsOfTheFrameOnScreenInKeyOrd
   EXPECT_EQ(std::string(planted.begin(), planted.end()), "precious");
   // Byte for byte what capture --png writes for the same frame.
   for (auto [name, f] : {std::pair{"probe-0002.png", &first}, {"probe-0003.png", &second}}) {
-    capture::write_png(path("reference.png"), f->vram.data(), f->dac.data());
+    recording::write_png(path("reference.png"), f->vram.data(), f->dac.data());
     EXPECT_EQ(testing_support::file_bytes(scratch() / name), testing_support::file_bytes(scratch() / "reference.png"))
         << name;
   }
@@ -141,7 +141,7 @@ TEST_F(WindowRecordingTest, EachRecordingHoldsItsNameFromItsStartAndNoneStartsWi
   std::ostringstream third_lines;
   {
     auto first = recorder(), second = recorder();
-    capture::WindowRecording third("probe", scratch().string(), third_lines, no_ffmpeg);
+    recording::WindowRecording third("probe", scratch().string(), third_lines, no_ffmpeg);
     for (auto* r : {first.get(), second.get(), &third}) {
       show(*r, frame_of(10, pc::refresh_start(1)));
       r->toggle_recording(pc::refresh_start(1));
@@ -162,10 +162,10 @@ TEST_F(WindowRecordingTest, EachRecordingHoldsItsNameFromItsStartAndNoneStartsWi
 }
 
 TEST_F(WindowRecordingTest, AnMp4HasAFramePerRefreshFromTheKeyToTheKey) {
-  if (capture::find_ffmpeg().empty()) GTEST_SKIP() << "ffmpeg is not installed";
+  if (recording::find_ffmpeg().empty()) GTEST_SKIP() << "ffmpeg is not installed";
   testing_support::put_file(scratch() / "probe-0001.mp4", "taken");
   {
-    auto r = recorder(capture::find_ffmpeg);
+    auto r = recorder(recording::find_ffmpeg);
     show(*r, frame_of(10, pc::refresh_start(1)));
     r->toggle_recording(pc::refresh_start(1));
     EXPECT_EQ(r->status(), "recording probe-0002.mp4");
@@ -199,7 +199,7 @@ TEST_F(WindowRecordingTest, AFailedRecordingSaysSoByItsNameAndLeavesTheTitle) {
 // --- The queue between the frame loop and the writer ------------------------------
 
 // Blocks in its first add until released; keeps what it was given.
-struct SlowWriter : capture::FrameWriter {
+struct SlowWriter : recording::FrameWriter {
   std::promise<void> entered, release;
   std::shared_future<void> released = release.get_future().share();
   std::vector<pc::Dots>* seen;
@@ -255,7 +255,7 @@ TEST(BackgroundRecordingTest, AWriterThatFailsEndsItAndLaterFramesAreRefused) {
     pc::Dots ended = 0;
     std::promise<BackgroundRecording::Outcome> outcome;
     BackgroundRecording recording(
-        [&]() -> std::unique_ptr<capture::FrameWriter> {
+        [&]() -> std::unique_ptr<recording::FrameWriter> {
           if (c.open_fails) throw std::runtime_error("cannot write x: no such folder");
           auto w = std::make_unique<SlowWriter>(&seen, &ended);
           w->release.set_value();

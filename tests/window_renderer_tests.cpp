@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/gpu_presenter.h"
-#include "platform/window_renderer.h"
+#include "hosts/window/gpu_presenter.h"
+#include "hosts/window/window_renderer.h"
 
 namespace {
 

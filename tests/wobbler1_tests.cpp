@@ -29,7 +29,7 @@ std::vector<std::uint8_t> pattern_pixels() {
 
 constexpr std::uint16_t kBufferParagraphs = 4000;  // 64000 bytes
 
-class WobblerTest : public testing_support::MachineTest {
+class WobblerTest : public testing_support::MachineTest, public testing_support::OwnState<State> {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
@@ -60,7 +60,7 @@ class WobblerTest : public testing_support::MachineTest {
   // is target at index 100, then computes the margins.
   void margins_with_index_100_at(int target) {
     state().wobble_phase = static_cast<std::uint16_t>(target - 100 - 5);
-    compute_margins();
+    compute_margins(state());
   }
 
   std::string picture_file() {
@@ -73,7 +73,7 @@ class WobblerTest : public testing_support::MachineTest {
 };
 
 TEST_F(WobblerTest, FirstMarginsUsePhaseFive) {
-  compute_margins();
+  compute_margins(state());
   const State& s = state();
   EXPECT_EQ(s.wobble_phase, 5);
   // Row and column 0 at a = 5 degrees; with phase 0 they would be 20, 20, 20, 40.
@@ -90,13 +90,13 @@ TEST_F(WobblerTest, FirstMarginsUsePhaseFive) {
 
 TEST_F(WobblerTest, PhaseAdvancesByFiveModulo65536) {
   state().wobble_phase = 65534;
-  compute_margins();
+  compute_margins(state());
   EXPECT_EQ(state().wobble_phase, 3);
 }
 
 TEST_F(WobblerTest, MarginsStayWithin0To40) {
   for (int frame = 0; frame < 72; ++frame) {  // 360 degrees of phase
-    compute_margins();
+    compute_margins(state());
     const State& s = state();
     for (const auto* table : {s.left_margin.data(), s.right_margin.data()})
       for (int i = 0; i < 200; ++i) ASSERT_TRUE(table[i] >= 0 && table[i] <= 40);
@@ -158,7 +158,7 @@ TEST_F(WobblerTest, SqueezeRowSamplesBetweenBlankMargins) {
     state().left_margin[y] = c.first_margin;
     state().right_margin[y] = c.second_margin;
     std::fill_n(squeezed(), 64000, 0xFF);
-    squeeze_row(y);
+    squeeze_row(state(), y);
     std::uint8_t* row = squeezed() + y * 320;
     const int width = 320 - c.first_margin - c.second_margin;
     for (int x = 0; x < c.first_margin; ++x) ASSERT_EQ(row[x], 0) << x;
@@ -192,7 +192,7 @@ TEST_F(WobblerTest, SqueezeColumnSamplesBetweenBlankMargins) {
     state().top_margin[x] = c.first_margin;
     state().bottom_margin[x] = c.second_margin;
     std::fill_n(screen(), 64000, 0xFF);
-    squeeze_column(x);
+    squeeze_column(state(), x);
     auto at = [&](int y) { return screen()[y * 320 + x]; };
     const int height = 200 - c.first_margin - c.second_margin;
     for (int y = 0; y < c.first_margin; ++y) ASSERT_EQ(at(y), 0) << y;
@@ -214,9 +214,9 @@ TEST_F(WobblerTest, EveryByteOfBothBuffersIsWrittenEachFrame) {
     state().wobble_phase = static_cast<std::uint16_t>(start);
     std::fill_n(squeezed(), 64000, 0xFF);
     std::fill_n(screen(), 64000, 0xFF);
-    compute_margins();
-    for (int y = 0; y < 200; ++y) squeeze_row(y);
-    for (int x = 0; x < 320; ++x) squeeze_column(x);
+    compute_margins(state());
+    for (int y = 0; y < 200; ++y) squeeze_row(state(), y);
+    for (int x = 0; x < 320; ++x) squeeze_column(state(), x);
     EXPECT_EQ(std::count(squeezed(), squeezed() + 64000, 0xFF), 0) << start;
     EXPECT_EQ(std::count(screen(), screen() + 64000, 0xFF), 0) << start;
   }
@@ -227,7 +227,7 @@ TEST_F(WobblerTest, EveryByteOfBothBuffersIsWrittenEachFrame) {
 
 TEST_F(WobblerTest, NoArgumentWritesOnlyTheUsageLine) {
   RunRecorder run(m(), [this] { return console_text(); });
-  EXPECT_EQ(wobbler1::run({}), 0);
+  EXPECT_EQ(wobbler1::run(m(), {}), 0);
   EXPECT_EQ(console_text(), "WOBBLER1 FileName.PCX\n");
   EXPECT_TRUE(run.mode_sets.empty());
   EXPECT_EQ(m().dos_memory().calls(), 0u);
@@ -248,7 +248,7 @@ TEST_P(WobblerFailureTest, SaysNotEnoughMemoryAfterTextMode) {
   std::string name = c.file_exists ? picture_file() : (scratch() / "missing.pcx").string();
   m().dos_memory().set_arena(0x1000, static_cast<std::uint16_t>(0x1000 + c.paragraphs));
   RunRecorder run(m(), [this] { return console_text(); });
-  EXPECT_EQ(wobbler1::run({name}), 1);
+  EXPECT_EQ(wobbler1::run(m(), {name}), 1);
   EXPECT_EQ(console_text(), "Not enough memory\n");
   ASSERT_EQ(run.mode_sets.size(), 1u);
   EXPECT_EQ(run.mode_sets[0].mode, pc::kTextMode);
@@ -270,8 +270,8 @@ TEST_F(WobblerTest, ExactlyEnoughMemoryRunsWithTheBlocksInOrder) {
   m().dos_memory().set_arena(0x1000, 0x1000 + 3 * kBufferParagraphs);
   script().after_wait(1, key_down("esc"));
   State seen;
-  when_wait_begins([&](std::int64_t) { seen = state(); });
-  EXPECT_EQ(wobbler1::run({name}), 0);
+  when_wait_begins([&](std::int64_t) { seen = testing_support::running_state<State>(); });
+  EXPECT_EQ(wobbler1::run(m(), {name}), 0);
   EXPECT_EQ(console_text(), "");
   EXPECT_EQ(m().retrace_waits(), 1);
   EXPECT_EQ(seen.screen_buffer, 0x1000);
@@ -286,7 +286,7 @@ TEST_F(WobblerTest, FirstFrameShowsPhaseFive) {
   std::string name = picture_file();
   script().after_wait(1, key_down("esc"));
   RunRecorder run(m(), [this] { return console_text(); });
-  EXPECT_EQ(wobbler1::run({name}), 0);
+  EXPECT_EQ(wobbler1::run(m(), {name}), 0);
   ASSERT_EQ(run.mode_sets.size(), 2u);
   EXPECT_EQ(run.mode_sets[0].mode, pc::kGraphicsMode);
   EXPECT_EQ(m().dac()[3 * 200], 200 >> 2);  // the picture's palette, in 6 bits
@@ -306,9 +306,11 @@ TEST_F(WobblerTest, OnlyEscEnds) {
   script().after_wait(2, key_up("esc"));
   script().after_wait(3, key_down("space"));
   script().after_wait(4, key_down("esc"));
-  EXPECT_EQ(wobbler1::run({name}), 0);
+  std::uint16_t last_phase = 0;
+  when_wait_begins([&](std::int64_t) { last_phase = testing_support::running_state<State>().wobble_phase; });
+  EXPECT_EQ(wobbler1::run(m(), {name}), 0);
   EXPECT_EQ(m().retrace_waits(), 4);
-  EXPECT_EQ(state().wobble_phase, 20);
+  EXPECT_EQ(last_phase, 20);
   EXPECT_EQ(m().keyboard_buffer_size(), 4u);
   EXPECT_EQ(m().video_mode(), pc::kTextMode);
   EXPECT_EQ(m().dos_memory().live_blocks(), 0u);

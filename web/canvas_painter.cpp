@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/dac_colour.h"
+#include "display/dac_colour.h"
 
 namespace web {
 
@@ -44,11 +44,8 @@ void CanvasPainter::draw(const std::uint8_t* vram, const std::uint8_t* dac) {
     width_ = width;
     height_ = height;
   }
-  std::uint32_t colour[256];
-  for (int i = 0; i < 256; ++i)
-    colour[i] = rgba(pc::dac_to_8bit(dac[3 * i]), pc::dac_to_8bit(dac[3 * i + 1]),
-                     pc::dac_to_8bit(dac[3 * i + 2]));
-  scaler_.draw(vram, colour, rgba(0, 0, 0), pixels_.data(), width * 4);
+  const auto colour = pc::dac_colours(dac, rgba);
+  scaler_.draw(vram, colour.data(), rgba(0, 0, 0), pixels_.data(), width * 4);
   page_show_frame(pixels_.data(), width, height, changed ? 1 : 0);
 }
 

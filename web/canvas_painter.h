@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/frame_scaler.h"
-#include "platform/hardware.h"
+#include "display/frame_scaler.h"
+#include "machine/hardware.h"
 
 namespace web {
 

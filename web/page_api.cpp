@@ -1,24 +1,25 @@
 // What the page's script calls (its list of effects is programs.js, made by
 // program_list_js from the same recipes): a run in real time on the canvas
-// and a deterministic recording on virtual time. Each run starts on a
-// machine fresh from power-on, as each executable starts in a process of its
-// own. Opened pictures are converted by the worker's module
-// (picture_worker_api.cpp), never here.
+// and a deterministic recording on virtual time. Each run has a machine of
+// its own, as each executable starts in a process of its own. Opened
+// pictures are converted by the worker's module (picture_worker_api.cpp),
+// never here.
 
 #include <emscripten.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "platform/headless_backend.h"
-#include "platform/input_script.h"
-#include "platform/machine.h"
+#include "hosts/host_run.h"
+#include "machine/input_script.h"
+#include "machine/machine.h"
 #include "programs/program_table.h"
-#include "tools/capture/recorder.h"
+#include "recording/frame_recorder.h"
 #include "web/built_in_files.h"
 #include "web/canvas_painter.h"
 #include "web/virtual_time_backend.h"
@@ -27,7 +28,7 @@
 namespace {
 
 std::string output;         // the last run's lines, or why it could not run
-capture::Frame last_frame;  // the deterministic mode's last recorded frame
+recording::Frame last_frame;  // the deterministic mode's last recorded frame
 
 std::string effect_names() {
   std::string names;
@@ -53,31 +54,17 @@ std::vector<std::string> arguments_for(const programs::ProgramInfo& program, con
   return {*picture ? std::string(picture) : web::built_in_input(program.input)};
 }
 
-// Runs the program on the attached backend as its executable would. Its
-// lines (usage, failure) become the page's output.
-int run_attached(const programs::ProgramInfo& program, const std::vector<std::string>& args) {
-  pc::Machine& m = pc::machine();
+// Runs the program on m (made for this run) with backend attached, as its
+// executable would. Its lines (usage, failure) become the page's output.
+int run_on(pc::Machine& m, const programs::ProgramInfo& program, const std::vector<std::string>& args,
+           std::unique_ptr<pc::Backend> backend, const std::function<void()>& ended = {}) {
   std::ostringstream lines;
   m.set_console(&lines);
-  int code;
-  try {
-    code = program.run(args);
-  } catch (const std::exception& e) {
-    lines << program.name << " failed: " << e.what() << "\n";
-    code = 1;
-  }
+  const pc::HostedRunEnd end = pc::run_on_host(m, std::move(backend), pc::Ticks::in_retrace_waits,
+                                               {program.name, program.run, args}, lines, {}, ended);
   m.set_console(nullptr);
   output = lines.str();
-  // As the executable ends: a stop request decides the exit code.
-  if (m.stop_requested() && m.stop_exit_code() != 0) code = m.stop_exit_code();
-  return code;
-}
-
-void fresh_machine(std::unique_ptr<pc::Backend> backend) {
-  pc::Machine& m = pc::machine();
-  m.power_on();
-  m.attach(std::move(backend), pc::Ticks::in_retrace_waits);
-  chdir("/");  // plasma reads plasma.dat from the current folder
+  return end.exit_code;
 }
 
 }  // namespace
@@ -93,10 +80,9 @@ EMSCRIPTEN_KEEPALIVE int mode13_run(const char* name, const char* picture) {
   if (!program) return 1;
   try {
     std::vector<std::string> args = arguments_for(*program, picture);
-    fresh_machine(std::make_unique<web::WebBackend>());
-    int code = run_attached(*program, args);
-    pc::machine().attach(std::make_unique<pc::HeadlessBackend>());
-    return code;
+    chdir("/");  // plasma reads plasma.dat from the current folder
+    pc::Machine m;
+    return run_on(m, *program, args, std::make_unique<web::WebBackend>());
   } catch (const std::exception& e) {
     output = std::string(e.what()) + "\n";
     return 1;
@@ -119,25 +105,22 @@ EMSCRIPTEN_KEEPALIVE int mode13_record(const char* name, const char* picture, in
   }
   try {
     std::vector<std::string> args = arguments_for(*program, picture);
-    fresh_machine(std::make_unique<web::VirtualTimeBackend>());
-    pc::Machine& m = pc::machine();
+    chdir("/");
+    pc::Machine m;
     pc::InputScript script(m);
     std::stringstream list(keys);
     for (std::string text; std::getline(list, text, ',');) {
       if (text.empty()) continue;
-      auto key = capture::parse_key(text);
+      auto key = recording::parse_key(text);
       if (!key) {
         output = "bad key '" + text + "': expected N:NAME, N a frame from 1, NAME one of " +
-                 capture::key_names() + ".\n";
+                 recording::key_names() + ".\n";
         return 1;
       }
-      capture::schedule_key(script, *key);
+      recording::schedule_key(script, *key);
     }
-    capture::Recorder recorder(m, frames, [](const capture::Frame& f) { last_frame = f; });
-    int code = run_attached(*program, args);
-    recorder.finish();
-    m.attach(std::make_unique<pc::HeadlessBackend>());
-    return code;
+    recording::Recorder recorder(m, frames, [](const recording::Frame& f) { last_frame = f; });
+    return run_on(m, *program, args, std::make_unique<web::VirtualTimeBackend>(), [&] { recorder.finish(); });
   } catch (const std::exception& e) {
     output = std::string(e.what()) + "\n";
     return 1;

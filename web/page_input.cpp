@@ -2,7 +2,7 @@
 
 #include <emscripten.h>
 
-#include "platform/key_places.h"
+#include "machine/key_places.h"
 
 namespace web {
 

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "platform/input_event.h"
+#include "machine/input_event.h"
 
 namespace web {
 

@@ -5,7 +5,7 @@
 // event loop back, so a long recording never freezes the page; neither
 // changes a frame.
 
-#include "platform/headless_backend.h"
+#include "machine/headless_backend.h"
 #include "web/canvas_painter.h"
 
 namespace web {

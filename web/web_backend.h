@@ -6,7 +6,7 @@
 // go onto the canvas, keys come from the page. No threads: the machine
 // delivers timer ticks inside retrace waits (Ticks::in_retrace_waits).
 
-#include "platform/backend.h"
+#include "machine/backend.h"
 #include "web/canvas_painter.h"
 
 namespace web {

@@ -7,8 +7,7 @@
 
 namespace gyrate1 {
 
-void frame_geometry() {
-  State& s = state();
+void frame_geometry(State& s) {
   const int a = s.angle;
   const int b = (s.angle + 64) % 256;
   // The left edge follows the angle itself, the top edge a quarter turn on.
@@ -22,14 +21,13 @@ void frame_geometry() {
   s.dv_row = Real(s.bottom_left_y - s.origin_y) / 200.0;
 }
 
-void draw_frame(std::int32_t x0, std::int32_t y0) {
-  State& s = state();
+void draw_frame(State& s, std::int32_t x0, std::int32_t y0) {
   s.write_position = 0;
   s.row_u = Real(x0);
   s.row_v = Real(y0);
   for (int row = 0; row < 200; ++row) {
     // Each row starts at a whole picture pixel; the fractions carry on.
-    draw_row(static_cast<std::int32_t>(std::trunc(s.row_u)),
+    draw_row(s, static_cast<std::int32_t>(std::trunc(s.row_u)),
              static_cast<std::int32_t>(std::trunc(s.row_v)));
     s.row_u = s.row_u + s.du_row;
     s.row_v = s.row_v + s.dv_row;
@@ -38,8 +36,7 @@ void draw_frame(std::int32_t x0, std::int32_t y0) {
   }
 }
 
-void draw_row(std::int32_t x, std::int32_t y) {
-  State& s = state();
+void draw_row(State& s, std::int32_t x, std::int32_t y) {
   const std::uint8_t* picture = support::block_bytes(s.picture, support::kPictureBytes);
   std::uint8_t* screen = support::segment_bytes(s.screen_buffer, support::kScreenBytes);
   Real u = Real(x);

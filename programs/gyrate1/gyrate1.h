@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/machine.h"
 #include "support/memblock.h"
 #include "support/types.h"
 
@@ -37,25 +38,23 @@ struct State {
   Real row_u = 0, row_v = 0;
 };
 
-State& state();
-
 // Usage check, then the picture from the first argument. False when the
 // usage line was written and the program should end.
-bool load_picture_argument(const std::vector<std::string>& args);
-void build_tables();
+bool load_picture_argument(State& s, const std::vector<std::string>& args);
+void build_tables(State& s);
 // Angle and origin of the next frame: turn by two steps, drift by (10, -6),
 // the origin kept on the 320x200 tiling.
-void advance_motion();
-void frame_geometry();
+void advance_motion(State& s);
+void frame_geometry(State& s);
 // A coordinate past the far edge restarts at 0; one below 0 at the top edge.
 inline void edge_wrap(Real& t, Real top) {
   if (t > top) t = 0.0;
   if (t < 0.0) t = top;
 }
-void draw_frame(std::int32_t x0, std::int32_t y0);
-void draw_row(std::int32_t x, std::int32_t y);
-void animate();
+void draw_frame(State& s, std::int32_t x0, std::int32_t y0);
+void draw_row(State& s, std::int32_t x, std::int32_t y);
+void animate(State& s);
 
-int run(const std::vector<std::string>& args);
+int run(pc::Machine& machine, const std::vector<std::string>& args);
 
 }  // namespace gyrate1

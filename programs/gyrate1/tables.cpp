@@ -5,8 +5,7 @@
 
 namespace gyrate1 {
 
-void build_tables() {
-  State& s = state();
+void build_tables(State& s) {
   support::fill_turn_tables(s.sin_table, s.cos_table);
 }
 

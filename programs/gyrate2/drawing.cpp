@@ -5,8 +5,7 @@
 
 namespace gyrate2 {
 
-void frame_geometry() {
-  State& s = state();
+void frame_geometry(State& s) {
   const int a = s.angle;
   const int b = (s.angle + 64) % 256;
   // The left edge follows the angle itself, the top edge a quarter turn on.
@@ -20,13 +19,12 @@ void frame_geometry() {
   s.dv_row = ((s.bottom_left_y - s.origin_y) * kOne) / 200;
 }
 
-void draw_frame() {
-  State& s = state();
+void draw_frame(State& s) {
   s.write_position = 0;
   s.row_u = s.origin_x * kOne;
   s.row_v = s.origin_y * kOne;
   for (int row = 0; row < 200; ++row) {
-    draw_row();
+    draw_row(s);
     s.row_u += s.du_row;
     s.row_v += s.dv_row;
     wrap_horizontal(s.row_u);
@@ -49,8 +47,7 @@ namespace {
 inline std::uint32_t whole(std::int32_t value) { return static_cast<std::uint32_t>(value) >> 16; }
 }  // namespace
 
-void draw_row() {
-  State& s = state();
+void draw_row(State& s) {
   const std::uint8_t* picture = support::block_bytes(s.picture, support::kPictureBytes);
   std::uint8_t* out = support::segment_bytes(s.screen_buffer, support::kScreenBytes) +
                       s.write_position;

@@ -13,47 +13,39 @@
 
 namespace gyrate2 {
 
-State& state() {
-  static State s;
-  return s;
+bool load_picture_argument(State& s, const std::vector<std::string>& args) {
+  return support::load_picture_argument(args, kRecipe.usage_line, support::load_pcx, s.picture, s.palette);
 }
 
-bool load_picture_argument(const std::vector<std::string>& args) {
-  return support::load_picture_argument(args, kRecipe.usage_line, support::load_pcx,
-                                        state().picture, state().palette);
-}
+void advance_motion(State& s) { support::turn_and_drift(s.angle, s.origin_x, s.origin_y); }
 
-void advance_motion() { support::turn_and_drift(state().angle, state().origin_x, state().origin_y); }
-
-void animate() {
-  State& s = state();
+void animate(State& s) {
   s.origin_x = 0;
   s.origin_y = 0;
   s.angle = 191;
   for (;;) {
-    advance_motion();
+    advance_motion(s);
     s.top_length = 640;
     s.side_length = 400;
-    frame_geometry();
-    draw_frame();
+    frame_geometry(s);
+    draw_frame(s);
     support::wait_retrace();
     support::copy_to_screen(s.screen_buffer);
     if (support::key_pressed()) break;  // the key stays in the buffer
   }
 }
 
-int run(const std::vector<std::string>& args) {
-  return support::run_program([&] {
-    State& s = support::start_fresh(state());
-    if (!load_picture_argument(args)) return 0;
+int run(pc::Machine& machine, const std::vector<std::string>& args) {
+  return support::run_program<State>(machine, [&](State& s) {
+    if (!load_picture_argument(s, args)) return 0;
     if (!support::take_screen_buffer(s.screen_buffer, s.picture)) return support::kFailureExitCode;
     // gyrate1 and gyrate2 start from a black buffer and build their tables
     // in graphics mode; gyrate3 and gyrate4 do neither.
     std::memset(support::segment_bytes(s.screen_buffer, support::kScreenBytes), 0,
                 support::kScreenBytes);
     support::init_graphics(s.palette);
-    build_tables();
-    animate();
+    build_tables(s);
+    animate(s);
     support::hand_back_screen(s.picture, s.screen_buffer);
     return 0;
   });

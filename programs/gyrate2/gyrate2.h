@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/machine.h"
 #include "support/memblock.h"
 #include "support/types.h"
 
@@ -43,19 +44,17 @@ struct State {
   std::uint16_t write_position = 0;   // next byte of screen_buffer to write
 };
 
-State& state();
-
 // Usage check, then the picture from the first argument. False when the
 // usage line was written and the program should end.
-bool load_picture_argument(const std::vector<std::string>& args);
-void build_tables();
+bool load_picture_argument(State& s, const std::vector<std::string>& args);
+void build_tables(State& s);
 // Angle and origin of the next frame: turn by two steps, drift by (10, -6),
 // the origin kept on the 320x200 tiling.
-void advance_motion();
-void frame_geometry();
-void draw_frame();
-void draw_row();
-void animate();
+void advance_motion(State& s);
+void frame_geometry(State& s);
+void draw_frame(State& s);
+void draw_row(State& s);
+void animate(State& s);
 
 // Keep a 16.16 column in [0, 320) and a row in [0, 200), for steps shorter
 // than the period. A value between 319 and 320 is taken down by the first
@@ -69,6 +68,6 @@ inline void wrap_vertical(std::int32_t& value) {
   if (value < 0) value += kRows;
 }
 
-int run(const std::vector<std::string>& args);
+int run(pc::Machine& machine, const std::vector<std::string>& args);
 
 }  // namespace gyrate2

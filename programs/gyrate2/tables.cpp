@@ -6,8 +6,7 @@
 
 namespace gyrate2 {
 
-void build_tables() {
-  State& s = state();
+void build_tables(State& s) {
   support::fill_turn_tables(s.sin_table, s.cos_table);
   for (int y = 0; y < 200; ++y) s.row_offset[y] = static_cast<std::uint16_t>(y * 320);
 }

@@ -43,23 +43,15 @@ bool show_frame_and_check_key(const State& s) {
 
 }  // namespace
 
-State& state() {
-  static State the_state;
-  return the_state;
+bool load_picture_argument(State& s, const std::vector<std::string>& args) {
+  return support::load_picture_argument(args, kRecipe.usage_line, support::load_pcx, s.picture, s.palette);
 }
 
-bool load_picture_argument(const std::vector<std::string>& args) {
-  return support::load_picture_argument(args, kRecipe.usage_line, support::load_pcx,
-                                        state().picture, state().palette);
-}
-
-void build_tables() {
-  State& s = state();
+void build_tables(State& s) {
   support::fill_turn_tables(s.sin_table, s.cos_table);
 }
 
-Steps frame_geometry() {
-  State& s = state();
+Steps frame_geometry(State& s) {
   const std::uint8_t a = s.angle;
   const std::uint8_t b = static_cast<std::uint8_t>(a + 64);
   s.bottom_left_x = wrap32(std::int64_t{scaled(s.side_length, s.cos_table[a])} + s.origin_x);
@@ -74,17 +66,15 @@ Steps frame_geometry() {
   };
 }
 
-void draw_frame() {
-  const Steps steps = frame_geometry();
-  const State& s = state();
+void draw_frame(State& s) {
+  const Steps steps = frame_geometry(s);
   walk_frame(support::block_bytes(s.picture, support::kPictureBytes),
              support::segment_bytes(s.screen_buffer, support::kScreenBytes),
              wrap32(std::int64_t{s.origin_x} * 65536), wrap32(std::int64_t{s.origin_y} * 65536),
              steps.du_pixel, steps.dv_pixel, steps.du_row, steps.dv_row);
 }
 
-void animate() {
-  State& s = state();
+void animate(State& s) {
   s.angle = 191;
   Real wave = 0.0;
   Real zoom;
@@ -99,7 +89,7 @@ void animate() {
     zoom = std::sin(wave) * 1.5 + 2.0;
     s.top_length = static_cast<std::int32_t>(std::trunc(320.0 * zoom));
     s.side_length = static_cast<std::int32_t>(std::trunc(200.0 * zoom));
-    draw_frame();
+    draw_frame(s);
   } while (!show_frame_and_check_key(s));
 
   // Phase 2: the other way round a circle, the two scales swinging apart.
@@ -114,20 +104,19 @@ void animate() {
     const std::int32_t side_base = s.cos_table[s.angle] * 200 / 256 + 256;
     s.top_length = static_cast<std::int32_t>(std::trunc(Real(top_base) * zoom));
     s.side_length = static_cast<std::int32_t>(std::trunc(Real(side_base) * zoom));
-    draw_frame();
+    draw_frame(s);
   } while (!show_frame_and_check_key(s));
 }
 
-int run(const std::vector<std::string>& args) {
-  return support::run_program([&] {
-    State& s = support::start_fresh(state());
-    if (!load_picture_argument(args)) return 0;
+int run(pc::Machine& machine, const std::vector<std::string>& args) {
+  return support::run_program<State>(machine, [&](State& s) {
+    if (!load_picture_argument(s, args)) return 0;
     if (!support::take_screen_buffer(s.screen_buffer, s.picture)) return support::kFailureExitCode;
     // Unlike gyrate1 and gyrate2: the buffer is not cleared (every frame
     // covers it), and the tables are built before the mode set.
-    build_tables();
+    build_tables(s);
     support::init_graphics(s.palette);
-    animate();
+    animate(s);
     support::hand_back_screen(s.picture, s.screen_buffer);
     return 0;
   });

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/machine.h"
 #include "support/memblock.h"
 #include "support/types.h"
 
@@ -28,8 +29,6 @@ struct State {
   std::int32_t bottom_left_x = 0, bottom_left_y = 0;
 };
 
-State& state();
-
 // The four 16.16 steps of one frame: per pixel along a row, per row down
 // the left column.
 struct Steps {
@@ -39,14 +38,14 @@ struct Steps {
 
 // Usage check, then picture := load_pcx(first argument). False after the
 // usage line.
-bool load_picture_argument(const std::vector<std::string>& args);
-void build_tables();
-void animate();
+bool load_picture_argument(State& s, const std::vector<std::string>& args);
+void build_tables(State& s);
+void animate(State& s);
 // Corners of the current frame (angle, origin and lengths from the state),
 // and the steps the drawing loop will use.
-Steps frame_geometry();
-void draw_frame();
+Steps frame_geometry(State& s);
+void draw_frame(State& s);
 
-int run(const std::vector<std::string>& args);
+int run(pc::Machine& machine, const std::vector<std::string>& args);
 
 }  // namespace gyrate3

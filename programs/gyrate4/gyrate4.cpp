@@ -8,6 +8,7 @@
 #include "support/keyboard.h"
 #include "support/picture_argument.h"
 #include "support/program.h"
+#include "support/run_context.h"
 #include "support/screen.h"
 #include "support/turning.h"
 
@@ -37,39 +38,30 @@ struct Motion {
   std::uint8_t angle;
   Real wave;
 };
-Motion read_motion() {
-  const State& s = state();
+Motion read_motion(const State& s) {
   const std::uint8_t a = s.angle.load();
-  auto hold = pc::machine().hold_ticks();
+  auto hold = support::running_machine().hold_ticks();
   return Motion{a, s.wave};
 }
 
 // Shows the frame just drawn; true when a key is waiting.
-bool show_frame_and_check_key() {
+bool show_frame_and_check_key(State& s) {
   support::wait_retrace();
-  support::copy_to_screen(state().screen_buffer);
+  support::copy_to_screen(s.screen_buffer);
   return support::key_pressed();
 }
 
 }  // namespace
 
-State& state() {
-  static State the_state;
-  return the_state;
+bool load_picture_argument(State& s, const std::vector<std::string>& args) {
+  return support::load_picture_argument(args, kRecipe.usage_line, tga::load_tga, s.texture, s.palette);
 }
 
-bool load_picture_argument(const std::vector<std::string>& args) {
-  return support::load_picture_argument(args, kRecipe.usage_line, tga::load_tga,
-                                        state().texture, state().palette);
-}
-
-void build_tables() {
-  State& s = state();
+void build_tables(State& s) {
   support::fill_turn_tables(s.sin_table, s.cos_table);
 }
 
-Steps frame_geometry(const std::uint8_t a) {
-  State& s = state();
+Steps frame_geometry(State& s, const std::uint8_t a) {
   const auto b = static_cast<std::uint8_t>(a + 64);
   s.bottom_left_x = low16(scaled(s.side_length, s.cos_table[a]) + s.origin_x);
   s.bottom_left_y = low16(s.origin_y - scaled(s.side_length, s.sin_table[a]));
@@ -79,9 +71,8 @@ Steps frame_geometry(const std::uint8_t a) {
                step(s.bottom_left_x - s.origin_x, 200), step(s.bottom_left_y - s.origin_y, 200)};
 }
 
-void draw_frame(const std::uint8_t a) {
-  const Steps steps = frame_geometry(a);
-  const State& s = state();
+void draw_frame(State& s, const std::uint8_t a) {
+  const Steps steps = frame_geometry(s, a);
   // The walk starts on a texel, at the low bytes of the origin.
   const auto row_u = static_cast<std::uint16_t>((s.origin_x & 255) * 256);
   const auto row_v = static_cast<std::uint16_t>((s.origin_y & 255) * 256);
@@ -89,8 +80,7 @@ void draw_frame(const std::uint8_t a) {
              support::segment_bytes(s.screen_buffer, support::kScreenBytes), row_u, row_v, steps);
 }
 
-void set_up_phase1_frame(const std::uint8_t a, const Real wave) {
-  State& s = state();
+void set_up_phase1_frame(State& s, const std::uint8_t a, const Real wave) {
   s.origin_x = low16(s.cos_table[a] * 700 / 256);
   s.origin_y = low16(s.sin_table[a] * 500 / 256);
   s.zoom = std::sin(wave) * 1.5 + 2.0;
@@ -98,8 +88,7 @@ void set_up_phase1_frame(const std::uint8_t a, const Real wave) {
   s.side_length = static_cast<std::int16_t>(std::trunc(256.0 * s.zoom));
 }
 
-void set_up_phase2_frame(const std::uint8_t a, const Real wave) {
-  State& s = state();
+void set_up_phase2_frame(State& s, const std::uint8_t a, const Real wave) {
   s.origin_x = low16(s.cos_table[a] * 320 / 256);
   s.origin_y = low16(s.sin_table[a] * 200 / 256);
   s.zoom = std::sin(wave) * 1.5 + 2.0;
@@ -109,40 +98,37 @@ void set_up_phase2_frame(const std::uint8_t a, const Real wave) {
   s.side_length = static_cast<std::int16_t>(std::trunc(Real(s.side_base) * s.zoom));
 }
 
-void animate() {
-  State& s = state();
-  const TickInstall tick;
+void animate(State& s) {
+  const TickInstall tick(s);
   {
-    auto hold = pc::machine().hold_ticks();
+    auto hold = support::running_machine().hold_ticks();
     s.angle = 191;
     s.wave = 0.0;
   }
   // Phase 1: the origin on an ellipse, one scale for both directions.
   do {
-    const Motion now = read_motion();
-    set_up_phase1_frame(now.angle, now.wave);
-    draw_frame(now.angle);
-  } while (!show_frame_and_check_key());
+    const Motion now = read_motion(s);
+    set_up_phase1_frame(s, now.angle, now.wave);
+    draw_frame(s, now.angle);
+  } while (!show_frame_and_check_key(s));
   support::read_key();
   // Phase 2: a smaller ellipse, the two scales swinging apart with the angle.
   do {
-    const Motion now = read_motion();
-    set_up_phase2_frame(now.angle, now.wave);
-    draw_frame(now.angle);
-  } while (!show_frame_and_check_key());
+    const Motion now = read_motion(s);
+    set_up_phase2_frame(s, now.angle, now.wave);
+    draw_frame(s, now.angle);
+  } while (!show_frame_and_check_key(s));
   support::read_key();
 }
 
-int run(const std::vector<std::string>& args) {
-  return support::run_program([&] {
-    // No tick handler is installed yet: nothing else touches the state.
-    State& s = support::start_fresh(state());
-    if (!load_picture_argument(args)) return 0;
+int run(pc::Machine& machine, const std::vector<std::string>& args) {
+  return support::run_program<State>(machine, [&](State& s) {
+    if (!load_picture_argument(s, args)) return 0;
     if (!support::take_screen_buffer(s.screen_buffer, s.texture)) return support::kFailureExitCode;
     // As gyrate3: the buffer is not cleared, the tables come before the mode set.
-    build_tables();
+    build_tables(s);
     support::init_graphics(s.palette);
-    animate();
+    animate(s);
     support::hand_back_screen(s.texture, s.screen_buffer);
     return 0;
   });

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "programs/gyrate4/walk.h"
 #include "support/memblock.h"
 #include "support/types.h"
@@ -38,26 +38,24 @@ struct State {
   pc::TickHandler old_tick_handler{};
 };
 
-State& state();
-
 // Usage check, then texture := load_tga(first argument). False after the
 // usage line.
-bool load_picture_argument(const std::vector<std::string>& args);
-void build_tables();
+bool load_picture_argument(State& s, const std::vector<std::string>& args);
+void build_tables(State& s);
 // Installs tick_handler and speeds the timer up; phase 1 until a key, phase
 // 2 until a key; puts the handler and the timer back on every way out.
-void animate();
+void animate(State& s);
 // The first steps of a frame of each phase, for the frame's angle a and
 // wave: origin, zoom, (phase 2) the bases, and the lengths.
-void set_up_phase1_frame(std::uint8_t a, Real wave);
-void set_up_phase2_frame(std::uint8_t a, Real wave);
+void set_up_phase1_frame(State& s, std::uint8_t a, Real wave);
+void set_up_phase2_frame(State& s, std::uint8_t a, Real wave);
 // One timer tick: angle + 1, wave + 0.034906, then the handler found before.
-void tick_handler();
+void tick_handler(State& s);
 // Corners of the frame for its angle a (read once, at the frame's start)
 // and the four steps the drawing uses.
-Steps frame_geometry(std::uint8_t a);
-void draw_frame(std::uint8_t a);
+Steps frame_geometry(State& s, std::uint8_t a);
+void draw_frame(State& s, std::uint8_t a);
 
-int run(const std::vector<std::string>& args);
+int run(pc::Machine& machine, const std::vector<std::string>& args);
 
 }  // namespace gyrate4

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/hardware.h"
+#include "machine/hardware.h"
 #include "support/cpu.h"
 
 #if defined(__x86_64__)

@@ -4,17 +4,15 @@
 #include <cstring>
 #include <ostream>
 
-#include "platform/machine.h"
-#include "support/program.h"
 #include "support/keyboard.h"
+#include "support/program.h"
+#include "support/run_context.h"
 #include "support/screen.h"
 
 namespace plasma {
 
 namespace {
-State the_state;
-
-void say(const char* line) { pc::machine().console() << line << "\n"; }
+void say(const char* line) { support::running_machine().console() << line << "\n"; }
 
 // Blocks come from memory other programs may have used: what a short file
 // does not fill must read as zeros.
@@ -24,10 +22,7 @@ void clear_block(support::BlockAddress block, std::int32_t size) {
 }
 }  // namespace
 
-State& state() { return the_state; }
-
-void load_plasma_data() {
-  State& s = state();
+void load_plasma_data(State& s) {
   s.plasma_map = support::alloc_block(kMapBytes);
   s.window_offsets = support::alloc_block(kWindowBytes);
   s.palette_sequence = support::alloc_block(kPaletteBytes);
@@ -42,7 +37,7 @@ void load_plasma_data() {
   support::File file;
   if (!support::open_for_read(file, std::string(kDataFileName))) {
     say("Cannot load file PLASMA.DAT. Generate it first with BREW progs.");
-    release_plasma_data();
+    release_plasma_data(s);
     throw pc::ProgramExit{support::kFailureExitCode};
   }
   clear_block(s.plasma_map, kMapBytes);
@@ -71,8 +66,7 @@ void read_in_chunks(support::File& file, support::BlockAddress destination, std:
   }
 }
 
-bool release_plasma_data() {
-  State& s = state();
+bool release_plasma_data(State& s) {
   // Each free is tried only when the one before it worked.
   bool freed = support::free_block(s.plasma_map) && support::free_block(s.window_offsets) &&
                support::free_block(s.palette_sequence);
@@ -80,14 +74,13 @@ bool release_plasma_data() {
   return freed;
 }
 
-int run(const std::vector<std::string>& /*args*/) {
-  return support::run_program([] {
-    support::start_fresh(state());
-    load_plasma_data();
+int run(pc::Machine& machine, const std::vector<std::string>& /*args*/) {
+  return support::run_program<State>(machine, [](State& s) {
+    load_plasma_data(s);
     support::set_graphics_mode();
-    play_plasma();
+    play_plasma(s);
     support::text_mode();
-    return release_plasma_data() ? 0 : support::kFailureExitCode;
+    return release_plasma_data(s) ? 0 : support::kFailureExitCode;
   });
 }
 

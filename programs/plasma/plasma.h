@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "machine/machine.h"
 #include "programs/plasma/recipe.h"
 #include "support/fileio.h"
 #include "support/memblock.h"
@@ -41,19 +42,17 @@ struct State {
   std::uint16_t frame_index = 0;
 };
 
-State& state();
-
 // Allocates the three blocks and fills them from plasma.dat, or ends the
 // program with its message (exit code 1).
-void load_plasma_data();
+void load_plasma_data(State& s);
 // count bytes from the file's position into memory from destination on, in
 // pieces of at most 64000 bytes, each starting within a segment's first 16.
 void read_in_chunks(support::File& file, support::BlockAddress destination, std::int32_t count);
 // The frame loop; returns when a key is ready on standard input.
-void play_plasma();
+void play_plasma(State& s);
 // Frees the three blocks, with a message if that fails; false then.
-bool release_plasma_data();
+bool release_plasma_data(State& s);
 
-int run(const std::vector<std::string>& args);
+int run(pc::Machine& machine, const std::vector<std::string>& args);
 
 }  // namespace plasma

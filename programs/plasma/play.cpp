@@ -5,11 +5,11 @@
 #include <bit>
 #include <cstring>
 
-#include "platform/machine.h"
-#include "programs/plasma/play.h"
 #include "programs/plasma/plasma.h"
-#include "support/keyboard.h"
+#include "programs/plasma/play.h"
 #include "support/cpu.h"
+#include "support/keyboard.h"
+#include "support/run_context.h"
 #include "support/screen.h"
 
 namespace plasma {
@@ -137,8 +137,7 @@ void sum_windows(std::uint16_t map_segment, std::uint16_t first, std::uint16_t s
     sum_windows_portable(map_segment, first, second, screen);
 }
 
-void play_plasma() {
-  State& s = state();
+void play_plasma(State& s) {
   const std::uint8_t* sequence = support::block_bytes(s.palette_sequence, kPaletteBytes);
   const std::uint8_t* windows = support::block_bytes(s.window_offsets, kWindowBytes);
   std::array<std::uint8_t, 3 * kColoursPerFrame> wrapped{};
@@ -150,7 +149,7 @@ void play_plasma() {
     auto a = static_cast<std::uint16_t>(record[0] | record[1] << 8);
     auto b = static_cast<std::uint16_t>(record[2] | record[3] << 8);
     sum_windows(s.plasma_map.segment, a, static_cast<std::uint16_t>(a + b + 4),
-                pc::machine().video_memory());
+                support::running_machine().video_memory());
     if (++s.frame_index >= kFrameCount) s.frame_index = 0;
     if (support::console_input_ready()) return;
   }

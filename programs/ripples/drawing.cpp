@@ -241,8 +241,7 @@ void ripple_pass(const std::uint8_t* picture, const std::uint8_t* distances,
     ripple_pass_portable(picture, distances, wave, out);
 }
 
-void draw_ripples() {
-  State& s = state();
+void draw_ripples(State& s) {
   ripple_pass(support::block_bytes(s.picture, support::kPictureBytes),
               support::segment_bytes(s.distance_table, kDistanceTableBytes), s.wave_table.data(),
               support::segment_bytes(s.screen_buffer, support::kScreenBytes));

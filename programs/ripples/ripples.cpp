@@ -3,66 +3,57 @@
 
 #include <ostream>
 
-#include "platform/machine.h"
 #include "programs/ripples/recipe.h"
+#include "support/keyboard.h"
 #include "support/pcx.h"
 #include "support/picture_argument.h"
 #include "support/program.h"
-#include "support/keyboard.h"
+#include "support/run_context.h"
 #include "support/screen.h"
 
 namespace ripples {
 
-State& state() {
-  static State s;
-  return s;
-}
-
-bool prepare_ripples(const std::string& file_name) {
-  State& s = state();
+bool prepare_ripples(State& s, const std::string& file_name) {
   s.screen_buffer = support::alloc_segment(support::kScreenBytes);
   s.distance_table = support::alloc_segment(kDistanceTableBytes);
   s.picture = support::load_pcx(file_name, s.palette);
   // One message for every cause, an unreadable picture file included.
   if (s.picture.is_nil() || s.screen_buffer == 0 || s.distance_table == 0) {
-    release_ripples();
+    release_ripples(s);
     support::text_mode();
-    pc::machine().console() << "Not enough memory\n";
+    support::running_machine().console() << "Not enough memory\n";
     return false;
   }
-  build_sine_table();
+  build_sine_table(s);
   return true;
 }
 
-void run_ripples() {
-  State& s = state();
-  build_distance_table();  // the screen shows black meanwhile
+void run_ripples(State& s) {
+  build_distance_table(s);  // the screen shows black meanwhile
   do {
-    build_wave_table();
-    draw_ripples();
+    build_wave_table(s);
+    draw_ripples(s);
     support::wait_retrace();
     support::copy_to_screen(s.screen_buffer);
   } while (!support::escape_pressed());
 }
 
-void release_ripples() {
-  State& s = state();
+void release_ripples(State& s) {
   // Freeing what was never obtained fails harmlessly.
   support::free_block(s.picture);
   support::free_segment(s.screen_buffer);
   support::free_segment(s.distance_table);
 }
 
-int run(const std::vector<std::string>& args) {
-  return support::run_program([&] {
-    support::start_fresh(state());
+int run(pc::Machine& machine, const std::vector<std::string>& args) {
+  return support::run_program<State>(machine, [&](State& s) {
     // The picture is loaded only after the buffers are taken (prepare_ripples).
     if (!support::usage_check(args, kRecipe.usage_line)) return 0;
-    if (!prepare_ripples(args[0])) return support::kFailureExitCode;
-    support::init_graphics(state().palette);
-    run_ripples();
+    if (!prepare_ripples(s, args[0])) return support::kFailureExitCode;
+    support::init_graphics(s.palette);
+    run_ripples(s);
     support::text_mode();
-    release_ripples();
+    release_ripples(s);
     return 0;
   });
 }

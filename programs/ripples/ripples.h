@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/machine.h"
 #include "support/memblock.h"
 #include "support/types.h"
 
@@ -37,25 +38,23 @@ struct State {
   std::uint16_t wave_step = 15;      // sine steps per pixel of distance
 };
 
-State& state();
-
 // Allocations and the picture. On any failure: frees what it got, puts the
 // screen in text mode, writes "Not enough memory" and returns false.
 // Otherwise builds the sine table and returns true.
-bool prepare_ripples(const std::string& file_name);
-void build_sine_table();
-void build_distance_table();
+bool prepare_ripples(State& s, const std::string& file_name);
+void build_sine_table(State& s);
+void build_distance_table(State& s);
 // The distance table's entry for offsets ox (0..160) and oy (0..100).
-std::uint16_t distance_entry(int oy, int ox);
+std::uint16_t distance_entry(State& s, int oy, int ox);
 // Advances wave_phase and refills wave_table.
-void build_wave_table();
+void build_wave_table(State& s);
 // Fills screen_buffer from picture, each pixel shifted by its distance's wave.
-void draw_ripples();
+void draw_ripples(State& s);
 // Builds the distance table, then shows frames until Esc.
-void run_ripples();
+void run_ripples(State& s);
 // Frees the picture, the screen buffer and the distance table.
-void release_ripples();
+void release_ripples(State& s);
 
-int run(const std::vector<std::string>& args);
+int run(pc::Machine& machine, const std::vector<std::string>& args);
 
 }  // namespace ripples

@@ -6,13 +6,12 @@
 namespace ripples {
 
 namespace {
-std::uint8_t* distance_bytes() {
-  return support::segment_bytes(state().distance_table, kDistanceTableBytes);
+std::uint8_t* distance_bytes(State& s) {
+  return support::segment_bytes(s.distance_table, kDistanceTableBytes);
 }
 }  // namespace
 
-void build_sine_table() {
-  State& s = state();
+void build_sine_table(State& s) {
   for (int i = 0; i < 256; ++i) {
     Real t = Real(i) / 255.0;  // 255 steps to the turn: entries 0 and 255 are both 0
     t = t * 2.0;
@@ -22,8 +21,8 @@ void build_sine_table() {
   }
 }
 
-void build_distance_table() {
-  std::uint8_t* table = distance_bytes();
+void build_distance_table(State& s) {
+  std::uint8_t* table = distance_bytes(s);
   for (std::int32_t ox = 0; ox < kDistanceColumns; ++ox) {
     for (std::int32_t oy = 0; oy < kDistanceRows; ++oy) {
       std::int32_t q = oy * oy + ox * ox;
@@ -35,13 +34,12 @@ void build_distance_table() {
   }
 }
 
-std::uint16_t distance_entry(int oy, int ox) {
-  const std::uint8_t* word = distance_bytes() + 2 * (oy * kDistanceColumns + ox);
+std::uint16_t distance_entry(State& s, int oy, int ox) {
+  const std::uint8_t* word = distance_bytes(s) + 2 * (oy * kDistanceColumns + ox);
   return static_cast<std::uint16_t>(word[0] | word[1] << 8);
 }
 
-void build_wave_table() {
-  State& s = state();
+void build_wave_table(State& s) {
   ++s.wave_phase;  // wraps from 65535 to 0
   for (int i = 0; i < kWaveEntries; ++i) {
     // The angle in 16-bit arithmetic; its low 8 bits index the sine table.

@@ -69,11 +69,6 @@ template <std::size_t size, typename Work>
     }
   }
 }
-
-MarginMaker& frame_margins() {
-  static MarginMaker maker;
-  return maker;
-}
 }  // namespace
 
 Real radians(std::uint16_t degrees) { return (Real(degrees) * support::kPi) / 180.0; }
@@ -98,10 +93,9 @@ const Margins& MarginMaker::at(std::uint16_t phase) {
   return last_;
 }
 
-void compute_margins() {
-  State& s = state();
+void compute_margins(State& s) {
   s.wobble_phase = static_cast<std::uint16_t>(s.wobble_phase + 5);  // the first frame uses 5
-  const Margins& m = frame_margins().at(s.wobble_phase);
+  const Margins& m = s.margins.at(s.wobble_phase);
   s.left_margin = m.left;
   s.right_margin = m.right;
   s.top_margin = m.top;

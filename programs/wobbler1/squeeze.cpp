@@ -262,15 +262,13 @@ void squeeze_line(const std::uint8_t* from, std::uint8_t* to, std::ptrdiff_t str
     squeeze_line_portable(from, to, stride, length, first_margin, second_margin);
 }
 
-void squeeze_row(int y) {
-  State& s = state();
+void squeeze_row(State& s, int y) {
   squeeze_line(support::block_bytes(s.picture, support::kPictureBytes) + y * 320,
                support::segment_bytes(s.squeeze_buffer, support::kScreenBytes) + y * 320, 1, 320,
                s.left_margin[y], s.right_margin[y]);
 }
 
-void squeeze_column(int x) {
-  State& s = state();
+void squeeze_column(State& s, int x) {
   squeeze_line(support::segment_bytes(s.squeeze_buffer, support::kScreenBytes) + x,
                support::segment_bytes(s.screen_buffer, support::kScreenBytes) + x, 320, 200,
                s.top_margin[x], s.bottom_margin[x]);

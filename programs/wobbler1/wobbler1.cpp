@@ -3,65 +3,56 @@
 
 #include <ostream>
 
-#include "platform/machine.h"
 #include "programs/wobbler1/recipe.h"
+#include "support/keyboard.h"
 #include "support/pcx.h"
 #include "support/picture_argument.h"
 #include "support/program.h"
-#include "support/keyboard.h"
+#include "support/run_context.h"
 #include "support/screen.h"
 
 namespace wobbler1 {
 
-State& state() {
-  static State s;
-  return s;
-}
-
-bool prepare_wobbler(const std::string& file_name) {
-  State& s = state();
+bool prepare_wobbler(State& s, const std::string& file_name) {
   s.screen_buffer = support::alloc_segment(support::kScreenBytes);
   s.squeeze_buffer = support::alloc_segment(support::kScreenBytes);
   s.picture = support::load_pcx(file_name, s.palette);
   // One message for every cause, an unreadable picture file included.
   if (s.picture.is_nil() || s.screen_buffer == 0 || s.squeeze_buffer == 0) {
-    release_wobbler();
+    release_wobbler(s);
     support::text_mode();
-    pc::machine().console() << "Not enough memory\n";
+    support::running_machine().console() << "Not enough memory\n";
     return false;
   }
   return true;
 }
 
-void run_wobbler() {
-  State& s = state();
+void run_wobbler(State& s) {
   do {
-    compute_margins();
-    for (int y = 0; y < support::kScreenHeight; ++y) squeeze_row(y);
-    for (int x = 0; x < support::kScreenWidth; ++x) squeeze_column(x);
+    compute_margins(s);
+    for (int y = 0; y < support::kScreenHeight; ++y) squeeze_row(s, y);
+    for (int x = 0; x < support::kScreenWidth; ++x) squeeze_column(s, x);
     support::wait_retrace();
     support::copy_to_screen(s.screen_buffer);
   } while (!support::escape_pressed());
 }
 
-void release_wobbler() {
-  State& s = state();
+void release_wobbler(State& s) {
   // Freeing what was never obtained fails harmlessly.
   support::free_block(s.picture);
   support::free_segment(s.screen_buffer);
   support::free_segment(s.squeeze_buffer);
 }
 
-int run(const std::vector<std::string>& args) {
-  return support::run_program([&] {
-    support::start_fresh(state());
+int run(pc::Machine& machine, const std::vector<std::string>& args) {
+  return support::run_program<State>(machine, [&](State& s) {
     // The picture is loaded only after the buffers are taken (prepare_wobbler).
     if (!support::usage_check(args, kRecipe.usage_line)) return 0;
-    if (!prepare_wobbler(args[0])) return support::kFailureExitCode;
-    support::init_graphics(state().palette);
-    run_wobbler();
+    if (!prepare_wobbler(s, args[0])) return support::kFailureExitCode;
+    support::init_graphics(s.palette);
+    run_wobbler(s);
     support::text_mode();
-    release_wobbler();
+    release_wobbler(s);
     return 0;
   });
 }

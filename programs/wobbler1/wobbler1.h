@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "machine/machine.h"
+#include "programs/wobbler1/margins.h"
 #include "support/memblock.h"
 #include "support/types.h"
 
@@ -29,27 +31,26 @@ struct State {
   std::array<std::int16_t, 320> top_margin{};     // per column, 0..40
   std::array<std::int16_t, 320> bottom_margin{};
   std::uint16_t wobble_phase = 0;  // degrees; + 5 at the start of every frame
+  MarginMaker margins;  // the last frame's margins, from which the next is worked out
 };
-
-State& state();
 
 // Allocations and the picture. On any failure: frees what it got, puts the
 // screen in text mode, writes "Not enough memory" and returns false.
-bool prepare_wobbler(const std::string& file_name);
+bool prepare_wobbler(State& s, const std::string& file_name);
 // A 16-bit degree count in radians: (v x pi) / 180.
 Real radians(std::uint16_t degrees);
 // Advances wobble_phase and fills the four margin tables.
-void compute_margins();
+void compute_margins(State& s);
 // Row y of picture, squeezed between its margins, into row y of squeeze_buffer.
-void squeeze_row(int y);
+void squeeze_row(State& s, int y);
 // Column x of squeeze_buffer, squeezed between its margins, into column x of
 // screen_buffer.
-void squeeze_column(int x);
+void squeeze_column(State& s, int x);
 // Shows frames until Esc.
-void run_wobbler();
+void run_wobbler(State& s);
 // Frees the picture, the screen buffer and the squeeze buffer.
-void release_wobbler();
+void release_wobbler(State& s);
 
-int run(const std::vector<std::string>& args);
+int run(pc::Machine& machine, const std::vector<std::string>& args);
 
 }  // namespace wobbler1

@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "child_process.h"
-#include "platform/headless_backend.h"
-#include "platform/input_script.h"
-#include "platform/host_main.h"
-#include "platform/machine.h"
+#include "hosts/window/host_main.h"
+#include "machine/headless_backend.h"
+#include "machine/input_script.h"
+#include "machine/machine.h"
 #include "scratch_folder.h"
 #include "window_probe/window_probe.h"
 #ifdef MODE13_E2E_PLASMA_EXE
@@ -163,8 +163,7 @@ class Recorder : public pc::HeadlessBackend {
 // powered on again.
 template <typename Host, typename Read>
 auto run_headless(const Subject& s, const fs::path& dir, int count, std::unique_ptr<Host> host, Read read) {
-  auto& m = pc::machine();
-  m.power_on();
+  pc::Machine m;
   Host& h = *host;
   m.attach(std::move(host));
   pc::InputScript script(m);
@@ -175,11 +174,9 @@ auto run_headless(const Subject& s, const fs::path& dir, int count, std::unique_
   fs::current_path(dir);
   std::vector<std::string> args;
   if (s.argument) args.push_back(s.argument);
-  s.run(args);
+  s.run(m, args);
   fs::current_path(here);
-  auto result = read(h);
-  m.power_on();
-  return result;
+  return read(h);
 }
 
 std::vector<std::vector<Rgb>> headless_frames(const Subject& s, const fs::path& dir, int count) {
@@ -641,12 +638,18 @@ class FrameFinder : public pc::HeadlessBackend {
       for (int c = 0; c < 3; ++c)
         if (picture_[3 * i + c] != (dac[3 * vram[i] + c] * 255 + 31) / 63) return;
     found = shown_;
-    pc::machine().request_stop(0);
+  }
+  // Found: the run has done its work.
+  std::optional<pc::InputEvent> poll_event() override {
+    if (!found || stop_sent_) return std::nullopt;
+    stop_sent_ = true;
+    return pc::InputEvent::stop_request(0);
   }
 
  private:
   const Rgb8& picture_;
   int shown_ = 0;
+  bool stop_sent_ = false;
 };
 
 // Whether err is exactly one line per name, "gyrate1: wrote NAME (12.3 s)",

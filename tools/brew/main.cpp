@@ -4,11 +4,11 @@
 #include <iostream>
 #include <limits>
 
+#include "lib/command_line/tool_main.h"
+#include "lib/command_line/usage_line.h"
+#include "lib/output_file/output_file.h"
+#include "lib/whole_number/whole_number.h"
 #include "tools/brew/brew.h"
-#include "tools/command_line/tool_main.h"
-#include "tools/command_line/usage_line.h"
-#include "tools/output_file/output_file.h"
-#include "tools/whole_number/whole_number.h"
 
 namespace {
 

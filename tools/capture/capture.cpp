@@ -12,22 +12,26 @@
 #include <new>
 #include <sstream>
 
-#include "platform/headless_backend.h"
-#include "platform/input_script.h"
-#include "platform/machine.h"
-#include "platform/stop_signals.h"
+#include "hosts/caught_signal_stop.h"
+#include "hosts/host_run.h"
+#include "lib/command_line/tool_main.h"
+#include "lib/command_line/usage_line.h"
+#include "lib/output_file/colliding_files.h"
+#include "lib/output_file/output_file.h"
+#include "machine/headless_backend.h"
+#include "machine/input_script.h"
+#include "machine/machine.h"
 #include "programs/program_table.h"
-#include "tools/capture/image_files.h"
-#include "tools/capture/ffmpeg_process.h"
-#include "tools/capture/png_frames.h"
-#include "tools/capture/recorder.h"
-#include "tools/capture/video_writer.h"
-#include "tools/command_line/tool_main.h"
-#include "tools/command_line/usage_line.h"
-#include "tools/output_file/colliding_files.h"
-#include "tools/output_file/output_file.h"
+#include "recording/ffmpeg_process.h"
+#include "recording/frame_recorder.h"
+#include "recording/image_files.h"
+#include "recording/png_frames.h"
+#include "recording/video_writer.h"
 
 namespace capture {
+
+// Capture is its recording layer run from a command line.
+using namespace recording;
 
 namespace {
 // The headless machine, with a caught stop signal as its stop request.
@@ -138,7 +142,8 @@ class Animation {
 // stops the program (through its normal end) and is kept for the report.
 class Outputs {
  public:
-  Outputs(const Options& options, std::string ffmpeg) : options_(options), ffmpeg_(std::move(ffmpeg)) {}
+  Outputs(pc::Machine& machine, const Options& options, std::string ffmpeg)
+      : machine_(machine), options_(options), ffmpeg_(std::move(ffmpeg)) {}
 
   std::string open() {
     for (const std::string* dir : {&options_.raw_dir, &options_.png_dir})
@@ -235,9 +240,10 @@ class Outputs {
     }
     gif_.drop();  // removes its temporary file
     video_.drop();
-    pc::machine().request_stop(0);
+    machine_.request_stop(0);
   }
 
+  pc::Machine& machine_;
   const Options& options_;
   std::string ffmpeg_;
   std::unique_ptr<PngFrames> png_;
@@ -272,7 +278,7 @@ std::string bad_frames_line(const std::string& text) {
 }
 }  // namespace
 
-int run_capture(const Options& options, std::ostream& err) {
+int run_capture(pc::Machine& m, const Options& options, std::ostream& err) {
   std::string why;
   pc::ProgramEntry entry = find_program(options.program, why);
   if (!entry) {
@@ -315,7 +321,7 @@ int run_capture(const Options& options, std::ostream& err) {
     }
   }
 
-  Outputs outputs(options, ffmpeg);
+  Outputs outputs(m, options, ffmpeg);
   if (!options.bench)
     if (std::string why_not = outputs.open(); !why_not.empty()) {
       if (int sig = pc::StopSignals::caught())  // opening a FIFO gave up on the signal
@@ -326,19 +332,16 @@ int run_capture(const Options& options, std::ostream& err) {
       return 1;
     }
 
-  auto& m = pc::machine();
   // The program's own lines stay out of a recording that goes to standard output.
   std::ostream& console = m.console();
   for (const std::string* file : {&options.gif_file, &options.video_file})
     if (!file->empty() && output_file::is_standard_output(*file)) m.set_console(&err);
   struct ConsoleBack {
+    pc::Machine& m;
     std::ostream& console;
-    ~ConsoleBack() { pc::machine().set_console(&console); }
-  } console_back{console};
+    ~ConsoleBack() { m.set_console(&console); }
+  } console_back{m, console};
 
-  auto owned = std::make_unique<InterruptibleBackend>();
-  pc::HeadlessBackend& backend = *owned;
-  m.attach(std::move(owned));
   pc::InputScript script(m);
   for (const ScriptedKey& key : keys) schedule_key(script, key);
   Recorder::Sink sink;
@@ -349,23 +352,21 @@ int run_capture(const Options& options, std::ostream& err) {
   Recorder recorder(m, options.frames, sink);
 
   // As the program's executable runs it.
-  int code;
-  try {
-    code = entry(options.args);
-  } catch (const std::bad_alloc&) {
-    throw;  // the files being written are removed as the outputs unwind
-  } catch (const std::exception& e) {
-    recorder.finish();
-    err << "capture: " << options.program << " failed: " << e.what() << "\n";
-    return 1;
-  }
-  m.console().flush();
-  recorder.finish();
+  auto backend = std::make_unique<InterruptibleBackend>();
+  pc::Dots ended_at = 0;
+  const pc::HostedRunEnd end = pc::run_on_host(
+      m, std::move(backend), pc::Ticks::in_retrace_waits, {options.program, entry, options.args}, err,
+      "capture: ", [&] {
+        recorder.finish();
+        ended_at = m.backend().now();
+      });
+  if (end.failed) return 1;
+  int code = end.exit_code;
   int interrupted_by = pc::StopSignals::caught();
   if (interrupted_by)
     outputs.abandon();
   else
-    outputs.finish(backend.now());
+    outputs.finish(ended_at);
   if (!outputs.error().empty()) {
     err << "capture: " << outputs.error() << "\n";
     return 1;
@@ -500,7 +501,8 @@ int capture_main(int argc, char** argv) {
   options.args.assign(rest.begin() + 1, rest.end());
 
   pc::StopSignals signals;
-  int code = run_capture(options, std::cerr);
+  pc::Machine machine;
+  int code = run_capture(machine, options, std::cerr);
   if (int sig = pc::StopSignals::caught()) {
     std::cout.flush();
     pc::StopSignals::end_by(sig);

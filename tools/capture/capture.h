@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/capture/video_writer.h"
+#include "machine/machine.h"
+#include "recording/video_writer.h"
 
 namespace capture {
 
@@ -16,20 +17,20 @@ struct Options {
   std::vector<std::string> keys;  // "N:NAME"
   std::string raw_dir, png_dir, gif_file;
   std::string video_file;
-  VideoSize video_size;
+  recording::VideoSize video_size;
   bool bench = false;
   std::string program;
   std::vector<std::string> args;
 };
 
-// Runs one capture on the machine as it stands (a fresh process's, or one
-// the caller has powered on), with a headless backend of its own. The
+// Runs one capture on machine as it stands (freshly made, or one the caller
+// has powered on), with a headless backend of its own. The
 // program's output goes to the machine's console (to err when the GIF goes
 // to standard output); capture's own lines go to err. Returns the program's
 // exit code, 1 when capture itself failed, or 128 + the signal when a stop
 // signal caught by a StopSignals interrupted it (the GIF and the video are
 // then dropped, whole frames stay). A video needs ffmpeg on PATH.
-int run_capture(const Options& options, std::ostream& err);
+int run_capture(pc::Machine& machine, const Options& options, std::ostream& err);
 
 // The command line: parses, then run_capture; interrupted, ends by the signal.
 int capture_main(int argc, char** argv);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/dac_colour.h"
+#include "display/dac_colour.h"
 
 namespace picture {
 

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <iostream>
 
-#include "tools/command_line/tool_main.h"
-#include "tools/command_line/usage_line.h"
-#include "tools/output_file/colliding_files.h"
-#include "tools/output_file/output_file.h"
+#include "lib/command_line/tool_main.h"
+#include "lib/command_line/usage_line.h"
+#include "lib/output_file/colliding_files.h"
+#include "lib/output_file/output_file.h"
 #include "tools/picture/decode.h"
 #include "tools/picture/picture.h"
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <system_error>
 
-#include "tools/command_line/tool_main.h"
-#include "tools/command_line/usage_line.h"
-#include "tools/output_file/colliding_files.h"
-#include "tools/output_file/output_file.h"
+#include "lib/command_line/tool_main.h"
+#include "lib/command_line/usage_line.h"
+#include "lib/output_file/colliding_files.h"
+#include "lib/output_file/output_file.h"
 #include "tools/samples/samples_lib.h"
 
 namespace {

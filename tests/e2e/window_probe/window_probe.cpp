@@ -1,8 +1,7 @@
 #include "window_probe.h"
 
-#include "platform/machine.h"
-#include "support/program.h"
 #include "support/keyboard.h"
+#include "support/program.h"
 #include "support/screen.h"
 
 namespace window_probe {
@@ -25,15 +24,15 @@ const std::vector<std::uint8_t>& colour_sequence() {
   return sequence;
 }
 
-int run(const std::vector<std::string>& args) {
-  return support::run_program([&] {
+int run(pc::Machine& machine, const std::vector<std::string>& args) {
+  return support::run_program(machine, [&] {
     if (!args.empty()) {
       // Like the effects' usage lines: written in text mode, no window.
-      pc::machine().console() << "WINDOW_PROBE takes no arguments\n";
+      machine.console() << "WINDOW_PROBE takes no arguments\n";
       return 0;
     }
     support::set_graphics_mode();
-    std::uint8_t* vram = pc::machine().video_memory();
+    std::uint8_t* vram = machine.video_memory();
     for (int y = 0; y < 200; ++y)
       for (int x = 0; x < 320; ++x) vram[y * 320 + x] = pattern(x, y);
     int frame = 0;

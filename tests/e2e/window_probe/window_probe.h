@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "machine/machine.h"
+
 namespace window_probe {
 
 // Colour index of screen pixel (x, y); columns 0..7 stay colour 0.
@@ -16,6 +18,6 @@ const std::vector<std::uint8_t>& colour_sequence();
 // Frames cycle through this many stretches of the sequence.
 inline constexpr int kFrames = 256;
 
-int run(const std::vector<std::string>& args);
+int run(pc::Machine& machine, const std::vector<std::string>& args);
 
 }  // namespace window_probe

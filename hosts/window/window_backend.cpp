@@ -1,0 +1,296 @@
+#include "hosts/window/window_backend.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <thread>
+
+#include "hosts/window/gpu_presenter.h"
+#include "hosts/window/surface_presenter.h"
+#include "hosts/window/window_keymap.h"
+#include "hosts/window/window_show.h"
+#include "hosts/window/x_connection_loss.h"
+#include "machine/program.h"
+
+namespace pc {
+
+namespace {
+constexpr int kDefaultWidth = 960;
+constexpr int kDefaultHeight = 720;
+constexpr int kMinimumWidth = 320;
+constexpr int kMinimumHeight = 240;
+// Events are fetched from the display server at most this often; the
+// machine asks at every port read of a retrace wait.
+constexpr auto kPumpInterval = std::chrono::milliseconds(1);
+// read_key's wait wakes this often to look for a signal.
+constexpr int kWaitSliceMs = 20;
+// A window manager maps a new window within milliseconds; one that has not
+// after this long never will.
+constexpr int kShowTimeoutSeconds = 5;
+
+// The renderer of a window whose X server went away: never destroyed, since
+// that would wait for the dead server or crash on it; held here, so it is
+// not a leak.
+WindowPresenter* abandoned_presenter = nullptr;
+
+bool is_enter(SDL_Scancode s) { return s == SDL_SCANCODE_RETURN || s == SDL_SCANCODE_KP_ENTER; }
+}  // namespace
+
+WindowBackend::WindowBackend(std::string title, std::unique_ptr<ScreenRecorder> recorder)
+    : title_(std::move(title)), epoch_(std::chrono::steady_clock::now()), recorder_(std::move(recorder)) {}
+
+WindowBackend::~WindowBackend() {
+  forget_before_exit();
+  close_window();
+  if (x_connection_lost()) return;  // SDL would wait for the dead server
+  if (video_ready_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  SDL_Quit();
+}
+
+void WindowBackend::video_mode_changed(std::uint8_t mode) {
+  if (mode == kGraphicsMode && !window_) open_window();
+  if (mode != kGraphicsMode) close_window();
+}
+
+void WindowBackend::open_window() {
+  auto fail = [this](const std::string& cause) {
+    std::cerr << title_ << ": cannot open a window: " << cause << "\n" << std::flush;
+    throw ProgramExit{1};
+  };
+  const char* x_display = std::getenv("DISPLAY");
+  const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
+  bool x = x_display && *x_display;
+  bool wayland = wayland_display && *wayland_display;
+  // Without a display server SDL would settle for an off-screen video
+  // driver (a window nobody sees) or wait on devices: end at once instead.
+  if (!x && !wayland) fail("no display (DISPLAY and WAYLAND_DISPLAY are not set)");
+  if (!video_ready_) {
+    // Only the display servers named in the environment, so that a server
+    // that cannot be reached is an error and not an invisible window.
+    std::string drivers = x && wayland ? "x11,wayland" : x ? "x11" : "wayland";
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    // Signals are ours (they carry exit codes); the window surface is
+    // filled by our own scaler and must not go through a software renderer.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      std::string where = x ? std::string("X display ") + x_display
+                            : std::string("Wayland display ") + wayland_display;
+      fail("cannot connect to the " + where + " (" + SDL_GetError() + ")");
+    }
+    video_ready_ = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (x && driver && std::strcmp(driver, "x11") == 0)
+      watch_the_x_connection(title_, x_display, [this] { recorder_.reset(); });
+  }
+  choose_presenter(x);
+  if (!window_) fail(SDL_GetError());
+  SDL_SetWindowMinimumSize(window_, kMinimumWidth, kMinimumHeight);
+  if (!show_window_within(window_, std::chrono::seconds(kShowTimeoutSeconds))) {
+    close_window();
+    fail("the window manager did not show it within " + std::to_string(kShowTimeoutSeconds) +
+         " seconds");
+  }
+  SDL_StopTextInput();  // keys only: no input method
+  have_frame_ = false;
+  shown_title_ = title_;
+  frame_shown_ = false;
+}
+
+SDL_Window* WindowBackend::create_window(bool for_gpu) {
+  // Made hidden: showing it is the step that can wait for ever.
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | (for_gpu ? SDL_WINDOW_OPENGL : 0);
+  return SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                          kDefaultWidth, kDefaultHeight, flags);
+}
+
+// The GPU where the plan says to try it and a renderer comes up; otherwise
+// the surface, in a window of its own (one made for GL may not suit it).
+void WindowBackend::choose_presenter(bool x11) {
+  if (!renderer_plan_) {
+    std::optional<bool> direct;
+    if (x11) direct = x_server_offers_direct_rendering(std::getenv("DISPLAY"));
+    renderer_plan_ = plan_renderer(std::getenv("MODE13_RENDERER"), direct);
+    if (!renderer_plan_->warning.empty())
+      std::cerr << title_ << ": " << renderer_plan_->warning << "\n" << std::flush;
+  }
+  RendererPlan& plan = *renderer_plan_;
+  const bool say_which = renderer_line_wanted(std::getenv("MODE13_SHOW_RENDERER"));
+  std::string why_surface = plan.why_surface;
+  if (plan.try_gpu) {
+    window_ = create_window(true);
+    if (!window_) return;
+    std::string why;
+    if (auto gpu = GpuPresenter::create(window_, plan.forced, why)) {
+      if (say_which)
+        std::cerr << title_ << ": the window is drawn by the gpu renderer (" << gpu->description()
+                  << ")\n" << std::flush;
+      presenter_ = std::move(gpu);
+      return;
+    }
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    plan.try_gpu = false;
+    plan.why_surface = why_surface = why;
+    if (plan.forced)
+      std::cerr << title_ << ": MODE13_RENDERER=gpu: " << why << "; drawing by the surface instead\n"
+                << std::flush;
+  }
+  window_ = create_window(false);
+  if (!window_) return;
+  presenter_ = std::make_unique<SurfacePresenter>(window_);
+  if (say_which)
+    std::cerr << title_ << ": the window is drawn by the surface renderer (the CPU scales into "
+              << "SDL's window surface; " << why_surface << ")\n" << std::flush;
+}
+
+void WindowBackend::close_window() {
+  if (!window_) return;
+  if (recorder_) recorder_->stop_recording(now());  // the program is leaving the screen
+  if (x_connection_lost()) {
+    // The process is ending; the window and its renderer stay as they are.
+    abandoned_presenter = presenter_.release();
+    window_ = nullptr;
+    return;
+  }
+  presenter_.reset();  // its renderer or staging surface goes before the window
+  SDL_DestroyWindow(window_);
+  window_ = nullptr;
+  enter_swallowed_ = false;
+  f5_swallowed_ = false;
+}
+
+void WindowBackend::present(const std::uint8_t* vram, const std::uint8_t* dac) {
+  // A frame the window already shows needs no drawing: a program that
+  // waits for retraces without changing anything costs next to nothing.
+  if (frame_shown_ && std::memcmp(vram_.data(), vram, vram_.size()) == 0 &&
+      std::memcmp(dac_.data(), dac, dac_.size()) == 0)
+    return;
+  std::memcpy(vram_.data(), vram, vram_.size());
+  std::memcpy(dac_.data(), dac, dac_.size());
+  have_frame_ = true;
+  if (recorder_) {
+    recorder_->frame_shown(vram, dac, now());
+    show_recording_in_title();  // a recording that failed leaves the title
+  }
+  draw_frame(false);
+}
+
+bool WindowBackend::recording_hotkey(const SDL_KeyboardEvent& key) {
+  if (key.keysym.scancode != SDL_SCANCODE_F5 || !(key.keysym.mod & KMOD_CTRL)) return false;
+  if (recorder_ && !key.repeat) {
+    if (key.keysym.mod & (KMOD_ALT | KMOD_SHIFT))
+      recorder_->toggle_recording(now());
+    else
+      recorder_->take_screenshot();
+    show_recording_in_title();
+  }
+  f5_swallowed_ = true;
+  return true;
+}
+
+void WindowBackend::show_recording_in_title() {
+  std::string status = recorder_->status();
+  std::string title = status.empty() ? title_ : title_ + " - " + status;
+  if (title == shown_title_ || !window_) return;
+  SDL_SetWindowTitle(window_, title.c_str());
+  shown_title_ = title;
+}
+
+// The window lost what it showed (a new size, an expose, full screen).
+void WindowBackend::draw_last_frame() { draw_frame(true); }
+
+void WindowBackend::draw_frame(bool whole) {
+  frame_shown_ = false;
+  if (!window_ || !presenter_ || !have_frame_) return;
+  if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) return;
+  frame_shown_ = presenter_->show(vram_.data(), dac_.data(), whole);
+}
+
+Dots WindowBackend::now() {
+  auto elapsed = std::chrono::steady_clock::now() - epoch_;
+  return dots_from_nanoseconds(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
+}
+
+void WindowBackend::sleep_until(Dots t) {
+  std::this_thread::sleep_until(epoch_ + std::chrono::nanoseconds(nanoseconds_from_dots(t)));
+}
+
+std::optional<InputEvent> WindowBackend::poll_event() {
+  if (auto stop = signal_stop_.take()) return stop;
+  if (!video_ready_) return std::nullopt;
+  auto t = std::chrono::steady_clock::now();
+  if (t - last_pump_ >= kPumpInterval) {
+    SDL_PumpEvents();
+    last_pump_ = t;
+  }
+  SDL_Event event;
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+    if (auto e = translate(event)) return e;
+  return std::nullopt;
+}
+
+std::optional<InputEvent> WindowBackend::wait_event() {
+  for (;;) {
+    if (auto stop = signal_stop_.take()) return stop;
+    if (!video_ready_) {
+      // No window, so no keyboard: only a signal can come.
+      std::this_thread::sleep_for(std::chrono::milliseconds(kWaitSliceMs));
+      continue;
+    }
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, kWaitSliceMs))
+      if (auto e = translate(event)) return e;
+  }
+}
+
+std::optional<InputEvent> WindowBackend::translate(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      return InputEvent::stop_request(0);
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          return InputEvent::stop_request(0);
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESTORED:
+          draw_last_frame();
+          break;
+        default:
+          break;
+      }
+      return std::nullopt;
+    case SDL_KEYDOWN: {
+      const SDL_Keysym& key = event.key.keysym;
+      if (window_ && is_enter(key.scancode) && (key.mod & KMOD_ALT)) {
+        if (!event.key.repeat) {
+          bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
+          SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+          draw_last_frame();
+        }
+        enter_swallowed_ = true;
+        return std::nullopt;
+      }
+      if (window_ && recording_hotkey(event.key)) return std::nullopt;
+      return pc_key_event(key.scancode, key.mod, true);
+    }
+    case SDL_KEYUP: {
+      const SDL_Keysym& key = event.key.keysym;
+      if (enter_swallowed_ && is_enter(key.scancode)) {
+        enter_swallowed_ = false;
+        return std::nullopt;
+      }
+      if (f5_swallowed_ && key.scancode == SDL_SCANCODE_F5) {
+        f5_swallowed_ = false;
+        return std::nullopt;
+      }
+      return pc_key_event(key.scancode, key.mod, false);
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace pc

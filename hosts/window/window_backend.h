@@ -1,0 +1,83 @@
+#pragma once
+// The machine in a desktop window (SDL2). The window opens when the program
+// first sets mode 13h and closes when it goes back to text mode. Each
+// refresh, on the real clock at 70.086 Hz, shows video memory through the
+// DAC, fitted 4:3 and sharp at any window size. Keys become PC key events;
+// Alt+Enter toggles full screen, Ctrl+F5 takes a screenshot and Ctrl+Alt+F5
+// (or Ctrl+Shift+F5, where the desktop keeps Ctrl+Alt+F5 for switching to
+// a text console) starts and stops a recording; none of them is passed on.
+// The title says when a recording is under way. The close button,
+// SIGINT, SIGTERM and SIGHUP are stop requests (exit codes 0, 130, 143, 129); after the
+// program's clean end, the executable ends by such a signal itself.
+
+#include <SDL.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "hosts/caught_signal_stop.h"
+#include "hosts/window/window_presenter.h"
+#include "hosts/window/window_renderer.h"
+#include "machine/backend.h"
+#include "machine/hardware.h"
+#include "recording/screen_recorder.h"
+
+namespace pc {
+
+class WindowBackend : public Backend {
+ public:
+  // recorder takes the screenshots and recordings of the hotkeys; none: the
+  // hotkeys do nothing (and still are not passed on).
+  explicit WindowBackend(std::string title, std::unique_ptr<ScreenRecorder> recorder = nullptr);
+  ~WindowBackend() override;
+  WindowBackend(const WindowBackend&) = delete;
+  WindowBackend& operator=(const WindowBackend&) = delete;
+
+  // Opens the window on mode 13h; without a display, or when the window is
+  // not shown within a few seconds, writes one line on standard error and
+  // ends the program with exit code 1.
+  void video_mode_changed(std::uint8_t mode) override;
+  void present(const std::uint8_t* vram, const std::uint8_t* dac) override;
+  Dots now() override;
+  void sleep_until(Dots t) override;
+  std::optional<InputEvent> poll_event() override;
+  std::optional<InputEvent> wait_event() override;
+
+ private:
+  void open_window();
+  void close_window();
+  std::optional<InputEvent> translate(const SDL_Event& event);
+  // Ctrl+F5 and Ctrl+Alt+F5; true when the key was one of them.
+  bool recording_hotkey(const SDL_KeyboardEvent& key);
+  void show_recording_in_title();
+  void draw_last_frame();
+  void draw_frame(bool whole);
+  SDL_Window* create_window(bool for_gpu);
+  void choose_presenter(bool x11);
+
+  std::string title_;
+  std::chrono::steady_clock::time_point epoch_;
+  std::chrono::steady_clock::time_point last_pump_{};
+  bool video_ready_ = false;
+  SDL_Window* window_ = nullptr;
+  std::unique_ptr<WindowPresenter> presenter_;
+  // Made when the first window opens and kept for every window after it;
+  // a GPU that failed once is not tried again.
+  std::optional<RendererPlan> renderer_plan_;
+  bool have_frame_ = false;
+  bool frame_shown_ = false;  // the window shows vram_ and dac_ as they stand
+  std::array<std::uint8_t, kScreenBytes> vram_{};
+  std::array<std::uint8_t, kDacBytes> dac_{};
+  bool enter_swallowed_ = false;  // the Enter of Alt+Enter: its release is not passed on either
+  bool f5_swallowed_ = false;     // the F5 of a recording hotkey, likewise
+  std::unique_ptr<ScreenRecorder> recorder_;
+  std::string shown_title_;
+  StopSignals signals_;  // caught while the window backend is attached
+  CaughtSignalStop signal_stop_;
+};
+
+}  // namespace pc

@@ -1,0 +1,24 @@
+#pragma once
+// What the PC sees for a key pressed in the window: SDL's scancodes (the
+// key's place on the keyboard, whatever the host layout) looked up in the
+// hosts' one key table (machine/key_places.h).
+
+#include <SDL.h>
+
+#include <optional>
+
+#include "machine/input_event.h"
+#include "machine/pc_keys.h"
+
+namespace pc {
+
+// The PC key at that place, or null where a PC keyboard has none we model.
+const PcKey* pc_key_for(SDL_Scancode scancode);
+
+Modifiers modifiers_from(Uint16 sdl_mod);
+
+// A press (or its auto-repeat) or a release as the keyboard controller and
+// the BIOS see it; nullopt when the PC would see nothing.
+std::optional<InputEvent> pc_key_event(SDL_Scancode scancode, Uint16 sdl_mod, bool pressed);
+
+}  // namespace pc

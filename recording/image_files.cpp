@@ -1,0 +1,286 @@
+#include "recording/image_files.h"
+
+#include <gif_lib.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+#include "display/dac_colour.h"
+#include "lib/output_file/output_file.h"
+
+namespace recording {
+
+namespace {
+constexpr int kWidth = pc::kScreenWidth;
+constexpr int kHeight = pc::kScreenHeight;
+constexpr int kColours = 256;  // a power of two, as GIF colour maps must be
+constexpr int kShortestDelayCs = 2;
+
+[[noreturn]] void fail(const output_file::OutputFile& file) {
+  throw std::runtime_error(file.error());
+}
+
+// libpng reports errors by calling this, which must not return.
+void png_failed(png_structp png, png_const_charp message) {
+  auto* where = static_cast<char*>(png_get_error_ptr(png));
+  std::snprintf(where, 256, "%s", message);
+  png_longjmp(png, 1);
+}
+
+// An image for libpng: rows of width pixels, each one palette index
+// (palette given) or three bytes of red, green, blue (palette null).
+struct PngImage {
+  int width;
+  int height;
+  const std::uint8_t* pixels;
+  const png_color* palette;
+};
+
+// Recorded frames are compressed at zlib's fastest level, unfiltered (a
+// filter predicts colours, which palette indices are not): three to four
+// times faster than the default level for files about a quarter bigger.
+constexpr int kFrameCompressionLevel = 1;
+
+// libpng's output goes through the file, whose error() then says what failed.
+void png_put_bytes(png_structp png, png_bytep data, std::size_t length) {
+  auto* file = static_cast<output_file::OutputFile*>(png_get_io_ptr(png));
+  if (!file->write({data, length})) png_error(png, "write failed");
+}
+void png_flush_nothing(png_structp) {}
+
+// Writes the PNG into file; false with why filled in on failure.
+// Kept free of C++ objects, since libpng leaves it by longjmp.
+bool encode_png(output_file::OutputFile& file, const PngImage& image, char* why) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, why, png_failed, nullptr);
+  if (!png) {
+    std::snprintf(why, 256, "out of memory");
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    return false;
+  }
+  png_set_write_fn(png, &file, png_put_bytes, png_flush_nothing);
+  int type = image.palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB;
+  png_set_IHDR(png, info, image.width, image.height, 8, type, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (image.palette) {
+    png_set_PLTE(png, info, image.palette, kColours);
+    png_set_compression_level(png, kFrameCompressionLevel);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  }
+  png_write_info(png, info);
+  const std::size_t stride = std::size_t(image.width) * (image.palette ? 1 : 3);
+  for (int y = 0; y < image.height; ++y) png_write_row(png, image.pixels + stride * y);
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+void write_png_file(const std::string& path, const PngImage& image) {
+  output_file::OutputFile file(path);
+  if (!file.ok()) fail(file);
+  char why[256] = "";
+  if (!encode_png(file, image, why)) {
+    if (!file.ok()) fail(file);
+    throw std::runtime_error("cannot write " + path + ": " + why);
+  }
+  if (!file.commit()) fail(file);
+}
+
+std::string gif_error(int code) {
+  const char* text = GifErrorString(code);
+  return text ? text : "giflib error " + std::to_string(code);
+}
+}  // namespace
+
+std::array<std::uint8_t, pc::kDacBytes> rgb8_from_dac(const std::uint8_t* dac) {
+  const auto colours = pc::dac_colours(
+      dac, [](std::uint8_t r, std::uint8_t g, std::uint8_t b) { return std::array<std::uint8_t, 3>{r, g, b}; });
+  std::array<std::uint8_t, pc::kDacBytes> rgb{};
+  for (int i = 0; i < pc::kDacEntries; ++i)
+    for (int c = 0; c < 3; ++c) rgb[3 * i + c] = colours[i][c];
+  return rgb;
+}
+
+std::string frame_stem(std::int64_t number) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%05lld", static_cast<long long>(number));
+  return text;
+}
+
+void write_raw_frame(const std::string& dir, const Frame& frame) {
+  std::string stem = dir + "/" + frame_stem(frame.number);
+  // A frame is both files or neither.
+  const output_file::FileContents pair[] = {{stem + ".vram", frame.vram}, {stem + ".dac", frame.dac}};
+  if (std::string why = output_file::write_files_together(pair); !why.empty())
+    throw std::runtime_error(why);
+}
+
+void write_png(const std::string& path, const std::uint8_t* vram, const std::uint8_t* dac) {
+  auto rgb = rgb8_from_dac(dac);
+  png_color palette[kColours];
+  for (int i = 0; i < kColours; ++i) palette[i] = {rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]};
+  write_png_file(path, {kWidth, kHeight, vram, palette});
+}
+
+void write_rgb_png(const std::string& path, int width, int height,
+                   const std::vector<std::uint8_t>& rgb) {
+  if (width <= 0 || height <= 0 || rgb.size() != std::size_t(width) * height * 3)
+    throw std::invalid_argument("write_rgb_png: " + path + ": size does not match the pixels");
+  write_png_file(path, {width, height, rgb.data(), nullptr});
+}
+
+// --- GIF ------------------------------------------------------------------------
+
+struct GifWriter::Impl {
+  explicit Impl(const std::string& path) : file(path) {}
+  ~Impl() {
+    // Unfinished: giflib frees its state without a word more reaching the
+    // file (its trailer would make a pipe's GIF look complete); the file
+    // then removes its temporary.
+    closing_unfinished = true;
+    int error = 0;
+    if (gif) EGifCloseFile(gif, &error);
+  }
+  // giflib's output goes through the file; a short count is giflib's write error.
+  static int put_bytes(GifFileType* gif, const GifByteType* data, int length) {
+    auto* impl = static_cast<Impl*>(gif->UserData);
+    if (impl->closing_unfinished) return length;
+    return impl->file.write({data, static_cast<std::size_t>(length)}) ? length : 0;
+  }
+  // The file's own reason (a full disk, say) when it has one, else giflib's.
+  [[noreturn]] void fail(int code) {
+    if (!file.ok()) recording::fail(file);
+    throw std::runtime_error("cannot write " + file.path() + ": " + gif_error(code));
+  }
+
+  output_file::OutputFile file;
+  GifFileType* gif = nullptr;
+  bool closing_unfinished = false;
+  std::array<std::uint8_t, pc::kDacBytes> global_dac{};
+};
+
+namespace {
+ColorMapObject* colour_map(const std::uint8_t* dac) {
+  auto rgb = rgb8_from_dac(dac);
+  GifColorType colours[kColours];
+  for (int i = 0; i < kColours; ++i) colours[i] = {rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]};
+  return GifMakeMapObject(kColours, colours);
+}
+}  // namespace
+
+GifWriter::GifWriter(const std::string& path) : impl_(std::make_unique<Impl>(path)) {
+  if (!impl_->file.ok()) fail(impl_->file);
+  int error = 0;
+  impl_->gif = EGifOpen(impl_.get(), Impl::put_bytes, &error);
+  if (!impl_->gif) impl_->fail(error);
+  EGifSetGifVersion(impl_->gif, true);  // GIF89a: delays and the loop extension
+}
+
+GifWriter::~GifWriter() = default;
+
+long GifWriter::centiseconds(pc::Dots t) const {
+  // Rounded to the nearest centisecond.
+  return static_cast<long>(((t - first_) * 100 + pc::kDotClockHz / 2) / pc::kDotClockHz);
+}
+
+void GifWriter::add(const Frame& frame) {
+  if (!started_) {
+    started_ = true;
+    first_ = frame.shown_at;
+  }
+  long start = centiseconds(frame.shown_at);
+  if (showing_) {
+    // The same picture again: the one on screen stays on, for longer.
+    if (frame.vram == showing_->frame.vram && frame.dac == showing_->frame.dac) return;
+    if (start - showing_->start_cs < kShortestDelayCs) return;  // dropped: too short
+    showing_->delay_cs = static_cast<int>(start - showing_->start_cs);
+    emit(*showing_);
+  } else {
+    showing_ = std::make_unique<Held>();
+  }
+  showing_->frame = frame;
+  showing_->start_cs = start;
+}
+
+void GifWriter::emit(const Held& held) {
+  if (ready_) put(*ready_);
+  else ready_ = std::make_unique<Held>();
+  *ready_ = held;
+}
+
+void GifWriter::finish(pc::Dots end) {
+  if (!impl_->gif) impl_->fail(E_GIF_ERR_NOT_WRITEABLE);  // finished already
+  if (showing_) {
+    long delay = centiseconds(end) - showing_->start_cs;
+    if (delay >= kShortestDelayCs || !ready_) {
+      showing_->delay_cs = static_cast<int>(std::max<long>(delay, kShortestDelayCs));
+      emit(*showing_);
+    } else {
+      ready_->delay_cs += static_cast<int>(delay);  // too short to show: the one before stays on
+    }
+    showing_.reset();
+  }
+  if (ready_) put(*ready_);
+  ready_.reset();
+  if (written_ == 0) {  // an empty recording still makes a valid GIF: one black frame
+    Held black;
+    black.delay_cs = kShortestDelayCs;
+    put(black);
+  }
+  int error = 0;
+  int closed = EGifCloseFile(impl_->gif, &error);
+  impl_->gif = nullptr;
+  if (closed != GIF_OK) impl_->fail(error);
+  if (!impl_->file.commit()) fail(impl_->file);
+}
+
+void GifWriter::put(const Held& held) {
+  GifFileType* gif = impl_->gif;
+  const Frame& frame = held.frame;
+  if (written_ == 0) {
+    impl_->global_dac = frame.dac;
+    ColorMapObject* global = colour_map(frame.dac.data());
+    int ok = EGifPutScreenDesc(gif, kWidth, kHeight, 8, 0, global);
+    GifFreeMapObject(global);
+    if (ok != GIF_OK) impl_->fail(gif->Error);
+    // NETSCAPE2.0 application extension: loop for ever.
+    static const std::uint8_t kLoopForever[] = {1, 0, 0};
+    if (EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
+        EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") != GIF_OK ||
+        EGifPutExtensionBlock(gif, 3, kLoopForever) != GIF_OK ||
+        EGifPutExtensionTrailer(gif) != GIF_OK)
+      impl_->fail(gif->Error);
+  }
+  GraphicsControlBlock control{};
+  control.DisposalMode = DISPOSE_DO_NOT;
+  control.UserInputFlag = false;
+  control.DelayTime = std::min(held.delay_cs, 0xFFFF);  // a 16-bit field
+  control.TransparentColor = NO_TRANSPARENT_COLOR;
+  GifByteType extension[4];
+  std::size_t length = EGifGCBToExtension(&control, extension);
+  if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) != GIF_OK)
+    impl_->fail(gif->Error);
+
+  ColorMapObject* local = frame.dac == impl_->global_dac ? nullptr : colour_map(frame.dac.data());
+  // giflib keeps a copy of the last frame's own colour map and, given none
+  // for this frame, forgets it without freeing it.
+  if (!local && gif->Image.ColorMap) {
+    GifFreeMapObject(gif->Image.ColorMap);
+    gif->Image.ColorMap = nullptr;
+  }
+  int ok = EGifPutImageDesc(gif, 0, 0, kWidth, kHeight, false, local);
+  if (local) GifFreeMapObject(local);
+  if (ok != GIF_OK) impl_->fail(gif->Error);
+  for (int y = 0; y < kHeight; ++y) {
+    auto* row = const_cast<GifPixelType*>(frame.vram.data() + kWidth * y);
+    if (EGifPutLine(gif, row, kWidth) != GIF_OK) impl_->fail(gif->Error);
+  }
+  ++written_;
+}
+
+}  // namespace recording

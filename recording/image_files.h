@@ -1,0 +1,74 @@
+#pragma once
+// Writing recorded frames: raw video memory and DAC, PNG (libpng) and an
+// animated GIF (giflib). Every file goes through output_file: whole under
+// its name or not at all (a pipe or a device is written as it is), and a
+// frame's two raw files stand or fall together. Failures throw
+// std::runtime_error with a message naming the file.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "machine/clock.h"
+#include "recording/frame_recorder.h"
+
+namespace recording {
+
+// The DAC's 6-bit values as 8-bit ones, v * 255 / 63 rounded.
+std::array<std::uint8_t, pc::kDacBytes> rgb8_from_dac(const std::uint8_t* dac);
+
+// "00042" for frame 42, and so on.
+std::string frame_stem(std::int64_t number);
+
+// dir/NNNNN.vram (64000 bytes) and dir/NNNNN.dac (768 bytes, 6-bit values).
+void write_raw_frame(const std::string& dir, const Frame& frame);
+// A 320x200 indexed PNG of video memory with the DAC as its palette.
+void write_png(const std::string& path, const std::uint8_t* vram, const std::uint8_t* dac);
+// Any picture as a PNG: rgb holds width * height * 3 bytes, top row first.
+void write_rgb_png(const std::string& path, int width, int height,
+                   const std::vector<std::uint8_t>& rgb);
+
+// One looping animated GIF. Frame delays are at least 2 centiseconds (browsers
+// slow smaller ones down) and add up to the recording's real time: a frame
+// that would show for less is dropped, and the frame before it stays on. A
+// frame equal to the one on screen (video memory and DAC) is no new GIF
+// frame either: the one on screen stays on, its delay growing by the
+// repeat's.
+// A local colour table goes with every frame whose DAC differs from the
+// first frame's, which is the global one.
+class GifWriter {
+ public:
+  explicit GifWriter(const std::string& path);  // opens the output file
+  ~GifWriter();                                 // discards it unless finished
+  GifWriter(const GifWriter&) = delete;
+  GifWriter& operator=(const GifWriter&) = delete;
+
+  void add(const Frame& frame);
+  // The recording ended at time end (the last frame went off screen then).
+  void finish(pc::Dots end);
+  // How many frames the file holds; whether any frame was added.
+  int frames_written() const { return written_; }
+  bool empty() const { return !started_; }
+
+ private:
+  struct Held {
+    Frame frame;
+    long start_cs = 0;  // from the first frame's start
+    int delay_cs = 0;
+  };
+  long centiseconds(pc::Dots t) const;
+  void emit(const Held& held);
+  void put(const Held& held);
+
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<Held> showing_;  // the frame on screen, its end still open
+  std::unique_ptr<Held> ready_;    // complete, written once the next one is
+  pc::Dots first_ = 0;
+  bool started_ = false;
+  int written_ = 0;
+};
+
+}  // namespace recording

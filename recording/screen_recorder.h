@@ -1,0 +1,31 @@
+#pragma once
+// What the window's hotkeys work on, apart from the window itself: every
+// frame the window shows, a screenshot of the one on screen (Ctrl+F5), and
+// a recording of them (Ctrl+Alt+F5). It knows nothing of SDL, so it can be
+// driven and tested on the headless machine.
+
+#include <cstdint>
+#include <string>
+
+#include "machine/clock.h"
+
+namespace pc {
+
+class ScreenRecorder {
+ public:
+  virtual ~ScreenRecorder() = default;
+
+  // The window showed video memory through the DAC at time at.
+  virtual void frame_shown(const std::uint8_t* vram, const std::uint8_t* dac, Dots at) = 0;
+  // The frame on screen, as a file. Must not keep the program waiting.
+  virtual void take_screenshot() = 0;
+  // Starts a recording, or stops the one under way, at time now.
+  virtual void toggle_recording(Dots now) = 0;
+  // Stops the recording under way, if any (the window is closing).
+  virtual void stop_recording(Dots now) = 0;
+  // What the window's title shows beside the program's name while it
+  // records ("recording NAME-0001.mp4"); empty otherwise.
+  virtual std::string status() const = 0;
+};
+
+}  // namespace pc

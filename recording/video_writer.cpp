@@ -1,0 +1,193 @@
+#include "recording/video_writer.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "display/dac_colour.h"
+#include "display/frame_scaler.h"
+#include "lib/output_file/output_file.h"
+#include "lib/stop_signals/stop_signals.h"
+#include "lib/whole_number/whole_number.h"
+#include "recording/ffmpeg_process.h"
+
+namespace recording {
+
+namespace {
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// The refresh a time falls in, and the first refresh that starts at or after it.
+std::int64_t refresh_of(pc::Dots t) { return t / pc::kDotsPerRefresh; }
+std::int64_t refresh_from(pc::Dots t) { return (t + pc::kDotsPerRefresh - 1) / pc::kDotsPerRefresh; }
+
+// A colour as four bytes red, green, blue, 0 (ffmpeg's rgb0), in memory order.
+std::uint32_t rgb0(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  const std::uint8_t bytes[4] = {r, g, b, 0};
+  std::uint32_t value;
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
+}
+}  // namespace
+
+std::optional<VideoFormat> video_format_for(std::string_view path) {
+  std::string name = lower(path);
+  if (name.ends_with(".mp4")) return VideoFormat::mp4;
+  if (name.ends_with(".webm")) return VideoFormat::webm;
+  if (name.ends_with(".mkv")) return VideoFormat::mkv;
+  return std::nullopt;
+}
+
+std::optional<VideoSize> parse_video_size(std::string_view text) {
+  auto x = text.find('x');
+  if (x == std::string_view::npos) return std::nullopt;
+  auto width = whole_number::parse_in_range<int>(text.substr(0, x), kSmallestVideo.width, kLargestVideo.width);
+  auto height =
+      whole_number::parse_in_range<int>(text.substr(x + 1), kSmallestVideo.height, kLargestVideo.height);
+  if (!width || !height || *width % 2 != 0 || *height % 2 != 0) return std::nullopt;
+  return VideoSize{*width, *height};
+}
+
+std::string video_frame_rate() {
+  return std::to_string(pc::kDotClockHz) + "/" + std::to_string(pc::kDotsPerRefresh);
+}
+
+std::vector<std::string> ffmpeg_arguments(VideoFormat format, VideoSize size, EncoderPace pace,
+                                          bool seekable) {
+  std::vector<std::string> args = {
+      "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error",
+      // Raw frames on standard input, at the VGA's refresh rate exactly.
+      "-f", "rawvideo", "-pix_fmt", "rgb0",
+      "-video_size", std::to_string(size.width) + "x" + std::to_string(size.height),
+      "-framerate", video_frame_rate(), "-i", "pipe:0"};
+  // The screen's colours are sRGB; the YUV formats say so in HD's own terms,
+  // so that players convert them back as they were made.
+  const std::vector<std::string> yuv = {"-vf", "scale=out_color_matrix=bt709:out_range=tv",
+                                        "-pix_fmt", "yuv420p", "-colorspace", "bt709",
+                                        "-color_primaries", "bt709", "-color_trc", "bt709",
+                                        "-color_range", "tv"};
+  std::vector<std::string> codec;
+  std::string container;
+  switch (format) {
+    case VideoFormat::mp4:
+      codec = {"-c:v", "libx264", "-preset", pace == EncoderPace::real_time ? "superfast" : "medium",
+               "-crf", "23", "-tune", "animation"};
+      codec.insert(codec.end(), yuv.begin(), yuv.end());
+      // A file gets its index in front, for playing while it downloads; a
+      // pipe cannot be rewound, so it gets fragments, each with its own.
+      codec.insert(codec.end(), {"-movflags", seekable ? "+faststart" : "frag_keyframe+empty_moov"});
+      container = "mp4";
+      break;
+    case VideoFormat::webm:
+      codec = {"-c:v", "libvpx-vp9", "-crf", "36", "-b:v", "0", "-deadline",
+               pace == EncoderPace::real_time ? "realtime" : "good", "-cpu-used",
+               pace == EncoderPace::real_time ? "8" : "4", "-row-mt", "1"};
+      codec.insert(codec.end(), yuv.begin(), yuv.end());
+      container = "webm";
+      break;
+    case VideoFormat::mkv:
+      // Lossless: the very pixels, as 8-bit RGB.
+      codec = {"-c:v", "ffv1", "-level", "3", "-pix_fmt", "bgr0"};
+      container = "matroska";
+      break;
+  }
+  args.insert(args.end(), codec.begin(), codec.end());
+  args.insert(args.end(), {"-f", container, "-y", kFfmpegOutput});
+  return args;
+}
+
+struct VideoWriter::Impl {
+  Impl(const std::string& path, VideoSize size) : file(path), size(size) {
+    pixels.resize(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height));
+    scaler.set_target(size.width, size.height);
+  }
+  // ffmpeg's messages name its descriptor; the user knows the file by its name.
+  [[noreturn]] void fail(std::string why) {
+    const std::string output = kFfmpegOutput;
+    for (std::size_t at; (at = why.find(output)) != std::string::npos;) why.replace(at, output.size(), file.path());
+    throw std::runtime_error("cannot write " + file.path() + ": " + why);
+  }
+
+  output_file::OutputFile file;
+  VideoSize size;
+  std::unique_ptr<FfmpegProcess> ffmpeg;
+  pc::FrameScaler scaler;
+  std::vector<std::uint32_t> pixels;
+  bool failed = false;
+};
+
+VideoWriter::VideoWriter(const std::string& path, VideoFormat format, VideoSize size, EncoderPace pace,
+                         const std::string& ffmpeg, OnStopSignal on_stop)
+    : impl_(std::make_unique<Impl>(path, size)) {
+  if (!impl_->file.ok()) throw std::runtime_error(impl_->file.error());
+  struct stat st {};
+  bool seekable = ::fstat(impl_->file.descriptor(), &st) == 0 && S_ISREG(st.st_mode);
+  try {
+    impl_->ffmpeg = std::make_unique<FfmpegProcess>(ffmpeg, ffmpeg_arguments(format, size, pace, seekable),
+                                                    impl_->file.descriptor(), on_stop);
+  } catch (const std::exception& e) {
+    impl_->fail(e.what());
+  }
+}
+
+VideoWriter::~VideoWriter() = default;
+
+void VideoWriter::add(const Frame& frame) {
+  std::int64_t refresh = refresh_of(frame.shown_at);
+  if (pending_) {
+    // A frame replaced within its own refresh was never on screen for a whole one.
+    if (refresh > pending_refresh_) write_pending(refresh - pending_refresh_);
+  } else {
+    pending_ = std::make_unique<Frame>();
+  }
+  *pending_ = frame;
+  pending_refresh_ = refresh;
+}
+
+void VideoWriter::finish(pc::Dots end) {
+  if (!impl_->ffmpeg) impl_->fail("finished already");
+  if (!pending_) {  // an empty recording still makes a valid video: one black frame
+    pending_ = std::make_unique<Frame>();
+    pending_refresh_ = refresh_of(end);
+  }
+  write_pending(std::max<std::int64_t>(refresh_from(end) - pending_refresh_, 1));
+  pending_.reset();
+  std::string why = impl_->ffmpeg->finish();
+  impl_->ffmpeg.reset();
+  if (!why.empty()) impl_->fail(why);
+  if (!impl_->file.commit()) throw std::runtime_error(impl_->file.error());
+}
+
+void VideoWriter::write_pending(std::int64_t refreshes) {
+  Impl& impl = *impl_;
+  if (impl.failed) impl.fail("ffmpeg has stopped");
+  const auto colour = pc::dac_colours(pending_->dac.data(), rgb0);
+  impl.scaler.draw(pending_->vram.data(), colour.data(), 0, impl.pixels.data(),
+                   impl.size.width * static_cast<int>(sizeof(std::uint32_t)));
+  std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(impl.pixels.data()),
+                                      impl.pixels.size() * sizeof(std::uint32_t));
+  for (std::int64_t i = 0; i < refreshes; ++i) {
+    const FfmpegProcess::Sent sent = impl.ffmpeg->send(bytes);
+    if (sent == FfmpegProcess::Sent::interrupted) {
+      impl.failed = true;
+      impl.ffmpeg.reset();  // kills it, stalled or not
+      impl.fail(std::string("interrupted by ") + pc::signal_name(pc::StopSignals::caught()));
+    }
+    if (sent == FfmpegProcess::Sent::stopped_reading) {
+      // ffmpeg stopped reading: its own message says why.
+      impl.failed = true;
+      std::string why = impl.ffmpeg->finish();
+      impl.ffmpeg.reset();
+      impl.fail(why.empty() ? "ffmpeg stopped reading frames" : why);
+    }
+    ++written_;
+  }
+}
+
+}  // namespace recording

@@ -1,0 +1,92 @@
+#pragma once
+// Recorded frames as a video, encoded by ffmpeg: .mp4 (H.264, yuv420p),
+// .webm (VP9, yuv420p) or .mkv (FFV1, lossless RGB). The video runs at the
+// VGA's own rate, 25175000/359200 frames a second (70.086), one video frame
+// per refresh: a frame that stays on screen for several refreshes is
+// repeated for each of them, so the video lasts as long as the recording.
+// Each frame is scaled 4:3 and sharp (display/frame_scaler) to the video's
+// size, with black bars when that size is not 4:3.
+//
+// The file goes through output_file: ffmpeg writes its temporary, and only a
+// video that ffmpeg finished without an error gets the name. A FIFO or a
+// character device is written as it is (an .mp4 then in fragments, since it
+// cannot be rewound). Failures throw std::runtime_error with one line.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "machine/clock.h"
+#include "recording/ffmpeg_process.h"
+#include "recording/frame_recorder.h"
+
+namespace recording {
+
+enum class VideoFormat { mp4, webm, mkv };
+
+// By the name's extension (.mp4, .webm, .mkv, in any case); nullopt for others.
+std::optional<VideoFormat> video_format_for(std::string_view path);
+
+struct VideoSize {
+  int width = 1280;
+  int height = 960;
+  friend bool operator==(const VideoSize&, const VideoSize&) = default;
+};
+// Sizes are even (yuv420p keeps one colour sample per 2x2 pixels, and the
+// H.264 encoder refuses odd sizes), at least 320x240, where the picture
+// still has a column for each of the screen's 320, and at most 3840x2880,
+// 4:3 at the width of a 4K screen, where one frame is already 44 MB of
+// pixels to encode.
+inline constexpr VideoSize kSmallestVideo{320, 240};
+inline constexpr VideoSize kLargestVideo{3840, 2880};
+// "WxH" in plain decimal within those bounds, both even; nullopt otherwise.
+std::optional<VideoSize> parse_video_size(std::string_view text);
+
+// The frame rate as ffmpeg takes it: the dot clock over the dots a refresh takes.
+std::string video_frame_rate();
+
+// How hard the encoder works: for the smallest file at the same quality,
+// or to keep up with a window's 70 frames a second as they come (H.264's
+// "superfast" preset: about 80 frames a second at 1280x960 on a busy
+// machine, against 45 for "medium", for files about 40% larger).
+enum class EncoderPace { smallest_file, real_time };
+
+class VideoWriter {
+ public:
+  // Starts ffmpeg (found at ffmpeg) writing path in the format its name
+  // says. on_stop give_up: a stop signal fails the add() or finish() that
+  // waits for ffmpeg, however stalled it is ("interrupted by SIGTERM").
+  VideoWriter(const std::string& path, VideoFormat format, VideoSize size, EncoderPace pace,
+              const std::string& ffmpeg, OnStopSignal on_stop = OnStopSignal::give_up);
+  ~VideoWriter();  // unfinished: stops ffmpeg and leaves no file
+  VideoWriter(const VideoWriter&) = delete;
+  VideoWriter& operator=(const VideoWriter&) = delete;
+
+  // The frame shown from frame.shown_at on, until the next one's time.
+  void add(const Frame& frame);
+  // The recording ended at time end (the last frame went off screen then).
+  void finish(pc::Dots end);
+  // Video frames so far (refreshes); whether any frame was added.
+  std::int64_t frames_written() const { return written_; }
+  bool empty() const { return !pending_; }
+
+ private:
+  struct Impl;
+  void write_pending(std::int64_t refreshes);
+
+  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<Frame> pending_;  // on screen, how long still open
+  std::int64_t pending_refresh_ = 0;
+  std::int64_t written_ = 0;
+};
+
+// The ffmpeg arguments (after the program's name) that read raw frames of
+// size from standard input and write format to descriptor 3; seekable says
+// whether that is a file it can rewind.
+std::vector<std::string> ffmpeg_arguments(VideoFormat format, VideoSize size, EncoderPace pace,
+                                          bool seekable);
+
+}  // namespace recording
