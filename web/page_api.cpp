@@ -10,9 +10,11 @@
 
 #include <functional>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hosts/host_run.h"
@@ -67,6 +69,19 @@ int run_on(pc::Machine& m, const programs::ProgramInfo& program, const std::vect
   return end.exit_code;
 }
 
+// The line for what a run threw, from inside its catch: running out of
+// memory said in words, anything else as it says itself.
+int failure(std::string_view effect) {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    output = "There is not enough memory to run " + std::string(effect) + ".\n";
+  } catch (const std::exception& e) {
+    output = std::string(e.what()) + "\n";
+  }
+  return 1;
+}
+
 }  // namespace
 
 extern "C" {
@@ -83,9 +98,8 @@ EMSCRIPTEN_KEEPALIVE int mode13_run(const char* name, const char* picture) {
     chdir("/");  // plasma reads plasma.dat from the current folder
     pc::Machine m;
     return run_on(m, *program, args, std::make_unique<web::WebBackend>());
-  } catch (const std::exception& e) {
-    output = std::string(e.what()) + "\n";
-    return 1;
+  } catch (const std::exception&) {
+    return failure(name);
   }
 }
 
@@ -121,9 +135,8 @@ EMSCRIPTEN_KEEPALIVE int mode13_record(const char* name, const char* picture, in
     }
     recording::Recorder recorder(m, frames, [](const recording::Frame& f) { last_frame = f; });
     return run_on(m, *program, args, std::make_unique<web::VirtualTimeBackend>(), [&] { recorder.finish(); });
-  } catch (const std::exception& e) {
-    output = std::string(e.what()) + "\n";
-    return 1;
+  } catch (const std::exception&) {
+    return failure(name);
   }
 }
 
