@@ -36,8 +36,12 @@ WindowPresenter* abandoned_presenter = nullptr;
 bool is_enter(SDL_Scancode s) { return s == SDL_SCANCODE_RETURN || s == SDL_SCANCODE_KP_ENTER; }
 }  // namespace
 
-WindowBackend::WindowBackend(std::string title, std::unique_ptr<ScreenRecorder> recorder)
-    : title_(std::move(title)), epoch_(std::chrono::steady_clock::now()), recorder_(std::move(recorder)) {}
+WindowBackend::WindowBackend(std::string name, std::unique_ptr<ScreenRecorder> recorder, WindowOptions options)
+    : name_(name),
+      title_(std::move(name)),
+      options_(options),
+      epoch_(std::chrono::steady_clock::now()),
+      recorder_(std::move(recorder)) {}
 
 WindowBackend::~WindowBackend() {
   forget_before_exit();
@@ -49,12 +53,30 @@ WindowBackend::~WindowBackend() {
 
 void WindowBackend::video_mode_changed(std::uint8_t mode) {
   if (mode == kGraphicsMode && !window_) open_window();
-  if (mode != kGraphicsMode) close_window();
+  if (mode != kGraphicsMode && !options_.stays_open) close_window();
+}
+
+void WindowBackend::set_title(std::string title) {
+  title_ = std::move(title);
+  if (!window_) return;
+  if (recorder_) {
+    show_recording_in_title();
+  } else if (title_ != shown_title_) {
+    SDL_SetWindowTitle(window_, title_.c_str());
+    shown_title_ = title_;
+  }
+}
+
+// Full screen hides the pointer, which would sit over the picture.
+void WindowBackend::set_fullscreen(bool full) {
+  SDL_SetWindowFullscreen(window_, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  SDL_ShowCursor(full ? SDL_DISABLE : SDL_ENABLE);
+  draw_last_frame();
 }
 
 void WindowBackend::open_window() {
   auto fail = [this](const std::string& cause) {
-    std::cerr << title_ << ": cannot open a window: " << cause << "\n" << std::flush;
+    std::cerr << name_ << ": cannot open a window: " << cause << "\n" << std::flush;
     throw ProgramExit{1};
   };
   const char* x_display = std::getenv("DISPLAY");
@@ -82,7 +104,7 @@ void WindowBackend::open_window() {
     video_ready_ = true;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (x && driver && std::strcmp(driver, "x11") == 0)
-      watch_the_x_connection(title_, x_display, [this] { recorder_.reset(); });
+      watch_the_x_connection(name_, x_display, [this] { recorder_.reset(); });
   }
   choose_presenter(x);
   if (!window_) fail(SDL_GetError());
@@ -96,6 +118,7 @@ void WindowBackend::open_window() {
   have_frame_ = false;
   shown_title_ = title_;
   frame_shown_ = false;
+  if (options_.fullscreen) set_fullscreen(true);
 }
 
 SDL_Window* WindowBackend::create_window(bool for_gpu) {
@@ -113,7 +136,7 @@ void WindowBackend::choose_presenter(bool x11) {
     if (x11) direct = x_server_offers_direct_rendering(std::getenv("DISPLAY"));
     renderer_plan_ = plan_renderer(std::getenv("MODE13_RENDERER"), direct);
     if (!renderer_plan_->warning.empty())
-      std::cerr << title_ << ": " << renderer_plan_->warning << "\n" << std::flush;
+      std::cerr << name_ << ": " << renderer_plan_->warning << "\n" << std::flush;
   }
   RendererPlan& plan = *renderer_plan_;
   const bool say_which = renderer_line_wanted(std::getenv("MODE13_SHOW_RENDERER"));
@@ -124,7 +147,7 @@ void WindowBackend::choose_presenter(bool x11) {
     std::string why;
     if (auto gpu = GpuPresenter::create(window_, plan.forced, why)) {
       if (say_which)
-        std::cerr << title_ << ": the window is drawn by the gpu renderer (" << gpu->description()
+        std::cerr << name_ << ": the window is drawn by the gpu renderer (" << gpu->description()
                   << ")\n" << std::flush;
       presenter_ = std::move(gpu);
       return;
@@ -134,14 +157,14 @@ void WindowBackend::choose_presenter(bool x11) {
     plan.try_gpu = false;
     plan.why_surface = why_surface = why;
     if (plan.forced)
-      std::cerr << title_ << ": MODE13_RENDERER=gpu: " << why << "; drawing by the surface instead\n"
+      std::cerr << name_ << ": MODE13_RENDERER=gpu: " << why << "; drawing by the surface instead\n"
                 << std::flush;
   }
   window_ = create_window(false);
   if (!window_) return;
   presenter_ = std::make_unique<SurfacePresenter>(window_);
   if (say_which)
-    std::cerr << title_ << ": the window is drawn by the surface renderer (the CPU scales into "
+    std::cerr << name_ << ": the window is drawn by the surface renderer (the CPU scales into "
               << "SDL's window surface; " << why_surface << ")\n" << std::flush;
 }
 
@@ -266,9 +289,7 @@ std::optional<InputEvent> WindowBackend::translate(const SDL_Event& event) {
       const SDL_Keysym& key = event.key.keysym;
       if (window_ && is_enter(key.scancode) && (key.mod & KMOD_ALT)) {
         if (!event.key.repeat) {
-          bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
-          SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-          draw_last_frame();
+          set_fullscreen(!(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN));
         }
         enter_swallowed_ = true;
         return std::nullopt;
