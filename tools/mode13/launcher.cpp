@@ -21,14 +21,17 @@ int fail(const std::string& line) { return command_line::fail("mode13", line); }
 
 std::string effect_names() {
   std::string names;
-  for (const programs::ProgramInfo& p : programs::all_programs()) names += (names.empty() ? "" : " ") + std::string(p.name);
+  for (const programs::ProgramInfo& p : programs::all_programs()) {
+    if (!names.empty()) names += ' ';
+    names += p.name;
+  }
   return names;
 }
 
 std::string effect_list() {
   std::string list;
   for (const programs::ProgramInfo& p : programs::all_programs())
-    list += std::string(p.name) + std::string(10 - p.name.size(), ' ') + std::string(p.description) + ". " +
+    list += "  " + std::string(p.name) + "\n      " + std::string(p.description) + ". " +
             std::string(programs::keys_sentence(p.ending)) + "\n";
   return list;
 }
