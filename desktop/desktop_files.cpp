@@ -2,7 +2,7 @@
 // recipes and the key table, so that none of them can drift from the
 // programs: a manual page per effect's command, the menu entry with an
 // action per effect, the AppStream metainfo, and bash completion for mode13
-// and mode13-capture. Run by the build: desktop_files OUTDIR VERSION DATE.
+// and mode13-capture, and xscreensaver's settings page. Run by the build: desktop_files OUTDIR VERSION DATE.
 
 #include <filesystem>
 #include <fstream>
@@ -226,6 +226,23 @@ std::string capture_completion() {
          "complete -F _mode13_capture mode13-capture\n";
 }
 
+// The settings dialog's page of Debian's xscreensaver: how long each effect
+// lasts, and the reel or one effect.
+std::string xscreensaver_settings() {
+  std::ostringstream x;
+  x << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<screensaver name=\"mode13\" _label=\"mode13\">\n"
+    << "  <command arg=\"-root\"/>\n"
+    << "  <number id=\"seconds\" type=\"slider\" arg=\"--seconds %\" _label=\"Each effect for\"\n"
+    << "          _low-label=\"5 seconds\" _high-label=\"2 minutes\" low=\"5\" high=\"120\" default=\"20\"/>\n"
+    << "  <select id=\"effect\">\n    <option id=\"reel\" _label=\"All seven, one after another\"/>\n";
+  for (const programs::ProgramInfo& p : programs::all_programs())
+    x << "    <option id=\"" << p.name << "\" _label=\"" << p.name << ": " << xml(p.description) << "\" arg-set=\""
+      << p.name << "\"/>\n";
+  x << "  </select>\n  <_description>\nSeven full-screen graphics effects of the VGA mode-13h era, each "
+       "running on a small PC of its own.\n  </_description>\n</screensaver>\n";
+  return x.str();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) try {
@@ -240,6 +257,7 @@ int main(int argc, char** argv) try {
   write(out / (std::string(kAppId) + ".desktop"), desktop_entry());
   write(out / (std::string(kAppId) + ".metainfo.xml"), metainfo(version, date));
   write(out / "completions" / "mode13", launcher_completion());
+  write(out / "xscreensaver" / "mode13.xml", xscreensaver_settings());
   write(out / "completions" / "mode13-capture", capture_completion());
   return 0;
 } catch (const std::exception& e) {

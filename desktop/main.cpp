@@ -8,7 +8,11 @@
 int main(int argc, char** argv) {
   const int code = command_line::run_tool("mode13", [&] {
     return mode13::launcher_main(argc, argv, [](const mode13::Screen& screen) {
-      return std::make_unique<pc::WindowEffects>("mode13", screen.recordings_folder, screen.fullscreen);
+      pc::WindowOptions options;
+      options.fullscreen = screen.fullscreen;
+      options.foreign_window = screen.window_id;
+      options.root_window = screen.root;
+      return std::make_unique<pc::WindowEffects>("mode13", screen.recordings_folder, options);
     });
   });
   // The window is closed and the effects' folder gone by now: end as the

@@ -10,6 +10,7 @@
 #include "hosts/window/window_keymap.h"
 #include "hosts/window/window_show.h"
 #include "hosts/window/x_connection_loss.h"
+#include "hosts/window/x_foreign_window.h"
 #include "machine/program.h"
 
 namespace pc {
@@ -58,7 +59,7 @@ void WindowBackend::video_mode_changed(std::uint8_t mode) {
 
 void WindowBackend::set_title(std::string title) {
   title_ = std::move(title);
-  if (!window_) return;
+  if (!window_ || options_.foreign_window || options_.root_window) return;
   if (recorder_) {
     show_recording_in_title();
   } else if (title_ != shown_title_) {
@@ -106,6 +107,17 @@ void WindowBackend::open_window() {
     if (x && driver && std::strcmp(driver, "x11") == 0)
       watch_the_x_connection(name_, x_display, [this] { recorder_.reset(); });
   }
+  if (options_.root_window && !options_.foreign_window) {
+    if (std::optional<std::uint64_t> root = x_root_window(x_display)) options_.foreign_window = *root;
+  }
+  if (options_.foreign_window || options_.root_window) {
+    if (!x) fail("a window to draw into is an X window, and DISPLAY is not set");
+    wrap_foreign_window();
+    if (!window_) fail("cannot draw into X window " + std::to_string(options_.foreign_window) + " (" + SDL_GetError() + ")");
+    have_frame_ = false;
+    frame_shown_ = false;
+    return;
+  }
   choose_presenter(x);
   if (!window_) fail(SDL_GetError());
   SDL_SetWindowMinimumSize(window_, kMinimumWidth, kMinimumHeight);
@@ -126,6 +138,17 @@ SDL_Window* WindowBackend::create_window(bool for_gpu) {
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | (for_gpu ? SDL_WINDOW_OPENGL : 0);
   return SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                           kDefaultWidth, kDefaultHeight, flags);
+}
+
+// The foreign window is drawn by the surface presenter: a GL context would
+// have to suit a visual chosen by whoever made the window.
+void WindowBackend::wrap_foreign_window() {
+  window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(options_.foreign_window)));
+  if (!window_) return;
+  follow_foreign_window(window_);
+  SDL_ShowCursor(SDL_DISABLE);
+  presenter_ = std::make_unique<SurfacePresenter>(window_);
+  shown_title_ = title_;
 }
 
 // The GPU where the plan says to try it and a renderer comes up; otherwise
@@ -216,7 +239,7 @@ bool WindowBackend::recording_hotkey(const SDL_KeyboardEvent& key) {
 void WindowBackend::show_recording_in_title() {
   std::string status = recorder_->status();
   std::string title = status.empty() ? title_ : title_ + " - " + status;
-  if (title == shown_title_ || !window_) return;
+  if (title == shown_title_ || !window_ || options_.foreign_window || options_.root_window) return;
   SDL_SetWindowTitle(window_, title.c_str());
   shown_title_ = title;
 }

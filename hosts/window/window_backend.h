@@ -33,6 +33,11 @@ struct WindowOptions {
   // The window stays when a program goes back to text mode, for the next
   // program to draw into (the launcher's reel); it closes with the backend.
   bool stays_open = false;
+  // An X window someone else made (a screensaver's), to draw into instead of
+  // a window of our own: its size is followed, its title left alone, the
+  // pointer hidden over it. 0: none.
+  std::uint64_t foreign_window = 0;
+  bool root_window = false;  // the display's root window is the foreign window
 };
 
 class WindowBackend : public Backend {
@@ -62,6 +67,7 @@ class WindowBackend : public Backend {
  private:
   void set_fullscreen(bool full);
   void open_window();
+  void wrap_foreign_window();
   void close_window();
   std::optional<InputEvent> translate(const SDL_Event& event);
   // Ctrl+F5 and Ctrl+Alt+F5; true when the key was one of them.

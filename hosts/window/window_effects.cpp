@@ -9,11 +9,11 @@
 
 namespace pc {
 
-WindowEffects::WindowEffects(const std::string& name, const std::string& folder, bool fullscreen)
+WindowEffects::WindowEffects(const std::string& name, const std::string& folder, WindowOptions options)
     : name_(name),
       window_(std::make_unique<WindowBackend>(
           name, std::make_unique<recording::WindowRecording>(name, folder, std::cerr, recording::find_ffmpeg),
-          WindowOptions{fullscreen, true})) {}
+          (options.stays_open = true, options))) {}
 
 EffectEnd WindowEffects::run(const EffectRun& effect) {
   window_->set_title(name_ + " - " + std::string(effect.name));

@@ -14,8 +14,9 @@ namespace pc {
 
 class WindowEffects : public EffectRunner {
  public:
-  // name begins the failure lines; screenshots and recordings go into folder.
-  WindowEffects(const std::string& name, const std::string& folder, bool fullscreen);
+  // name begins the failure lines; screenshots and recordings go into
+  // folder. options: full screen, or another's window to draw into.
+  WindowEffects(const std::string& name, const std::string& folder, WindowOptions options);
   EffectEnd run(const EffectRun& effect) override;
 
  private:

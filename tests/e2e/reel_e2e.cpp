@@ -21,6 +21,7 @@
 
 // Last: Xlib's macros (None, Bool, Status) would clash with names above.
 #include "virtual_display.h"
+#include <X11/Xutil.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -57,10 +58,12 @@ class ReelTest : public ::testing::Test {
   }
   static VirtualDisplay& display() { return VirtualDisplay::with(VirtualDisplay::Manager::openbox); }
 
-  std::unique_ptr<Child> start(const std::vector<std::string>& args) {
+  std::unique_ptr<Child> start(const std::vector<std::string>& args,
+                               const std::vector<std::pair<std::string, std::string>>& env = {},
+                               const VirtualDisplay* on = nullptr) {
     std::vector<std::string> argv = {MODE13_E2E_LAUNCHER_EXE};
     argv.insert(argv.end(), args.begin(), args.end());
-    return std::make_unique<Child>(argv, dir_, display().name());
+    return std::make_unique<Child>(argv, dir_, (on ? *on : display()).name(), env);
   }
 
   std::vector<std::string> xdotool(const std::vector<std::string>& args) {
@@ -140,6 +143,83 @@ TEST_F(ReelTest, AKeyThatEndsAnEffectMovesTheReelOnAndTheCloseButtonOrASignalEnd
     EXPECT_EQ(child->wait_for_end(kHangGuard), c.exit_code);
     EXPECT_EQ(child->out(), "");
     EXPECT_EQ(child->err(), "");
+  }
+}
+
+// A window the test makes, as a screensaver daemon would, in white.
+class ForeignWindow {
+ public:
+  ForeignWindow(Display* x, int width, int height) : x_(x) {
+    const int screen = DefaultScreen(x);
+    window_ = XCreateSimpleWindow(x, RootWindow(x, screen), 0, 0, static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height), 0, BlackPixel(x, screen), WhitePixel(x, screen));
+    XMapWindow(x, window_);
+    XSync(x, False);
+  }
+  ~ForeignWindow() {
+    XDestroyWindow(x_, window_);
+    XSync(x_, False);
+  }
+  Window id() const { return window_; }
+  void resize(int width, int height) {
+    XResizeWindow(x_, window_, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(x_, False);
+  }
+  bool exists() {
+    XWindowAttributes a{};
+    return XGetWindowAttributes(x_, window_, &a) != 0;
+  }
+  // The pixel at (px, py), 0xRRGGBB; white until the window is viewable.
+  unsigned long pixel(int px, int py) {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(x_, window_, &a) || a.map_state != IsViewable || px >= a.width || py >= a.height)
+      return 0xffffff;
+    XImage* image = XGetImage(x_, window_, px, py, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return 0xffffffff;
+    const unsigned long p = XGetPixel(image, 0, 0) & 0xffffff;
+    XDestroyImage(image);
+    return p;
+  }
+
+ private:
+  Display* x_;
+  Window window_;
+};
+
+// Waits, within the hang guard, until the pixel is neither the window's own
+// white nor black: the effect's picture has reached it.
+bool picture_reaches(ForeignWindow& w, int px, int py) {
+  const auto until = std::chrono::steady_clock::now() + kHangGuard;
+  while (std::chrono::steady_clock::now() < until) {
+    const unsigned long p = w.pixel(px, py);
+    if (p != 0xffffff && p != 0) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return false;
+}
+
+// As a screensaver: the window the daemon names, drawn into at its size and
+// at its new size, never ended by the reel, ended by SIGTERM, and left to
+// its owner. -root with XSCREENSAVER_WINDOW, and -window-id.
+TEST_F(ReelTest, AsAScreensaverItDrawsIntoTheWindowItIsGivenAtItsSizeUntilSIGTERM) {
+  // No window manager: the window is where and as large as the test says.
+  VirtualDisplay& bare = VirtualDisplay::with(VirtualDisplay::Manager::none);
+  if (!bare.ok()) GTEST_SKIP() << bare.why_not();
+  for (bool by_variable : {true, false}) {
+    SCOPED_TRACE(by_variable ? "-root and XSCREENSAVER_WINDOW" : "-window-id");
+    ForeignWindow window(bare.x(), 400, 300);
+    const std::string id = std::to_string(window.id());
+    auto child = by_variable ? start({"-root", "--seconds", "1"}, {{"XSCREENSAVER_WINDOW", id}}, &bare)
+                             : start({"-window-id", id, "--seconds", "1"}, {}, &bare);
+    EXPECT_TRUE(picture_reaches(window, 200, 150)) << child->err();
+    // 4:3 at 800x600 reaches far past the first size.
+    window.resize(800, 600);
+    EXPECT_TRUE(picture_reaches(window, 700, 500)) << "the picture does not follow the window's size";
+    EXPECT_TRUE(child->running()) << "a screensaver never ends on its own";
+    child->signal(SIGTERM);
+    EXPECT_EQ(child->wait_for_end(kHangGuard), -SIGTERM);
+    EXPECT_EQ(child->err(), "");
+    EXPECT_TRUE(window.exists()) << "the window is its owner's";
   }
 }
 

@@ -5,6 +5,7 @@
 // its built-in file or the user's picture. Whatever shows the effects is
 // the caller's: the window on a desktop, the headless machine in a test.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +19,9 @@ inline constexpr int kDefaultSeconds = 20;
 struct Screen {
   bool fullscreen = false;
   std::string recordings_folder;  // where the hotkeys' screenshots and recordings go
+  // A screensaver's: the X window to draw into (0: none), or the root window.
+  std::uint64_t window_id = 0;
+  bool root = false;
 };
 
 using MakeRunner = std::function<std::unique_ptr<pc::EffectRunner>(const Screen&)>;
