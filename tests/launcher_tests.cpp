@@ -219,11 +219,51 @@ TEST_F(LauncherTest, WithNoEffectNamedTheReelShowsEveryEffectInTurnAndAgainUntil
   }
 }
 
+// The window a screensaver daemon names, in each form daemons use.
+TEST_F(LauncherTest, AScreensaversWindowIsTakenFromItsOptionOrTheVariable) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* variable;  // XSCREENSAVER_WINDOW, or null
+    int exit_code;
+    std::string err;
+    std::uint64_t window_id;
+    bool root;
+  };
+  const Case cases[] = {
+      {{"-root"}, nullptr, 0, "", 0, true},
+      {{"--root"}, nullptr, 0, "", 0, true},
+      {{"-root"}, "0x40000a", 0, "", 0x40000a, false},
+      {{"-root"}, "", 0, "", 0, true},
+      {{"-window-id", "0x2a"}, nullptr, 0, "", 42, false},
+      {{"--window-id", "4194305"}, "0x10", 0, "", 4194305, false},
+      {{}, "0x10", 0, "", 0, false},  // a window of its own unless told to draw into another's
+      {{"-window-id", "0"}, nullptr, 1, "mode13: --window-id 0: give an X window's number, decimal or 0x hex (mode13 --help shows the options)\n", 0, false},
+      {{"-window-id", "-5"}, nullptr, 1, "mode13: --window-id -5: give an X window's number, decimal or 0x hex (mode13 --help shows the options)\n", 0, false},
+      {{"-root"}, "nine", 1, "mode13: XSCREENSAVER_WINDOW=nine: not an X window's number\n", 0, false},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += " " + a;
+    SCOPED_TRACE("mode13" + shown + (c.variable ? std::string(" with XSCREENSAVER_WINDOW=") + c.variable : ""));
+    if (c.variable) ::setenv("XSCREENSAVER_WINDOW", c.variable, 1);
+    std::vector<std::string> args = c.args;
+    for (const char* a : {"gyrate1", "--seconds", "1"}) args.push_back(a);
+    const Launch l = launch(args);
+    ::unsetenv("XSCREENSAVER_WINDOW");
+    EXPECT_EQ(l.exit_code, c.exit_code);
+    EXPECT_EQ(l.err, c.err);
+    if (c.exit_code != 0) continue;
+    ASSERT_TRUE(l.screen);
+    EXPECT_EQ(l.screen->window_id, c.window_id);
+    EXPECT_EQ(l.screen->root, c.root);
+  }
+}
+
 TEST_F(LauncherTest, ListHelpAndVersionPrintAndExit0) {
   const Launch list = launch({"--list"});
   EXPECT_EQ(list.exit_code, 0);
   for (const programs::ProgramInfo& p : programs::all_programs())
-    EXPECT_NE(list.out.find(std::string(p.name) + " "), std::string::npos) << p.name;
+    EXPECT_NE(list.out.find("  " + std::string(p.name) + "\n      " + std::string(p.description)), std::string::npos) << p.name;
   const Launch help = launch({"--help"});
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_TRUE(help.out.starts_with("Usage: mode13 [NAME [PICTURE]] [options]\n")) << help.out;
