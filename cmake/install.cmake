@@ -12,8 +12,20 @@ function(mode13_install_executables dir)
     if(type STREQUAL "EXECUTABLE")
       install(PROGRAMS $<TARGET_FILE:${target}> DESTINATION ${CMAKE_INSTALL_BINDIR}
               RENAME mode13-${target})
+      # A renamed file is no target to install: strip it as `--strip`
+      # (and so the package) would strip a target.
+      install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_STRIP}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/mode13-${target}\" COMMAND_ERROR_IS_FATAL ANY)
+      endif()")
     endif()
   endforeach()
 endfunction()
 
-install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The installed README gives the installed commands: build/release/bin/NAME
+# becomes mode13-NAME (and the launcher plain mode13).
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/README.md)
+file(READ ${CMAKE_SOURCE_DIR}/README.md mode13_readme)
+string(REGEX REPLACE "build/release/bin/([a-z0-9]+)" "mode13-\\1" mode13_readme "${mode13_readme}")
+string(REPLACE "mode13-mode13" "mode13" mode13_readme "${mode13_readme}")
+file(WRITE ${CMAKE_BINARY_DIR}/installed/README.md "${mode13_readme}")
+install(FILES ${CMAKE_BINARY_DIR}/installed/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -5,10 +5,17 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME mode13)
 set(CPACK_PACKAGE_VENDOR mode13)
-set(CPACK_PACKAGE_CONTACT "mode13 maintainers")
+set(CPACK_PACKAGE_CONTACT "mode13 developers <mode13@example.org>")
+# Debug symbols stay in the build tree; the package ships stripped commands.
+set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "seven VGA mode-13h graphics effects, with a recorder")
-set(CPACK_PACKAGE_DESCRIPTION
-    "gyrate1..4, wobbler1, ripples and plasma as mode13-NAME commands, each showing its effect in a window. mode13-capture records any of them headless as PNG, GIF or video; mode13-brew writes the data plasma plays, mode13-samples the sample pictures.")
+# One line of the long description each (Debian wants them under 80 columns).
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "mode13 shows gyrate1..4, wobbler1, ripples and plasma in one window, one"
+  "after another, or one of them on a photo of your own; each is also a"
+  "mode13-NAME command. mode13-capture records any of them headless as PNG,"
+  "GIF or video; mode13-brew writes the data plasma plays, mode13-samples the"
+  "sample pictures, mode13-picture turns a photo into one.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)

@@ -137,6 +137,10 @@ TEST(LayersTest, AnIncludeUpTheHouseIsFound) {
       {"tools/capture/capture.cpp", "#include \"web/page_input.h\"", true},
       {"display/pixel_rows.cpp", "#include <SDL.h>", true},
       {"hosts/window/window_backend.cpp", "#include <SDL.h>", false},
+      {"desktop/main.cpp", "#include \"hosts/window/window_effects.h\"", false},
+      {"desktop/main.cpp", "#include \"tools/mode13/launcher.h\"", false},
+      {"tools/mode13/launcher.cpp", "#include \"hosts/window/window_effects.h\"", true},
+      {"web/page_api.cpp", "#include \"desktop/main.h\"", true},
       {"tests/any_tests.cpp", "#include \"hosts/window/window_backend.h\"", false},  // outside the house
   };
   for (const Case& c : cases) {

@@ -4,8 +4,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "tools/brew/brew.h"
-#include "tools/samples/samples_lib.h"
+#include "tools/mode13/built_in_inputs.h"
 
 namespace web {
 
@@ -16,28 +15,24 @@ bool store_in_page(const std::string& path, const std::vector<std::uint8_t>& byt
 }
 
 namespace {
-void write_once(const std::string& path, std::vector<std::uint8_t> (*make)()) {
+void write_once(const std::string& path, programs::Input input) {
   if (std::filesystem::exists(path)) return;
-  if (!store_in_page(path, make()))
+  if (!store_in_page(path, mode13::built_in_file(input)))
     throw std::runtime_error("cannot write " + path + " in the page's file system");
 }
-
-std::vector<std::uint8_t> sample_pcx() { return samples::encode_pcx(samples::sample_pcx_image()); }
-std::vector<std::uint8_t> sample_tga() { return samples::encode_tga(samples::sample_tga_image()); }
-std::vector<std::uint8_t> plasma_data() { return brew::brew_plasma_data(brew::kDefaultSeed); }
 }  // namespace
 
 std::string built_in_input(programs::Input input) {
   switch (input) {
     case programs::Input::pcx:
-      write_once("/sample.pcx", sample_pcx);
+      write_once("/sample.pcx", input);
       return "/sample.pcx";
     case programs::Input::tga:
-      write_once("/sample.tga", sample_tga);
+      write_once("/sample.tga", input);
       return "/sample.tga";
     case programs::Input::plasma_data:
       // Its file is named by what it reads.
-      write_once("/" + std::string(programs::input_name(input)), plasma_data);
+      write_once("/" + std::string(programs::input_name(input)), input);
       return "";
   }
   return "";

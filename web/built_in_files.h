@@ -1,7 +1,6 @@
 #pragma once
-// What each effect reads when the user brings nothing: the sample pictures
-// (drawn by the samples library) and a plasma.dat (brewed by the brew
-// library), written into the page's in-memory file system on first use.
+// What each effect reads when the user brings nothing (tools/mode13's
+// built-in inputs), written into the page's in-memory file system on first use.
 
 #include <cstdint>
 #include <string>

@@ -10,6 +10,7 @@
 #include "hosts/window/window_keymap.h"
 #include "hosts/window/window_show.h"
 #include "hosts/window/x_connection_loss.h"
+#include "hosts/window/x_foreign_window.h"
 #include "machine/program.h"
 
 namespace pc {
@@ -36,8 +37,12 @@ WindowPresenter* abandoned_presenter = nullptr;
 bool is_enter(SDL_Scancode s) { return s == SDL_SCANCODE_RETURN || s == SDL_SCANCODE_KP_ENTER; }
 }  // namespace
 
-WindowBackend::WindowBackend(std::string title, std::unique_ptr<ScreenRecorder> recorder)
-    : title_(std::move(title)), epoch_(std::chrono::steady_clock::now()), recorder_(std::move(recorder)) {}
+WindowBackend::WindowBackend(std::string name, std::unique_ptr<ScreenRecorder> recorder, WindowOptions options)
+    : name_(name),
+      title_(std::move(name)),
+      options_(options),
+      epoch_(std::chrono::steady_clock::now()),
+      recorder_(std::move(recorder)) {}
 
 WindowBackend::~WindowBackend() {
   forget_before_exit();
@@ -49,12 +54,30 @@ WindowBackend::~WindowBackend() {
 
 void WindowBackend::video_mode_changed(std::uint8_t mode) {
   if (mode == kGraphicsMode && !window_) open_window();
-  if (mode != kGraphicsMode) close_window();
+  if (mode != kGraphicsMode && !options_.stays_open) close_window();
+}
+
+void WindowBackend::set_title(std::string title) {
+  title_ = std::move(title);
+  if (!window_ || options_.foreign_window || options_.root_window) return;
+  if (recorder_) {
+    show_recording_in_title();
+  } else if (title_ != shown_title_) {
+    SDL_SetWindowTitle(window_, title_.c_str());
+    shown_title_ = title_;
+  }
+}
+
+// Full screen hides the pointer, which would sit over the picture.
+void WindowBackend::set_fullscreen(bool full) {
+  SDL_SetWindowFullscreen(window_, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  SDL_ShowCursor(full ? SDL_DISABLE : SDL_ENABLE);
+  draw_last_frame();
 }
 
 void WindowBackend::open_window() {
   auto fail = [this](const std::string& cause) {
-    std::cerr << title_ << ": cannot open a window: " << cause << "\n" << std::flush;
+    std::cerr << name_ << ": cannot open a window: " << cause << "\n" << std::flush;
     throw ProgramExit{1};
   };
   const char* x_display = std::getenv("DISPLAY");
@@ -82,7 +105,18 @@ void WindowBackend::open_window() {
     video_ready_ = true;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (x && driver && std::strcmp(driver, "x11") == 0)
-      watch_the_x_connection(title_, x_display, [this] { recorder_.reset(); });
+      watch_the_x_connection(name_, x_display, [this] { recorder_.reset(); });
+  }
+  if (options_.root_window && !options_.foreign_window) {
+    if (std::optional<std::uint64_t> root = x_root_window(x_display)) options_.foreign_window = *root;
+  }
+  if (options_.foreign_window || options_.root_window) {
+    if (!x) fail("a window to draw into is an X window, and DISPLAY is not set");
+    wrap_foreign_window();
+    if (!window_) fail("cannot draw into X window " + std::to_string(options_.foreign_window) + " (" + SDL_GetError() + ")");
+    have_frame_ = false;
+    frame_shown_ = false;
+    return;
   }
   choose_presenter(x);
   if (!window_) fail(SDL_GetError());
@@ -96,6 +130,7 @@ void WindowBackend::open_window() {
   have_frame_ = false;
   shown_title_ = title_;
   frame_shown_ = false;
+  if (options_.fullscreen) set_fullscreen(true);
 }
 
 SDL_Window* WindowBackend::create_window(bool for_gpu) {
@@ -103,6 +138,17 @@ SDL_Window* WindowBackend::create_window(bool for_gpu) {
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | (for_gpu ? SDL_WINDOW_OPENGL : 0);
   return SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                           kDefaultWidth, kDefaultHeight, flags);
+}
+
+// The foreign window is drawn by the surface presenter: a GL context would
+// have to suit a visual chosen by whoever made the window.
+void WindowBackend::wrap_foreign_window() {
+  window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(options_.foreign_window)));
+  if (!window_) return;
+  follow_foreign_window(window_);
+  SDL_ShowCursor(SDL_DISABLE);
+  presenter_ = std::make_unique<SurfacePresenter>(window_);
+  shown_title_ = title_;
 }
 
 // The GPU where the plan says to try it and a renderer comes up; otherwise
@@ -113,7 +159,7 @@ void WindowBackend::choose_presenter(bool x11) {
     if (x11) direct = x_server_offers_direct_rendering(std::getenv("DISPLAY"));
     renderer_plan_ = plan_renderer(std::getenv("MODE13_RENDERER"), direct);
     if (!renderer_plan_->warning.empty())
-      std::cerr << title_ << ": " << renderer_plan_->warning << "\n" << std::flush;
+      std::cerr << name_ << ": " << renderer_plan_->warning << "\n" << std::flush;
   }
   RendererPlan& plan = *renderer_plan_;
   const bool say_which = renderer_line_wanted(std::getenv("MODE13_SHOW_RENDERER"));
@@ -124,7 +170,7 @@ void WindowBackend::choose_presenter(bool x11) {
     std::string why;
     if (auto gpu = GpuPresenter::create(window_, plan.forced, why)) {
       if (say_which)
-        std::cerr << title_ << ": the window is drawn by the gpu renderer (" << gpu->description()
+        std::cerr << name_ << ": the window is drawn by the gpu renderer (" << gpu->description()
                   << ")\n" << std::flush;
       presenter_ = std::move(gpu);
       return;
@@ -134,14 +180,14 @@ void WindowBackend::choose_presenter(bool x11) {
     plan.try_gpu = false;
     plan.why_surface = why_surface = why;
     if (plan.forced)
-      std::cerr << title_ << ": MODE13_RENDERER=gpu: " << why << "; drawing by the surface instead\n"
+      std::cerr << name_ << ": MODE13_RENDERER=gpu: " << why << "; drawing by the surface instead\n"
                 << std::flush;
   }
   window_ = create_window(false);
   if (!window_) return;
   presenter_ = std::make_unique<SurfacePresenter>(window_);
   if (say_which)
-    std::cerr << title_ << ": the window is drawn by the surface renderer (the CPU scales into "
+    std::cerr << name_ << ": the window is drawn by the surface renderer (the CPU scales into "
               << "SDL's window surface; " << why_surface << ")\n" << std::flush;
 }
 
@@ -193,7 +239,7 @@ bool WindowBackend::recording_hotkey(const SDL_KeyboardEvent& key) {
 void WindowBackend::show_recording_in_title() {
   std::string status = recorder_->status();
   std::string title = status.empty() ? title_ : title_ + " - " + status;
-  if (title == shown_title_ || !window_) return;
+  if (title == shown_title_ || !window_ || options_.foreign_window || options_.root_window) return;
   SDL_SetWindowTitle(window_, title.c_str());
   shown_title_ = title;
 }
@@ -266,9 +312,7 @@ std::optional<InputEvent> WindowBackend::translate(const SDL_Event& event) {
       const SDL_Keysym& key = event.key.keysym;
       if (window_ && is_enter(key.scancode) && (key.mod & KMOD_ALT)) {
         if (!event.key.repeat) {
-          bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
-          SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-          draw_last_frame();
+          set_fullscreen(!(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN));
         }
         enter_swallowed_ = true;
         return std::nullopt;

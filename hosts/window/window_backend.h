@@ -28,11 +28,25 @@
 
 namespace pc {
 
+struct WindowOptions {
+  bool fullscreen = false;  // the window opens full screen (Alt+Enter still toggles)
+  // The window stays when a program goes back to text mode, for the next
+  // program to draw into (the launcher's reel); it closes with the backend.
+  bool stays_open = false;
+  // An X window someone else made (a screensaver's), to draw into instead of
+  // a window of our own: its size is followed, its title left alone, the
+  // pointer hidden over it. 0: none.
+  std::uint64_t foreign_window = 0;
+  bool root_window = false;  // the display's root window is the foreign window
+};
+
 class WindowBackend : public Backend {
  public:
   // recorder takes the screenshots and recordings of the hotkeys; none: the
-  // hotkeys do nothing (and still are not passed on).
-  explicit WindowBackend(std::string title, std::unique_ptr<ScreenRecorder> recorder = nullptr);
+  // hotkeys do nothing (and still are not passed on). name begins the
+  // failure lines and is the window's first title.
+  explicit WindowBackend(std::string name, std::unique_ptr<ScreenRecorder> recorder = nullptr,
+                         WindowOptions options = {});
   ~WindowBackend() override;
   WindowBackend(const WindowBackend&) = delete;
   WindowBackend& operator=(const WindowBackend&) = delete;
@@ -47,8 +61,13 @@ class WindowBackend : public Backend {
   std::optional<InputEvent> poll_event() override;
   std::optional<InputEvent> wait_event() override;
 
+  // The window's title from now on (a recording under way still shows after it).
+  void set_title(std::string title);
+
  private:
+  void set_fullscreen(bool full);
   void open_window();
+  void wrap_foreign_window();
   void close_window();
   std::optional<InputEvent> translate(const SDL_Event& event);
   // Ctrl+F5 and Ctrl+Alt+F5; true when the key was one of them.
@@ -59,7 +78,9 @@ class WindowBackend : public Backend {
   SDL_Window* create_window(bool for_gpu);
   void choose_presenter(bool x11);
 
+  std::string name_;
   std::string title_;
+  WindowOptions options_;
   std::chrono::steady_clock::time_point epoch_;
   std::chrono::steady_clock::time_point last_pump_{};
   bool video_ready_ = false;

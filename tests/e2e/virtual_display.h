@@ -57,4 +57,7 @@ class VirtualDisplay {
   Display* never_mapping_wm_ = nullptr;
 };
 
+// What a window manager sends window w when its close button is clicked.
+void click_close_button(Display* x, Window w);
+
 }  // namespace e2e

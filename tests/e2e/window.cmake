@@ -34,3 +34,16 @@ if(TARGET gyrate1_lib)
 endif()
 gtest_discover_tests(window_e2e WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
                      DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 180)
+
+# mode13's reel: the launcher's window moving from effect to effect.
+if(TARGET mode13_launcher)
+  add_executable(reel_e2e ${window_e2e_dir}/reel_e2e.cpp ${window_e2e_dir}/virtual_display.cpp
+                          ${window_e2e_dir}/child_process.cpp)
+  target_include_directories(reel_e2e PRIVATE ${window_e2e_dir} ${window_e2e_dir}/..)
+  target_link_libraries(reel_e2e PRIVATE program_table PkgConfig::X11 GTest::gtest GTest::gtest_main)
+  target_compile_definitions(reel_e2e PRIVATE MODE13_E2E_LAUNCHER_EXE="$<TARGET_FILE:mode13_launcher>"
+    MODE13_LSAN_SUPPRESSIONS="${window_e2e_dir}/lsan_suppressions.txt")
+  add_dependencies(reel_e2e mode13_launcher)
+  gtest_discover_tests(reel_e2e WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                       DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endif()

@@ -262,18 +262,7 @@ class WindowTest : public ::testing::TestWithParam<Subject> {
     return 0;
   }
 
-  // What a window manager sends when its close button is clicked.
-  void click_close_button(Window w) {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(x(), "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(x(), "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(x(), w, False, NoEventMask, &e);
-    XFlush(x());
-  }
+  void click_close_button(Window w) { e2e::click_close_button(x(), w); }
 
   // On another display than the test's own when `on` is given.
   void xdotool(const std::vector<std::string>& args, const VirtualDisplay* on = nullptr) {

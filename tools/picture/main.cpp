@@ -1,57 +1,17 @@
 // picture: a photo into the PCX or TGA file the programs load.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
-#include <cerrno>
-#include <cstring>
 #include <iostream>
 
 #include "lib/command_line/tool_main.h"
 #include "lib/command_line/usage_line.h"
 #include "lib/output_file/colliding_files.h"
 #include "lib/output_file/output_file.h"
+#include "lib/output_file/whole_input.h"
 #include "tools/picture/decode.h"
 #include "tools/picture/picture.h"
 
 namespace {
-
-
-// Reads a whole regular file; a directory, pipe or device is refused
-// without waiting on it. Returns "" or the reason.
-std::string read_file(const std::string& path, std::vector<std::uint8_t>& bytes) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::string("cannot open it: ") + std::strerror(errno);
-  struct stat info {};
-  std::string error;
-  if (::fstat(fd, &info) != 0) {
-    error = std::string("cannot read it: ") + std::strerror(errno);
-  } else if (!S_ISREG(info.st_mode)) {
-    error = "not a regular file";
-  } else if (static_cast<std::uint64_t>(info.st_size) > picture::kMaxInputBytes) {
-    error = picture::kInputTooLarge;
-  } else {
-    bytes.resize(static_cast<std::size_t>(info.st_size));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        error = std::string("cannot read it: ") + std::strerror(errno);
-        break;
-      }
-      if (n == 0) {
-        bytes.resize(done);  // the file shrank while being read
-        break;
-      }
-      done += static_cast<std::size_t>(n);
-    }
-  }
-  ::close(fd);
-  return error;
-}
 
 int fail(const std::string& line) { return command_line::fail("picture", line); }
 
@@ -100,7 +60,8 @@ int picture_main(int argc, char** argv) {
   if (std::string why = output_file::colliding_files(written, read); !why.empty()) return fail(why);
 
   std::vector<std::uint8_t> input;
-  if (std::string error = read_file(in, input); !error.empty()) return fail(in + ": " + error);
+  if (std::string error = output_file::read_whole_input(in, picture::kMaxInputBytes, picture::kInputTooLarge, input);
+      !error.empty()) return fail(in + ": " + error);
   picture::Conversion result = picture::convert(input, options);
   if (!result.error.empty()) return fail(in + ": " + result.error);
   if (std::string error = output_file::write_file_atomically(out, result.file); !error.empty())

@@ -1,0 +1,266 @@
+// Writes the desktop's files that list the effects, from the programs'
+// recipes and the key table, so that none of them can drift from the
+// programs: a manual page per effect's command, the menu entry with an
+// action per effect, the AppStream metainfo, and bash completion for mode13
+// and mode13-capture, and xscreensaver's settings page. Run by the build: desktop_files OUTDIR VERSION DATE.
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "machine/pc_keys.h"
+#include "programs/program_table.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kAppId = "org.example.mode13";
+
+// Text as roff shows it: backslashes and minus signs escaped, no line
+// beginning with a control character.
+std::string roff(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\\') out += "\\e";
+    else if (c == '-') out += "\\-";
+    else out += c;
+  }
+  if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out = "\\&" + out;
+  return out;
+}
+
+std::string xml(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '&') out += "&amp;";
+    else if (c == '<') out += "&lt;";
+    else if (c == '>') out += "&gt;";
+    else out += c;
+  }
+  return out;
+}
+
+std::string argument_of(const programs::ProgramInfo& p) {
+  switch (p.input) {
+    case programs::Input::pcx:
+      return "PICTURE.pcx";
+    case programs::Input::tga:
+      return "TEXTURE.tga";
+    case programs::Input::plasma_data:
+      return "";
+  }
+  return "";
+}
+
+std::string what_it_reads(const programs::ProgramInfo& p) {
+  switch (p.input) {
+    case programs::Input::pcx:
+      return "It shows a 320x200 256-colour PCX picture (mode13-samples writes one, mode13-picture makes one "
+             "from a photo).";
+    case programs::Input::tga:
+      return "It turns a 256x256 colour-mapped TGA texture (mode13-samples writes one, mode13-picture makes one "
+             "from a photo).";
+    case programs::Input::plasma_data:
+      return "It plays plasma.dat from the current folder, which mode13-brew writes.";
+  }
+  return "";
+}
+
+std::string sentence(std::string_view description) {
+  std::string s(description);
+  if (!s.empty()) s[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
+  return s + ".";
+}
+
+void write(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string manual_page(const programs::ProgramInfo& p, const std::string& version) {
+  const std::string command = "mode13-" + std::string(p.name);
+  std::string upper;
+  for (char c : command) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::ostringstream m;
+  m << ".TH " << roff(upper) << " 1 \"\" \"mode13 " << version << "\" \"User Commands\"\n"
+    << ".SH NAME\n" << roff(command) << " \\- " << roff(p.description) << "\n"
+    << ".SH SYNOPSIS\n.B " << roff(command) << "\n";
+  if (const std::string a = argument_of(p); !a.empty()) m << ".I " << a << "\n";
+  m << ".SH DESCRIPTION\n" << roff(sentence(p.description)) << " " << roff(what_it_reads(p)) << "\n"
+    << ".PP\nIt opens a 960x720 window (resizable, always 4:3) that refreshes at the VGA's 70.086 Hz. "
+    << roff(programs::keys_sentence(p.ending)) << "\n"
+    << ".PP\nAlt+Enter toggles full screen. Ctrl+F5 writes the frame on screen as a PNG file in the current "
+       "folder; Ctrl+Alt+F5 (or Ctrl+Shift+F5) starts and stops a recording of the window.\n";
+  if (!p.usage_line.empty())
+    m << ".PP\nWith no argument it writes its usage line, \\(lq" << roff(p.usage_line) << "\\(rq, and exits 0.\n";
+  m << ".SH EXIT STATUS\n0 after its keys or the close button; 1 after a failure line or without a display; "
+       "255 after the break key (Ctrl+C or Ctrl+Break) where the program checks it. SIGINT, SIGTERM and SIGHUP "
+       "end it cleanly, and then by that signal.\n"
+    << ".SH SEE ALSO\n.BR mode13 (1),\n.BR mode13\\-capture (1),\n.BR mode13\\-picture (1)\n";
+  return m.str();
+}
+
+std::string effect_names() {
+  std::string names;
+  for (const programs::ProgramInfo& p : programs::all_programs()) {
+    if (!names.empty()) names += ' ';
+    names += p.name;
+  }
+  return names;
+}
+
+std::string desktop_entry() {
+  std::ostringstream d;
+  std::string actions;
+  for (const programs::ProgramInfo& p : programs::all_programs()) actions += std::string(p.name) + ";";
+  d << "[Desktop Entry]\nType=Application\nName=mode13\nGenericName=Graphics Effects\n"
+    << "Comment=Seven VGA mode-13h graphics effects, one after another\n"
+    << "Exec=mode13\nIcon=" << kAppId << "\nTerminal=false\nCategories=Graphics;Viewer;\n"
+    << "Keywords=demo;effect;VGA;plasma;screensaver;\nActions=" << actions << "\n";
+  for (const programs::ProgramInfo& p : programs::all_programs())
+    d << "\n[Desktop Action " << p.name << "]\nName=" << p.name << ": " << p.description << "\nExec=mode13 "
+      << p.name << "\n";
+  return d.str();
+}
+
+std::string metainfo(const std::string& version, const std::string& date) {
+  std::ostringstream x;
+  x << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<component type=\"desktop-application\">\n"
+    << "  <id>" << kAppId << "</id>\n  <metadata_license>MIT</metadata_license>\n"
+    << "  <project_license>MIT</project_license>\n  <name>mode13</name>\n"
+    << "  <summary>Seven VGA mode-13h graphics effects</summary>\n  <description>\n"
+    << "    <p>Seven full-screen graphics effects of the VGA mode-13h era, each running on a small PC of its "
+       "own, shown one after another in one window, or one at a time on a picture of your own.</p>\n    <ul>\n";
+  for (const programs::ProgramInfo& p : programs::all_programs())
+    x << "      <li>" << p.name << ": " << xml(p.description) << "</li>\n";
+  x << "    </ul>\n  </description>\n  <launchable type=\"desktop-id\">" << kAppId << ".desktop</launchable>\n"
+    << "  <url type=\"homepage\">https://example.org/mode13</url>\n"
+    << "  <developer_name>mode13 developers</developer_name>\n"
+    << "  <screenshots>\n";
+  bool first = true;
+  for (const programs::ProgramInfo& p : programs::all_programs()) {
+    x << "    <screenshot" << (first ? " type=\"default\"" : "") << ">\n      <caption>" << p.name << ": "
+      << xml(p.description) << "</caption>\n      <image type=\"source\" width=\"960\" height=\"720\">"
+      << "https://example.org/mode13/screenshots/" << p.name << ".png</image>\n    </screenshot>\n";
+    first = false;
+  }
+  x << "  </screenshots>\n  <content_rating type=\"oars-1.1\"/>\n"
+    << "  <provides>\n    <binary>mode13</binary>\n  </provides>\n"
+    << "  <releases>\n    <release version=\"" << version << "\" date=\"" << date << "\"/>\n  </releases>\n"
+    << "</component>\n";
+  return x.str();
+}
+
+std::string launcher_completion() {
+  return "# bash completion for mode13: the effects, then a picture for them.\n"
+         "_mode13() {\n"
+         "  local cur prev words cword\n"
+         "  _init_completion || return\n"
+         "  case $prev in\n"
+         "    --seconds) return ;;\n"
+         "  esac\n"
+         "  if [[ $cur == -* ]]; then\n"
+         "    COMPREPLY=($(compgen -W '--seconds --fullscreen --list --help --version' -- \"$cur\"))\n"
+         "    return\n"
+         "  fi\n"
+         "  local i positional=0\n"
+         "  for ((i = 1; i < cword; i++)); do\n"
+         "    [[ ${words[i]} == -* ]] && continue\n"
+         "    [[ ${words[i-1]} == --seconds ]] && continue\n"
+         "    positional=$((positional + 1))\n"
+         "  done\n"
+         "  if ((positional == 0)); then\n"
+         "    COMPREPLY=($(compgen -W '" + effect_names() + "' -- \"$cur\"))\n"
+         "  elif ((positional == 1)); then\n"
+         "    _filedir '@(pcx|PCX|tga|TGA|png|PNG|jpg|JPG|jpeg|JPEG|gif|GIF|bmp|BMP|psd|PSD)'\n"
+         "  fi\n"
+         "}\n"
+         "complete -F _mode13 mode13\n";
+}
+
+std::string capture_completion() {
+  std::string keys;
+  for (const pc::PcKey& k : pc::all_pc_keys()) {
+    if (!keys.empty()) keys += ' ';
+    keys += k.name;
+  }
+  return "# bash completion for mode13-capture: its options, the programs, --key's names.\n"
+         "_mode13_capture() {\n"
+         "  local cur prev words cword\n"
+         "  _init_completion -n : || return\n"
+         "  case $prev in\n"
+         "    --raw|--png) _filedir -d; return ;;\n"
+         "    --gif) _filedir gif; return ;;\n"
+         "    --video) _filedir '@(mp4|mkv|webm|avi|mov)'; return ;;\n"
+         "    --frames|--video-size) return ;;\n"
+         "    --key)\n"
+         "      if [[ $cur == *:* ]]; then\n"
+         "        local n=${cur%%:*}\n"
+         "        COMPREPLY=($(compgen -P \"$n:\" -W '" + keys + "' -- \"${cur#*:}\"))\n"
+         "      fi\n"
+         "      return ;;\n"
+         "  esac\n"
+         "  if [[ $cur == -* ]]; then\n"
+         "    COMPREPLY=($(compgen -W '--frames --key --raw --png --gif --video --video-size --bench --list --help --version' -- \"$cur\"))\n"
+         "    return\n"
+         "  fi\n"
+         "  local i program=\n"
+         "  for ((i = 1; i < cword; i++)); do\n"
+         "    case ${words[i]} in\n"
+         "      --frames|--key|--raw|--png|--gif|--video|--video-size) ((i++)) ;;\n"
+         "      -*) ;;\n"
+         "      *) program=${words[i]}; break ;;\n"
+         "    esac\n"
+         "  done\n"
+         "  if [[ -z $program ]]; then\n"
+         "    COMPREPLY=($(compgen -W '" + effect_names() + "' -- \"$cur\"))\n"
+         "  else\n"
+         "    _filedir '@(pcx|PCX|tga|TGA)'\n"
+         "  fi\n"
+         "}\n"
+         "complete -F _mode13_capture mode13-capture\n";
+}
+
+// The settings dialog's page of Debian's xscreensaver: how long each effect
+// lasts, and the reel or one effect.
+std::string xscreensaver_settings() {
+  std::ostringstream x;
+  x << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<screensaver name=\"mode13\" _label=\"mode13\">\n"
+    << "  <command arg=\"-root\"/>\n"
+    << "  <number id=\"seconds\" type=\"slider\" arg=\"--seconds %\" _label=\"Each effect for\"\n"
+    << "          _low-label=\"5 seconds\" _high-label=\"2 minutes\" low=\"5\" high=\"120\" default=\"20\"/>\n"
+    << "  <select id=\"effect\">\n    <option id=\"reel\" _label=\"All seven, one after another\"/>\n";
+  for (const programs::ProgramInfo& p : programs::all_programs())
+    x << "    <option id=\"" << p.name << "\" _label=\"" << p.name << ": " << xml(p.description) << "\" arg-set=\""
+      << p.name << "\"/>\n";
+  x << "  </select>\n  <_description>\nSeven full-screen graphics effects of the VGA mode-13h era, each "
+       "running on a small PC of its own.\n  </_description>\n</screensaver>\n";
+  return x.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) try {
+  if (argc != 4) {
+    std::cerr << "usage: desktop_files OUTDIR VERSION DATE\n";
+    return 1;
+  }
+  const fs::path out = argv[1];
+  const std::string version = argv[2], date = argv[3];
+  for (const programs::ProgramInfo& p : programs::all_programs())
+    write(out / "man" / ("mode13-" + std::string(p.name) + ".1"), manual_page(p, version));
+  write(out / (std::string(kAppId) + ".desktop"), desktop_entry());
+  write(out / (std::string(kAppId) + ".metainfo.xml"), metainfo(version, date));
+  write(out / "completions" / "mode13", launcher_completion());
+  write(out / "xscreensaver" / "mode13.xml", xscreensaver_settings());
+  write(out / "completions" / "mode13-capture", capture_completion());
+  return 0;
+} catch (const std::exception& e) {
+  std::cerr << "desktop_files: " << e.what() << "\n";
+  return 1;
+}

@@ -1,0 +1,15 @@
+#include "hosts/effect_runner.h"
+
+#include "lib/stop_signals/stop_signals.h"
+#include "machine/machine.h"
+
+namespace pc {
+
+EffectEnd effect_end(const Machine& machine, bool timed_out, int exit_code, bool failed) {
+  if (failed) return {exit_code, false};
+  if (timed_out) return {0, StopSignals::caught() == 0};
+  const bool user_ended = machine.stop_requested() || machine.break_pressed() || StopSignals::caught() != 0;
+  return {exit_code, !user_ended && exit_code == 0};
+}
+
+}  // namespace pc

@@ -1,0 +1,27 @@
+#pragma once
+// The launcher's effects in one window: it opens with the first effect and
+// stays, titled "mode13 - NAME" for each, until the launcher ends. Each
+// effect runs on a machine powered on afresh, with real-time ticks, the
+// screenshot and recording hotkeys, and the signals caught throughout.
+
+#include <memory>
+#include <string>
+
+#include "hosts/effect_runner.h"
+#include "hosts/window/window_backend.h"
+
+namespace pc {
+
+class WindowEffects : public EffectRunner {
+ public:
+  // name begins the failure lines; screenshots and recordings go into
+  // folder. options: full screen, or another's window to draw into.
+  WindowEffects(const std::string& name, const std::string& folder, WindowOptions options);
+  EffectEnd run(const EffectRun& effect) override;
+
+ private:
+  std::string name_;
+  std::unique_ptr<WindowBackend> window_;
+};
+
+}  // namespace pc

@@ -1,0 +1,275 @@
+// The mode13 launcher's command line, run in-process with the headless
+// machine in place of the window: which effects run, on which file, for how
+// long, and the line and exit code of each way it can fail.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hosts/host_run.h"
+#include "machine/headless_backend.h"
+#include "machine/machine.h"
+#include "programs/program_table.h"
+#include "recording/image_files.h"
+#include "scratch_folder.h"
+#include "tool_runs.h"
+#include "tools/mode13/built_in_inputs.h"
+#include "tools/mode13/launcher.h"
+#include "tools/samples/samples_lib.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Seen {
+  std::string name;
+  std::vector<std::string> args;
+  std::vector<std::uint8_t> file;  // what the effect reads, from its folder
+  std::optional<double> seconds, key_at_seconds;
+  int exit_code = 0;
+  std::string failures;
+};
+
+double seconds_of(pc::Dots d) { return static_cast<double>(d) / pc::kDotClockHz; }
+
+// Runs each effect headless for a few frames (its schedule's length when
+// shorter) and notes what it was given; ends the reel after `runs` effects.
+class HeadlessEffects : public pc::EffectRunner {
+ public:
+  explicit HeadlessEffects(std::vector<Seen>& seen, std::size_t runs) : seen_(seen), runs_(runs) {}
+  pc::EffectEnd run(const pc::EffectRun& effect) override {
+    Seen s{std::string(effect.name), effect.args, {}, {}, {}, 0, {}};
+    s.file = testing_support::file_bytes(effect.args.empty() ? "plasma.dat" : effect.args[0]);
+    if (effect.schedule.length) s.seconds = seconds_of(*effect.schedule.length);
+    if (effect.schedule.key_at) s.key_at_seconds = seconds_of(*effect.schedule.key_at);
+    pc::Machine machine;
+    auto timed = std::make_unique<pc::TimedRun>(*(host_ = std::make_unique<pc::HeadlessBackend>()),
+                                                pc::RunSchedule{5 * pc::kDotsPerRefresh, std::nullopt});
+    std::ostringstream failures;
+    const pc::HostedRunEnd end = pc::run_on_host(machine, std::move(timed), pc::Ticks::in_retrace_waits,
+                                                 {effect.name, effect.entry, effect.args}, failures);
+    s.exit_code = end.exit_code;
+    s.failures = failures.str();
+    seen_.push_back(s);
+    return {end.exit_code, seen_.size() < runs_ && !end.failed};
+  }
+
+ private:
+  std::vector<Seen>& seen_;
+  std::size_t runs_;
+  std::unique_ptr<pc::HeadlessBackend> host_;
+};
+
+struct Launch {
+  int exit_code = 0;
+  std::string out, err;
+  std::vector<Seen> seen;
+  std::optional<mode13::Screen> screen;
+};
+
+Launch launch(std::vector<std::string> args, std::size_t runs = 1) {
+  args.insert(args.begin(), "mode13");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  Launch l;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  l.exit_code = mode13::launcher_main(static_cast<int>(argv.size()), argv.data(), [&](const mode13::Screen& s) {
+    l.screen = s;
+    return std::make_unique<HeadlessEffects>(l.seen, runs);
+  });
+  l.out = testing::internal::GetCapturedStdout();
+  l.err = testing::internal::GetCapturedStderr();
+  return l;
+}
+
+class LauncherTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = testing_support::make_scratch_folder("mode13-launcher");
+    previous_ = fs::current_path();
+    fs::current_path(dir_);
+    auto put = [&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
+      std::ofstream(dir_ / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                         static_cast<std::streamsize>(bytes.size()));
+    };
+    pcx_ = samples::encode_pcx(samples::sunset(320, 200));
+    tga_ = samples::encode_tga(samples::sunset(256, 256));
+    put("mine.pcx", pcx_);
+    put("mine.tga", tga_);
+    put("broken.png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0});
+    std::vector<std::uint8_t> rgb(64 * 48 * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<std::uint8_t>(i * 7);
+    recording::write_rgb_png((dir_ / "photo.png").string(), 64, 48, rgb);
+    // The launcher's own folder for the effects' files goes here, and must go again.
+    fs::create_directories(dir_ / "tmp");
+    ::setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
+  }
+  void TearDown() override {
+    EXPECT_TRUE(fs::is_empty(dir_ / "tmp")) << "the effects' folder is left behind";
+    ::unsetenv("TMPDIR");
+    fs::current_path(previous_);
+    if (!HasFailure()) fs::remove_all(dir_);
+  }
+  fs::path dir_, previous_;
+  std::vector<std::uint8_t> pcx_, tga_;
+};
+
+// Converted: a PCX (or TGA) file of the effect's kind, not the photo's bytes.
+bool is_pcx(const std::vector<std::uint8_t>& f) { return f.size() > 900 && f[0] == 0x0a && f[f.size() - 769] == 12; }
+bool is_tga(const std::vector<std::uint8_t>& f) { return f.size() == 18 + 768 + 65536 && f[2] == 1; }
+
+TEST_F(LauncherTest, EachArgumentRunsItsEffectOnItsFileOrSaysWhyNotInOneLine) {
+  using mode13::built_in_file;
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string err;
+    std::string effect;  // the one effect run, "" for none
+    std::string file;    // what it reads: "built-in", "mine.pcx"/"mine.tga" as they are, "pcx"/"tga" converted
+  };
+  const Case cases[] = {
+      {{"gyrate1"}, 0, "", "gyrate1", "built-in"},
+      {{"gyrate2"}, 0, "", "gyrate2", "built-in"},
+      {{"gyrate3"}, 0, "", "gyrate3", "built-in"},
+      {{"gyrate4"}, 0, "", "gyrate4", "built-in"},
+      {{"plasma"}, 0, "", "plasma", "built-in"},
+      {{"ripples"}, 0, "", "ripples", "built-in"},
+      {{"wobbler1"}, 0, "", "wobbler1", "built-in"},
+      {{"wobbler1", "mine.pcx"}, 0, "", "wobbler1", "mine.pcx"},
+      {{"gyrate4", "mine.tga"}, 0, "", "gyrate4", "mine.tga"},
+      {{"gyrate1", "photo.png"}, 0, "", "gyrate1", "pcx"},
+      {{"gyrate4", "photo.png"}, 0, "", "gyrate4", "tga"},
+      {{"ripples", "mine.tga"}, 0, "", "ripples", "pcx"},  // a texture for a screen effect: converted
+      {{"gyrate5"}, 1, "mode13: no effect named 'gyrate5' (the effects are gyrate1 gyrate2 gyrate3 gyrate4 plasma ripples wobbler1)\n", "", ""},
+      {{"gyrate1", "missing.png"}, 1, "mode13: missing.png: cannot open it: No such file or directory\n", "", ""},
+      {{"gyrate1", "."}, 1, "mode13: .: not a regular file\n", "", ""},
+      {{"gyrate1", "broken.png"}, 1, "", "", ""},  // the decoder's line, checked by its start
+      {{"plasma", "photo.png"}, 1, "mode13: plasma takes no picture: it plays its own data\n", "", ""},
+      {{"--seconds", "0"}, 1, "mode13: --seconds 0: give a whole number of seconds from 1 to 86400 (mode13 --help shows the options)\n", "", ""},
+      {{"gyrate1", "a", "b"}, 1, "", "", ""},  // CLI11's line, checked by its start
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += " " + a;
+    SCOPED_TRACE("mode13" + shown);
+    const Launch l = launch(c.args);
+    EXPECT_EQ(l.exit_code, c.exit_code);
+    EXPECT_EQ(l.out, "");
+    if (!c.err.empty() || c.exit_code == 0)
+      EXPECT_EQ(l.err, c.err);
+    else
+      EXPECT_TRUE(l.err.starts_with("mode13: ") && l.err.find('\n') == l.err.size() - 1) << l.err;
+    if (c.effect.empty()) {
+      EXPECT_TRUE(l.seen.empty());
+      continue;
+    }
+    ASSERT_EQ(l.seen.size(), 1u);
+    const Seen& s = l.seen[0];
+    EXPECT_EQ(s.name, c.effect);
+    EXPECT_EQ(s.exit_code, 0) << s.failures;  // it ran to the runner's end on what it was given
+    EXPECT_EQ(s.failures, "");
+    EXPECT_FALSE(s.seconds) << "one effect lasts until its keys end it";
+    const programs::ProgramInfo& p = *programs::find_program(c.effect);
+    if (c.file == "built-in") {
+      EXPECT_EQ(s.file, built_in_file(p.input));
+    } else if (c.file == "mine.pcx") {
+      EXPECT_EQ(s.file, pcx_);
+    } else if (c.file == "mine.tga") {
+      EXPECT_EQ(s.file, tga_);
+    } else {
+      EXPECT_TRUE(c.file == "pcx" ? is_pcx(s.file) : is_tga(s.file)) << "a converted " << c.file;
+    }
+    ASSERT_TRUE(l.screen);
+    EXPECT_EQ(fs::path(l.screen->recordings_folder), dir_) << "screenshots go where the user is";
+  }
+  EXPECT_EQ(fs::current_path(), dir_) << "the launcher goes back to the folder it started in";
+}
+
+TEST_F(LauncherTest, WithNoEffectNamedTheReelShowsEveryEffectInTurnAndAgainUntilTheUserEndsIt) {
+  struct Case {
+    std::vector<std::string> args;
+    double seconds;
+    bool fullscreen;
+  };
+  const Case cases[] = {{{}, mode13::kDefaultSeconds, false}, {{"--seconds", "3", "--fullscreen"}, 3, true}};
+  for (const Case& c : cases) {
+    const Launch l = launch(c.args, 9);
+    EXPECT_EQ(l.exit_code, 0);
+    EXPECT_EQ(l.err, "");
+    ASSERT_TRUE(l.screen);
+    EXPECT_EQ(l.screen->fullscreen, c.fullscreen);
+    const auto all = programs::all_programs();
+    ASSERT_EQ(l.seen.size(), 9u);
+    for (std::size_t i = 0; i < l.seen.size(); ++i) {
+      const programs::ProgramInfo& p = all[i % all.size()];
+      SCOPED_TRACE(p.name);
+      EXPECT_EQ(l.seen[i].name, p.name);
+      EXPECT_EQ(l.seen[i].file, mode13::built_in_file(p.input));
+      EXPECT_EQ(l.seen[i].seconds, c.seconds);
+      if (p.ending == programs::Ending::two_phases)
+        EXPECT_EQ(l.seen[i].key_at_seconds, c.seconds / 2) << "the second phase starts halfway";
+      else
+        EXPECT_FALSE(l.seen[i].key_at_seconds);
+    }
+  }
+}
+
+// The window a screensaver daemon names, in each form daemons use.
+TEST_F(LauncherTest, AScreensaversWindowIsTakenFromItsOptionOrTheVariable) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* variable;  // XSCREENSAVER_WINDOW, or null
+    int exit_code;
+    std::string err;
+    std::uint64_t window_id;
+    bool root;
+  };
+  const Case cases[] = {
+      {{"-root"}, nullptr, 0, "", 0, true},
+      {{"--root"}, nullptr, 0, "", 0, true},
+      {{"-root"}, "0x40000a", 0, "", 0x40000a, false},
+      {{"-root"}, "", 0, "", 0, true},
+      {{"-window-id", "0x2a"}, nullptr, 0, "", 42, false},
+      {{"--window-id", "4194305"}, "0x10", 0, "", 4194305, false},
+      {{}, "0x10", 0, "", 0, false},  // a window of its own unless told to draw into another's
+      {{"-window-id", "0"}, nullptr, 1, "mode13: --window-id 0: give an X window's number, decimal or 0x hex (mode13 --help shows the options)\n", 0, false},
+      {{"-window-id", "-5"}, nullptr, 1, "mode13: --window-id -5: give an X window's number, decimal or 0x hex (mode13 --help shows the options)\n", 0, false},
+      {{"-root"}, "nine", 1, "mode13: XSCREENSAVER_WINDOW=nine: not an X window's number\n", 0, false},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += " " + a;
+    SCOPED_TRACE("mode13" + shown + (c.variable ? std::string(" with XSCREENSAVER_WINDOW=") + c.variable : ""));
+    if (c.variable) ::setenv("XSCREENSAVER_WINDOW", c.variable, 1);
+    std::vector<std::string> args = c.args;
+    for (const char* a : {"gyrate1", "--seconds", "1"}) args.push_back(a);
+    const Launch l = launch(args);
+    ::unsetenv("XSCREENSAVER_WINDOW");
+    EXPECT_EQ(l.exit_code, c.exit_code);
+    EXPECT_EQ(l.err, c.err);
+    if (c.exit_code != 0) continue;
+    ASSERT_TRUE(l.screen);
+    EXPECT_EQ(l.screen->window_id, c.window_id);
+    EXPECT_EQ(l.screen->root, c.root);
+  }
+}
+
+TEST_F(LauncherTest, ListHelpAndVersionPrintAndExit0) {
+  const Launch list = launch({"--list"});
+  EXPECT_EQ(list.exit_code, 0);
+  for (const programs::ProgramInfo& p : programs::all_programs())
+    EXPECT_NE(list.out.find("  " + std::string(p.name) + "\n      " + std::string(p.description)), std::string::npos) << p.name;
+  const Launch help = launch({"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_TRUE(help.out.starts_with("Usage: mode13 [NAME [PICTURE]] [options]\n")) << help.out;
+  EXPECT_NE(help.out.find("--fullscreen"), std::string::npos);
+  EXPECT_EQ(launch({"--version"}).out, testing_support::version_line("mode13"));
+  for (const Launch* l : {&list, &help}) EXPECT_TRUE(l->seen.empty());
+}
+
+}  // namespace

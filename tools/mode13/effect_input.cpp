@@ -1,0 +1,51 @@
+#include "tools/mode13/effect_input.h"
+
+#include "lib/output_file/whole_input.h"
+#include "tools/mode13/built_in_inputs.h"
+#include "tools/picture/decode.h"
+#include "tools/picture/picture.h"
+
+namespace mode13 {
+
+std::vector<std::string> EffectInput::arguments(const programs::ProgramInfo& program) const {
+  if (program.input == programs::Input::plasma_data) return {};  // it reads plasma.dat from the folder
+  return {file_name};
+}
+
+EffectInput effect_input(const programs::ProgramInfo& program, const std::optional<std::string>& picture) {
+  EffectInput input;
+  const bool texture = program.input == programs::Input::tga;
+  if (!picture) {
+    input.file_name = program.input == programs::Input::plasma_data ? std::string(programs::input_name(program.input))
+                                                                    : texture ? "sample.tga" : "sample.pcx";
+    input.bytes = built_in_file(program.input);
+    return input;
+  }
+  if (program.input == programs::Input::plasma_data) {
+    input.error = std::string(program.name) + " takes no picture: it plays its own data";
+    return input;
+  }
+  std::vector<std::uint8_t> bytes;
+  if (std::string why = output_file::read_whole_input(*picture, picture::kMaxInputBytes, picture::kInputTooLarge, bytes);
+      !why.empty()) {
+    input.error = *picture + ": " + why;
+    return input;
+  }
+  const picture::OutputFormat wanted = texture ? picture::OutputFormat::kTga : picture::OutputFormat::kPcx;
+  input.file_name = texture ? "picture.tga" : "picture.pcx";
+  if (picture::format_for(*picture) == wanted) {
+    input.bytes = std::move(bytes);  // the effect's own kind of file: as it is
+    return input;
+  }
+  picture::Options options;
+  options.format = wanted;
+  picture::Conversion converted = picture::convert(bytes, options);
+  if (!converted.error.empty()) {
+    input.error = *picture + ": " + converted.error;
+    return input;
+  }
+  input.bytes = std::move(converted.file);
+  return input;
+}
+
+}  // namespace mode13

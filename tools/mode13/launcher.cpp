@@ -1,0 +1,162 @@
+#include "tools/mode13/launcher.h"
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <stdexcept>
+
+#include "lib/command_line/tool_main.h"
+#include "lib/command_line/usage_line.h"
+#include "lib/whole_number/whole_number.h"
+#include "programs/program_table.h"
+#include "tools/mode13/effect_input.h"
+#include "tools/mode13/input_folder.h"
+
+namespace mode13 {
+
+namespace {
+constexpr int kMaxSeconds = 86400;
+
+int fail(const std::string& line) { return command_line::fail("mode13", line); }
+
+std::string effect_names() {
+  std::string names;
+  for (const programs::ProgramInfo& p : programs::all_programs()) {
+    if (!names.empty()) names += ' ';
+    names += p.name;
+  }
+  return names;
+}
+
+std::string effect_list() {
+  std::string list;
+  for (const programs::ProgramInfo& p : programs::all_programs())
+    list += "  " + std::string(p.name) + "\n      " + std::string(p.description) + ". " +
+            std::string(programs::keys_sentence(p.ending)) + "\n";
+  return list;
+}
+
+// A two-phase effect's second phase begins halfway through its time.
+pc::RunSchedule schedule_for(const programs::ProgramInfo& p, std::optional<int> seconds) {
+  pc::RunSchedule schedule;
+  if (!seconds) return schedule;
+  const pc::Dots length = pc::dots_from_nanoseconds(std::int64_t{*seconds} * 1'000'000'000);
+  schedule.length = length;
+  if (p.ending == programs::Ending::two_phases) schedule.key_at = length / 2;
+  return schedule;
+}
+
+// An X window's number as screensaver daemons write it: decimal or 0x hex.
+std::optional<std::uint64_t> window_number(const std::string& text) {
+  if (text.empty() || text[0] == '-' || text[0] == '+') return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long n = std::strtoull(text.c_str(), &end, 0);
+  if (errno != 0 || *end != '\0' || n == 0 || n > 0xffffffffULL) return std::nullopt;
+  return n;
+}
+
+struct Effect {
+  const programs::ProgramInfo* program;
+  EffectInput input;
+};
+}  // namespace
+
+int launcher_main(int argc, char** argv, const MakeRunner& make_runner) {
+  // Screensaver daemons pass -root and -window-id with one dash.
+  std::vector<std::string> words(argv, argv + argc);
+  for (std::string& w : words)
+    if (w == "-root" || w == "-window-id") w.insert(0, "-");
+  std::vector<char*> args;
+  for (std::string& w : words) args.push_back(w.data());
+  CLI::App app{
+      "Shows the seven effects in a window. With no NAME, the reel: each effect in turn\n"
+      "on its built-in picture for --seconds, over and over, until the window is closed\n"
+      "or Ctrl-C. A key goes to the effect as it expects, so it may end it sooner; the\n"
+      "reel then goes on with the next. With NAME, that effect alone, on its built-in\n"
+      "picture or on PICTURE: a PCX (a TGA for gyrate4) as it is, any other picture\n"
+      "(PNG, JPEG, BMP, GIF, TGA, PSD) converted as mode13-picture would. Alt+Enter\n"
+      "toggles full screen; Ctrl+F5 takes a screenshot, Ctrl+Alt+F5 records.\n\n"
+      "As a screensaver, --root (or -root) draws on the root window, or on the window\n"
+      "XSCREENSAVER_WINDOW names, and --window-id (or -window-id) on that window; the\n"
+      "reel then goes on until SIGTERM.\n\n"
+      "The effects:\n" +
+          effect_list(),
+      "mode13"};
+  command_line::show_usage_line_first(app, "mode13 [NAME [PICTURE]] [options]");
+  app.get_formatter()->column_width(18);
+  std::string name, picture_path, seconds_text, window_text;
+  bool fullscreen = false, list = false, root = false;
+  app.add_option("NAME", name, "The effect to show alone (mode13 --list names them)");
+  app.add_option("PICTURE", picture_path, "The picture it shows instead of its own");
+  app.add_option("--seconds", seconds_text, "How long each effect of the reel lasts\n(default 20); with NAME, how long it lasts")
+      ->type_name("N");
+  app.add_flag("--fullscreen", fullscreen, "Open the window full screen");
+  app.add_flag("--list", list, "List the effects and exit");
+  auto* root_flag = app.add_flag("--root", root, "Draw on the root window (or XSCREENSAVER_WINDOW's)");
+  app.add_option("--window-id", window_text, "Draw into that X window (decimal or 0x hex)")->type_name("ID")->excludes(root_flag);
+  command_line::add_version_flag(app);
+  if (auto code = command_line::parse(app, static_cast<int>(args.size()), args.data())) return *code;
+
+  if (list) {
+    std::cout << effect_list();
+    return 0;
+  }
+  std::optional<int> seconds;
+  if (!seconds_text.empty()) {
+    seconds = whole_number::parse_in_range(seconds_text, 1, kMaxSeconds);
+    if (!seconds)
+      return command_line::bad_command_line("mode13", "--seconds " + seconds_text + ": give a whole number of seconds from 1 to " +
+                                                          std::to_string(kMaxSeconds));
+  }
+
+  Screen screen{fullscreen, {}, 0, false};
+  if (!window_text.empty()) {
+    std::optional<std::uint64_t> id = window_number(window_text);
+    if (!id)
+      return command_line::bad_command_line("mode13", "--window-id " + window_text + ": give an X window's number, decimal or 0x hex");
+    screen.window_id = *id;
+  } else if (root) {
+    screen.root = true;
+    if (const char* given = std::getenv("XSCREENSAVER_WINDOW"); given && *given) {
+      std::optional<std::uint64_t> id = window_number(given);
+      if (!id) return fail(std::string("XSCREENSAVER_WINDOW=") + given + ": not an X window's number");
+      screen.window_id = *id;
+      screen.root = false;
+    }
+  }
+
+  std::vector<Effect> effects;
+  if (name.empty()) {
+    for (const programs::ProgramInfo& p : programs::all_programs()) effects.push_back({&p, effect_input(p, std::nullopt)});
+    if (!seconds) seconds = kDefaultSeconds;
+  } else {
+    const programs::ProgramInfo* p = programs::find_program(name);
+    if (!p) return fail("no effect named '" + name + "' (the effects are " + effect_names() + ")");
+    std::optional<std::string> picture;
+    if (!picture_path.empty()) picture = picture_path;
+    effects.push_back({p, effect_input(*p, picture)});
+    if (!effects.back().input.error.empty()) return fail(effects.back().input.error);
+  }
+
+  std::optional<InputFolder> folder;
+  try {
+    folder.emplace();
+    for (const Effect& e : effects) folder->write(e.input.file_name, e.input.bytes);
+  } catch (const std::runtime_error& e) {
+    return fail(e.what());
+  }
+  screen.recordings_folder = folder->previous().string();
+  std::unique_ptr<pc::EffectRunner> runner = make_runner(screen);
+  for (;;) {
+    for (const Effect& e : effects) {
+      pc::EffectEnd end = runner->run({e.program->name, e.program->run, e.input.arguments(*e.program),
+                                       schedule_for(*e.program, seconds)});
+      if (effects.size() == 1 || !end.may_go_on) return end.exit_code;
+    }
+  }
+}
+
+}  // namespace mode13

@@ -1,0 +1,33 @@
+#pragma once
+// mode13, the one command for people: with no effect named, the reel (all
+// seven, one after another, each on its built-in file for --seconds, over
+// and over until the user ends it); `mode13 NAME [PICTURE]` one effect, on
+// its built-in file or the user's picture. Whatever shows the effects is
+// the caller's: the window on a desktop, the headless machine in a test.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "hosts/effect_runner.h"
+
+namespace mode13 {
+
+inline constexpr int kDefaultSeconds = 20;
+
+struct Screen {
+  bool fullscreen = false;
+  std::string recordings_folder;  // where the hotkeys' screenshots and recordings go
+  // A screensaver's: the X window to draw into (0: none), or the root window.
+  std::uint64_t window_id = 0;
+  bool root = false;
+};
+
+using MakeRunner = std::function<std::unique_ptr<pc::EffectRunner>(const Screen&)>;
+
+// The launcher's command line to its exit code. Lines go to standard output
+// (--list, --help, --version) and standard error (one line for a failure).
+int launcher_main(int argc, char** argv, const MakeRunner& make_runner);
+
+}  // namespace mode13
