@@ -30,4 +30,13 @@ void squeeze_line_portable(const std::uint8_t* from, std::uint8_t* to, std::ptrd
 void squeeze_line_avx2(const std::uint8_t* from, std::uint8_t* to, std::ptrdiff_t stride,
                        int length, int first_margin, int second_margin);
 
+// Every column of a 320 x 200 picture squeezed between its margins (top[x]
+// and bottom[x] for column x): the bytes squeeze_line gives each column
+// (stride 320, length 200), made by turning the picture on its side,
+// squeezing its rows and turning the result back. scratch holds
+// kColumnScratchBytes.
+inline constexpr int kColumnScratchBytes = 2 * 64000;
+void squeeze_columns(const std::uint8_t* from, std::uint8_t* to, const std::int16_t* top,
+                     const std::int16_t* bottom, std::uint8_t* scratch);
+
 }  // namespace wobbler1

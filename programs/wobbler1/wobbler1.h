@@ -32,6 +32,7 @@ struct State {
   std::array<std::int16_t, 320> bottom_margin{};
   std::uint16_t wobble_phase = 0;  // degrees; + 5 at the start of every frame
   MarginMaker margins;  // the last frame's margins, from which the next is worked out
+  std::vector<std::uint8_t> column_scratch;  // squeeze_columns' turned picture, made on first use
 };
 
 // Allocations and the picture. On any failure: frees what it got, puts the
@@ -46,6 +47,9 @@ void squeeze_row(State& s, int y);
 // Column x of squeeze_buffer, squeezed between its margins, into column x of
 // screen_buffer.
 void squeeze_column(State& s, int x);
+// Every column at once, the same bytes as squeeze_column on each, at the
+// row pass's speed (the picture turned on its side and back).
+void squeeze_columns(State& s);
 // Shows frames until Esc.
 void run_wobbler(State& s);
 // Frees the picture, the screen buffer and the squeeze buffer.
