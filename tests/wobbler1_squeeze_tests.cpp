@@ -81,7 +81,6 @@ TEST(SqueezeLine, EveryFormSqueezesLinesBeyondTheTables) {
 // sees the source's own column.
 TEST(SqueezeColumns, EveryColumnAsStatedForEveryPairOfMargins) {
   Buffers expected, actual;
-  std::vector<std::uint8_t> scratch(wobbler1::kColumnScratchBytes);
   constexpr int kPairs = 41 * 41;
   for (int layout = 0; layout * 320 < kPairs; ++layout) {
     std::int16_t top[320], bottom[320];
@@ -95,7 +94,7 @@ TEST(SqueezeColumns, EveryColumnAsStatedForEveryPairOfMargins) {
     for (int x = 0; x < 320; ++x)
       wobbler1::squeeze_line_reference(expected.source.data() + x, expected.screen() + x, 320, 200,
                                        top[x], bottom[x]);
-    wobbler1::squeeze_columns(actual.source.data(), actual.screen(), top, bottom, scratch.data());
+    wobbler1::squeeze_columns(actual.source.data(), actual.screen(), top, bottom);
     ASSERT_EQ(actual.target, expected.target) << "layout " << layout;
   }
 }

@@ -264,14 +264,17 @@ void squeeze_line(const std::uint8_t* from, std::uint8_t* to, std::ptrdiff_t str
 }
 
 void squeeze_columns(const std::uint8_t* from, std::uint8_t* to, const std::int16_t* top,
-                     const std::int16_t* bottom, std::uint8_t* scratch) {
+                     const std::int16_t* bottom) {
   constexpr int kWidth = support::kScreenWidth, kHeight = support::kScreenHeight;
-  std::uint8_t* turned = scratch;
-  std::uint8_t* squeezed = scratch + kWidth * kHeight;
-  transpose(from, turned, kHeight, kWidth);
-  for (int x = 0; x < kWidth; ++x)
-    squeeze_line(turned + x * kHeight, squeezed + x * kHeight, 1, kHeight, top[x], bottom[x]);
-  transpose(squeezed, to, kWidth, kHeight);
+  constexpr int kBand = 8;  // columns turned at a time: both bands stay in the first-level cache
+  alignas(16) std::uint8_t turned[kBand * kHeight], squeezed[kBand * kHeight];
+  for (int x = 0; x < kWidth; x += kBand) {
+    transpose(from + x, kWidth, turned, kHeight, kHeight, kBand);
+    for (int i = 0; i < kBand; ++i)
+      squeeze_line(turned + i * kHeight, squeezed + i * kHeight, 1, kHeight, top[x + i],
+                   bottom[x + i]);
+    transpose(squeezed, kHeight, to + x, kWidth, kBand, kHeight);
+  }
 }
 
 void squeeze_row(State& s, int y) {
@@ -287,10 +290,9 @@ void squeeze_column(State& s, int x) {
 }
 
 void squeeze_columns(State& s) {
-  if (s.column_scratch.empty()) s.column_scratch.resize(kColumnScratchBytes);
   squeeze_columns(support::segment_bytes(s.squeeze_buffer, support::kScreenBytes),
                   support::segment_bytes(s.screen_buffer, support::kScreenBytes),
-                  s.top_margin.data(), s.bottom_margin.data(), s.column_scratch.data());
+                  s.top_margin.data(), s.bottom_margin.data());
 }
 
 }  // namespace wobbler1

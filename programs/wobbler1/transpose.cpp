@@ -46,10 +46,11 @@ void transpose_block(const std::uint8_t* from, int from_stride, std::uint8_t* to
 
 }  // namespace
 
-void transpose(const std::uint8_t* from, std::uint8_t* to, int rows, int columns) {
+void transpose(const std::uint8_t* from, int from_stride, std::uint8_t* to, int to_stride,
+               int rows, int columns) {
   for (int r = 0; r < rows; r += 8)
     for (int c = 0; c < columns; c += 8)
-      transpose_block(from + r * columns + c, columns, to + c * rows + r, rows);
+      transpose_block(from + r * from_stride + c, from_stride, to + c * to_stride + r, to_stride);
 }
 
 }  // namespace wobbler1

@@ -32,7 +32,6 @@ struct State {
   std::array<std::int16_t, 320> bottom_margin{};
   std::uint16_t wobble_phase = 0;  // degrees; + 5 at the start of every frame
   MarginMaker margins;  // the last frame's margins, from which the next is worked out
-  std::vector<std::uint8_t> column_scratch;  // squeeze_columns' turned picture, made on first use
 };
 
 // Allocations and the picture. On any failure: frees what it got, puts the
