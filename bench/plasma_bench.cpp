@@ -5,35 +5,16 @@
 
 #include <cstring>
 
+#include "bench/plasma_blocks.h"
 #include "bench/sample_blocks.h"
 #include "machine/machine.h"
 #include "programs/plasma/plasma.h"
 #include "programs/plasma/play.h"
 #include "support/screen.h"
-#include "tools/brew/brew.h"
-
-namespace {
-
-// The brewed plasma.dat in the program's three blocks on a fresh machine,
-// mode 13h set.
-void load_brewed_data(plasma::State& s) {
-  auto data = brew::brew_plasma_data(brew::kDefaultSeed);
-  s.plasma_map = support::alloc_block(plasma::kMapBytes);
-  s.window_offsets = support::alloc_block(plasma::kWindowBytes);
-  s.palette_sequence = support::alloc_block(plasma::kPaletteBytes);
-  std::memcpy(support::block_bytes(s.plasma_map, plasma::kMapBytes), data.data(), plasma::kMapBytes);
-  std::memcpy(support::block_bytes(s.window_offsets, plasma::kWindowBytes),
-              data.data() + plasma::kMapBytes, plasma::kWindowBytes);
-  std::memcpy(support::block_bytes(s.palette_sequence, plasma::kPaletteBytes),
-              data.data() + plasma::kMapBytes + plasma::kWindowBytes, plasma::kPaletteBytes);
-  support::set_graphics_mode();
-}
-
-}  // namespace
 
 static void BM_PlasmaFrame(benchmark::State& bench) {
   bench::Fixture<plasma::State> f;
-  load_brewed_data(f.s);
+  bench::load_brewed_data(f.s);
   for (auto _ : bench) {
     // A waiting key makes play_plasma return after exactly one frame.
     f.machine.deliver(pc::InputEvent::down(0x39, {' ', 0x39}));
@@ -46,7 +27,7 @@ BENCHMARK(BM_PlasmaFrame);
 
 static void BM_PlasmaColourUpload(benchmark::State& bench) {
   bench::Fixture<plasma::State> f;
-  load_brewed_data(f.s);
+  bench::load_brewed_data(f.s);
   const std::uint8_t* colours = support::block_bytes(f.s.palette_sequence, plasma::kPaletteBytes);
   for (auto _ : bench) {
     support::upload_colours(1, 255, colours);
@@ -59,7 +40,7 @@ BENCHMARK(BM_PlasmaColourUpload);
 template <void (*Sum)(std::uint16_t, std::uint16_t, std::uint16_t, std::uint8_t*)>
 void BM_PlasmaSum(benchmark::State& bench) {
   bench::Fixture<plasma::State> f;
-  load_brewed_data(f.s);
+  bench::load_brewed_data(f.s);
   const plasma::State& s = f.s;
   const std::uint8_t* record = support::block_bytes(s.window_offsets, plasma::kWindowBytes);
   const auto a = static_cast<std::uint16_t>(record[0] | record[1] << 8);

@@ -32,7 +32,7 @@ void prepare_wobbler_frame(wobbler1::State& s) {
 
 void squeeze_passes(wobbler1::State& s) {
   for (int y = 0; y < 200; ++y) wobbler1::squeeze_row(s, y);
-  for (int x = 0; x < 320; ++x) wobbler1::squeeze_column(s, x);
+  wobbler1::squeeze_columns(s);
 }
 
 // wobbler1's frame as stated: the phase on by 5, every margin worked out
@@ -145,3 +145,37 @@ static void BM_WobblerSqueezeOnly(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * 64000);
 }
 BENCHMARK(BM_WobblerSqueezeOnly);
+
+// The two passes apart: the column pass should cost about what the row pass does.
+static void BM_WobblerRowPass(benchmark::State& state) {
+  bench::Fixture<wobbler1::State> f;
+  prepare_wobbler_frame(f.s);
+  wobbler1::compute_margins(f.s);
+  for (auto _ : state) {
+    for (int y = 0; y < 200; ++y) wobbler1::squeeze_row(f.s, y);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_WobblerRowPass);
+
+static void BM_WobblerColumnPass(benchmark::State& state) {
+  bench::Fixture<wobbler1::State> f;
+  prepare_wobbler_frame(f.s);
+  wobbler1::compute_margins(f.s);
+  for (auto _ : state) {
+    wobbler1::squeeze_columns(f.s);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_WobblerColumnPass);
+
+static void BM_WobblerColumnPassByColumn(benchmark::State& state) {
+  bench::Fixture<wobbler1::State> f;
+  prepare_wobbler_frame(f.s);
+  wobbler1::compute_margins(f.s);
+  for (auto _ : state) {
+    for (int x = 0; x < 320; ++x) wobbler1::squeeze_column(f.s, x);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_WobblerColumnPassByColumn);

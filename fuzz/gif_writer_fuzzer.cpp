@@ -5,7 +5,8 @@
 // giflib reads: every frame in the file is one of the frames given, in their
 // order, with their pixels and colours; no two in a row are the same; every
 // delay is at least 2 centiseconds, and together they last the recording's
-// length.
+// length; and the file is the same whether giflib compresses the frames or
+// the writer's workers do.
 #include <gif_lib.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -15,6 +16,8 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -154,11 +157,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Program program(data, size);
   pc::Dots end = 0;
   std::vector<recording::Frame> frames = frames_of(program, end);
-  {
-    recording::GifWriter writer(gif_path());
-    for (const recording::Frame& frame : frames) writer.add(frame);
-    writer.finish(end);
+  // Compressed on workers and by giflib itself: the same file.
+  std::string files[2];
+  for (unsigned workers : {0u, 3u}) {
+    {
+      recording::GifWriter writer(gif_path(), workers);
+      for (const recording::Frame& frame : frames) writer.add(frame);
+      writer.finish(end);
+    }
+    std::ifstream in(gif_path(), std::ios::binary);
+    files[workers ? 1 : 0].assign(std::istreambuf_iterator<char>(in), {});
   }
+  fuzz::require(files[0] == files[1], "the frames compressed on workers differ from giflib's own");
   // An empty recording is one black frame, for the least delay; any other
   // lasts from its first frame to its end, and each frame at least 2 cs.
   if (frames.empty()) {

@@ -23,12 +23,19 @@ class VgaDac {
       ++entry_;  // wraps from 255 to 0
     }
   }
-  // count writes to 3C9h in a row (a block output), as fast as one copy.
+  // count writes to 3C9h in a row (a block output), as fast as one copy:
+  // in runs that end where entry 255 does (past it comes entry 0), each a
+  // loop with no branch that the compiler makes vector code of.
   void write_data(const std::uint8_t* values, std::size_t count) {
     std::size_t at = std::size_t{entry_} * 3 + component_;
-    for (std::size_t i = 0; i < count; ++i) {
-      colours_[at] = values[i] & 0x3F;
-      if (++at == kDacBytes) at = 0;  // past entry 255 comes entry 0
+    while (count > 0) {
+      const std::size_t run = count < kDacBytes - at ? count : kDacBytes - at;
+      std::uint8_t* to = colours_.data() + at;
+      for (std::size_t i = 0; i < run; ++i) to[i] = values[i] & 0x3F;
+      values += run;
+      count -= run;
+      at += run;
+      if (at == kDacBytes) at = 0;
     }
     entry_ = static_cast<std::uint8_t>(at / 3);
     component_ = static_cast<std::uint8_t>(at % 3);

@@ -9,6 +9,7 @@
 
 #include "display/dac_colour.h"
 #include "lib/output_file/output_file.h"
+#include "recording/gif_encoders.h"
 
 namespace recording {
 
@@ -146,11 +147,17 @@ struct GifWriter::Impl {
     int error = 0;
     if (gif) EGifCloseFile(gif, &error);
   }
-  // giflib's output goes through the file; a short count is giflib's write error.
+  // giflib's output is gathered and goes into the file a frame at a time
+  // (giflib hands it over 255 bytes at a time: a system call each).
   static int put_bytes(GifFileType* gif, const GifByteType* data, int length) {
     auto* impl = static_cast<Impl*>(gif->UserData);
-    if (impl->closing_unfinished) return length;
-    return impl->file.write({data, static_cast<std::size_t>(length)}) ? length : 0;
+    if (!impl->closing_unfinished) impl->unwritten.insert(impl->unwritten.end(), data, data + length);
+    return length;
+  }
+  void write_out() {
+    const bool written = file.write(unwritten);
+    unwritten.clear();
+    if (!written) fail(E_GIF_ERR_WRITE_FAILED);
   }
   // The file's own reason (a full disk, say) when it has one, else giflib's.
   [[noreturn]] void fail(int code) {
@@ -161,6 +168,8 @@ struct GifWriter::Impl {
   output_file::OutputFile file;
   GifFileType* gif = nullptr;
   bool closing_unfinished = false;
+  bool screen_written = false;
+  std::vector<std::uint8_t> unwritten;  // giflib's output since the last write_out
   std::array<std::uint8_t, pc::kDacBytes> global_dac{};
 };
 
@@ -173,7 +182,9 @@ ColorMapObject* colour_map(const std::uint8_t* dac) {
 }
 }  // namespace
 
-GifWriter::GifWriter(const std::string& path) : impl_(std::make_unique<Impl>(path)) {
+GifWriter::GifWriter(const std::string& path, unsigned workers)
+    : impl_(std::make_unique<Impl>(path)),
+      encoders_(workers ? std::make_unique<GifEncoders>(workers) : nullptr) {
   if (!impl_->file.ok()) fail(impl_->file);
   int error = 0;
   impl_->gif = EGifOpen(impl_.get(), Impl::put_bytes, &error);
@@ -232,17 +243,39 @@ void GifWriter::finish(pc::Dots end) {
     black.delay_cs = kShortestDelayCs;
     put(black);
   }
+  while (!compressing_.empty()) write_oldest();
   int error = 0;
   int closed = EGifCloseFile(impl_->gif, &error);
   impl_->gif = nullptr;
   if (closed != GIF_OK) impl_->fail(error);
+  impl_->write_out();
   if (!impl_->file.commit()) fail(impl_->file);
 }
 
 void GifWriter::put(const Held& held) {
+  ++written_;
+  if (!encoders_) {
+    write_frame(held, nullptr);
+    return;
+  }
+  compressing_.push_back(held);
+  encoders_->add(compressing_.back().frame.vram.data(), compressing_.back().frame.vram.size());
+  while (!compressing_.empty() &&
+         (compressing_.size() > encoders_->capacity() || encoders_->oldest_done()))
+    write_oldest();
+}
+
+void GifWriter::write_oldest() {
+  const std::vector<std::uint8_t> blocks = encoders_->take();
+  write_frame(compressing_.front(), &blocks);
+  compressing_.pop_front();
+}
+
+void GifWriter::write_frame(const Held& held, const std::vector<std::uint8_t>* lzw_blocks) {
   GifFileType* gif = impl_->gif;
   const Frame& frame = held.frame;
-  if (written_ == 0) {
+  if (!impl_->screen_written) {
+    impl_->screen_written = true;
     impl_->global_dac = frame.dac;
     ColorMapObject* global = colour_map(frame.dac.data());
     int ok = EGifPutScreenDesc(gif, kWidth, kHeight, 8, 0, global);
@@ -276,11 +309,23 @@ void GifWriter::put(const Held& held) {
   int ok = EGifPutImageDesc(gif, 0, 0, kWidth, kHeight, false, local);
   if (local) GifFreeMapObject(local);
   if (ok != GIF_OK) impl_->fail(gif->Error);
-  for (int y = 0; y < kHeight; ++y) {
-    auto* row = const_cast<GifPixelType*>(frame.vram.data() + kWidth * y);
-    if (EGifPutLine(gif, row, kWidth) != GIF_OK) impl_->fail(gif->Error);
+  if (!lzw_blocks) {
+    for (int y = 0; y < kHeight; ++y) {
+      auto* row = const_cast<GifPixelType*>(frame.vram.data() + kWidth * y);
+      if (EGifPutLine(gif, row, kWidth) != GIF_OK) impl_->fail(gif->Error);
+    }
+    impl_->write_out();
+    return;
   }
-  ++written_;
+  // giflib has written the code size; the sub-blocks go as they are, then
+  // the empty block that ends them.
+  for (std::size_t at = 0; at < lzw_blocks->size(); at += (*lzw_blocks)[at] + 1u) {
+    const GifByteType* block = lzw_blocks->data() + at;
+    if ((at == 0 ? EGifPutCode(gif, 8, block) : EGifPutCodeNext(gif, block)) != GIF_OK)
+      impl_->fail(gif->Error);
+  }
+  if (EGifPutCodeNext(gif, nullptr) != GIF_OK) impl_->fail(gif->Error);
+  impl_->write_out();
 }
 
 }  // namespace recording

@@ -7,14 +7,18 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "machine/clock.h"
 #include "recording/frame_recorder.h"
 
 namespace recording {
+
+class GifEncoders;
 
 // The DAC's 6-bit values as 8-bit ones, v * 255 / 63 rounded.
 std::array<std::uint8_t, pc::kDacBytes> rgb8_from_dac(const std::uint8_t* dac);
@@ -38,9 +42,13 @@ void write_rgb_png(const std::string& path, int width, int height,
 // repeat's.
 // A local colour table goes with every frame whose DAC differs from the
 // first frame's, which is the global one.
+// Frames are compressed on `workers` threads (gif_encoders.h) and written
+// in order; with workers 0 giflib compresses each one as it is written, on
+// the caller's thread. The file is the same byte for byte.
 class GifWriter {
  public:
-  explicit GifWriter(const std::string& path);  // opens the output file
+  // Opens the output file.
+  explicit GifWriter(const std::string& path, unsigned workers = std::thread::hardware_concurrency());
   ~GifWriter();                                 // discards it unless finished
   GifWriter(const GifWriter&) = delete;
   GifWriter& operator=(const GifWriter&) = delete;
@@ -61,6 +69,10 @@ class GifWriter {
   long centiseconds(pc::Dots t) const;
   void emit(const Held& held);
   void put(const Held& held);
+  // The oldest frame handed to the encoders, once its data is back.
+  void write_oldest();
+  // A frame into the file: its data compressed already, or (null) by giflib.
+  void write_frame(const Held& held, const std::vector<std::uint8_t>* lzw_blocks);
 
   struct Impl;
   std::unique_ptr<Impl> impl_;
@@ -69,6 +81,10 @@ class GifWriter {
   pc::Dots first_ = 0;
   bool started_ = false;
   int written_ = 0;
+  // Frames being compressed, in order; the encoders, which read their
+  // pixels, go first.
+  std::deque<Held> compressing_;
+  std::unique_ptr<GifEncoders> encoders_;
 };
 
 }  // namespace recording

@@ -1,14 +1,13 @@
 #include "recording/png_frames.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <exception>
 #include <new>
 #include <system_error>
 
-#include "lib/stop_signals/stop_signals.h"
 #include "recording/image_files.h"
+#include "recording/stop_signals_blocked.h"
 
 namespace recording {
 
@@ -16,24 +15,6 @@ namespace {
 // Frames waiting per worker: enough to keep every worker busy while the
 // program draws the next one.
 constexpr std::size_t kQueuedPerWorker = 2;
-
-// The stop signals go to the program's thread, as they did before there
-// were workers: blocked here while the workers start, which inherit it.
-class StopSignalsBlocked {
- public:
-  StopSignalsBlocked() {
-    sigset_t stop;
-    sigemptyset(&stop);
-    for (int sig : pc::kStopSignals) sigaddset(&stop, sig);
-    pthread_sigmask(SIG_BLOCK, &stop, &previous_);
-  }
-  ~StopSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-  StopSignalsBlocked(const StopSignalsBlocked&) = delete;
-  StopSignalsBlocked& operator=(const StopSignalsBlocked&) = delete;
-
- private:
-  sigset_t previous_;
-};
 }  // namespace
 
 PngFrames::PngFrames(std::string dir, unsigned workers) : dir_(std::move(dir)) {

@@ -406,6 +406,63 @@ TEST_F(CaptureTest, RepeatedFramesMergeIntoOneGifFrameOfTheirWholeTime) {
   EXPECT_EQ(total_cs, 60);
 }
 
+// Frames compressed on worker threads make the file giflib makes compressing
+// each frame itself, byte for byte: recordings of an effect and of held
+// pictures, and frames whose strings run long (one colour, four colours:
+// the codes grow to 12 bits), short (every byte random: the table fills and
+// is cleared many times) and with colours of their own.
+std::vector<Frame> synthetic_frames(int count, int colours, bool own_dacs) {
+  std::vector<Frame> frames(static_cast<std::size_t>(count));
+  std::uint32_t seed = 12345u + static_cast<std::uint32_t>(colours);
+  for (int k = 0; k < count; ++k) {
+    Frame& f = frames[static_cast<std::size_t>(k)];
+    f.number = k + 1;
+    f.shown_at = pc::refresh_start(3 * k + 1);
+    for (auto& byte : f.vram) {
+      seed = seed * 1664525u + 1013904223u;
+      byte = static_cast<std::uint8_t>((seed >> 24) % static_cast<std::uint32_t>(colours));
+    }
+    for (int i = 0; i < 3 * 256; ++i)
+      f.dac[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((i + (own_dacs ? k : 0)) & 63);
+  }
+  return frames;
+}
+
+TEST_F(CaptureTest, GifCompressedOnWorkersIsByteForByteGiflibsOwn) {
+  ASSERT_EQ(record(plasma::run, 40), 0);
+  const std::vector<Frame> plasma_frames = frames_;
+  frames_.clear();
+  ASSERT_EQ(record(hold_pictures, 5 * kHeldFrames), 0);
+  const std::vector<Frame> held_frames = frames_;
+  const struct {
+    const char* what;
+    std::vector<Frame> frames;
+  } recordings[] = {
+      {"plasma", plasma_frames},
+      {"held pictures", held_frames},
+      {"one colour", synthetic_frames(3, 1, false)},
+      {"four colours", synthetic_frames(4, 4, false)},
+      {"random bytes, own colours", synthetic_frames(4, 256, true)},
+      {"one frame", synthetic_frames(1, 256, false)},
+      {"no frames", {}},
+  };
+  for (const auto& recording : recordings) {
+    std::vector<std::vector<std::uint8_t>> files;
+    for (unsigned workers : {0u, 1u, 4u}) {
+      const std::string path = "workers-" + std::to_string(workers) + ".gif";
+      {
+        recording::GifWriter gif(path, workers);
+        for (const Frame& f : recording.frames) gif.add(f);
+        gif.finish(pc::refresh_start(200));
+      }
+      files.push_back(read_bytes(path));
+    }
+    ASSERT_GT(files[0].size(), 800u) << recording.what;
+    EXPECT_EQ(files[1], files[0]) << recording.what << ", 1 worker";
+    EXPECT_EQ(files[2], files[0]) << recording.what << ", 4 workers";
+  }
+}
+
 // A frame back on the first frame's colours after one with its own uses
 // the global map again, and shows the colours it had (the sanitizer build
 // also sees that no colour map is lost on the way).

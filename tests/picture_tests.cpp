@@ -574,6 +574,51 @@ TEST_F(PictureTest, EveryFormatReadsTheSamePicture) {
   }
 }
 
+// A JPEG far larger than the output is decoded reduced, where the file is
+// a single-scan sequential one, to the picture the whole decode gives: the
+// same part of the photo, resampled, within a level or so. A progressive
+// one is decoded whole; a cut-short one is refused as the whole decode
+// refuses it.
+TEST_F(PictureTest, LargeJpegsDecodeReducedToTheSamePicture) {
+  if (!have_imagemagick()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  magick("rose: -resize 2400x1800! -quality 92 rose.png");
+  const struct {
+    const char* args;
+    OutputFormat format;
+    int decoded_width;  // 2400: whole
+  } cases[] = {
+      {"-quality 92 baseline.jpg", OutputFormat::kPcx, 1200},
+      {"-quality 92 baseline.jpg", OutputFormat::kTga, 1200},
+      {"-quality 92 -colorspace Gray grey.jpg", OutputFormat::kPcx, 1200},
+      {"-quality 92 -sampling-factor 1x1 full-colour.jpg", OutputFormat::kPcx, 1200},
+      {"-quality 92 -interlace Plane progressive.jpg", OutputFormat::kPcx, 2400},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::uint8_t> jpeg = magick_file("rose.png", c.args);
+    const picture::Size size = c.format == OutputFormat::kTga ? picture::kTextureSize : picture::kScreenSize;
+    picture::DecodeResult reduced = picture::decode_picture(jpeg, {}, {size.width, size.height});
+    picture::DecodeResult whole = picture::decode_picture(jpeg);
+    ASSERT_EQ(reduced.error, "") << c.args;
+    ASSERT_EQ(whole.error, "") << c.args;
+    EXPECT_EQ(reduced.picture.width, c.decoded_width) << c.args;
+    EXPECT_EQ(reduced.picture.photo_width, 2400) << c.args;
+    EXPECT_EQ(reduced.picture.photo_height, 1800) << c.args;
+    const picture::Placement placement =
+        picture::place(2400, 1800, size.width, size.height, picture::Framing::kFill);
+    const picture::RgbImage a = picture::resample(reduced.picture, placement).image;
+    const picture::RgbImage b = picture::resample(whole.picture, placement).image;
+    ASSERT_EQ(a.rgb.size(), b.rgb.size()) << c.args;
+    double squared = 0;
+    for (std::size_t i = 0; i < a.rgb.size(); ++i) squared += std::pow(double(a.rgb[i]) - b.rgb[i], 2);
+    EXPECT_LT(squared / double(a.rgb.size()), 2.0) << c.args;  // a level and a half, root mean square
+  }
+  const std::vector<std::uint8_t> jpeg = read_bytes("baseline.jpg");
+  const std::vector<std::uint8_t> cut(jpeg.begin(), jpeg.begin() + jpeg.size() / 2);
+  const std::string refused = picture::decode_picture(cut).error;
+  EXPECT_NE(refused, "");
+  EXPECT_EQ(picture::convert(cut, {}).error, refused);
+}
+
 TEST_F(PictureTest, EmptyDataChunksOfAPngAreNothing) {
   // PNG allows IDAT chunks of no bytes; one before the data must neither
   // stop the decoder nor change the picture.

@@ -59,19 +59,44 @@ const Line kRow{"row 199", 320, 1, 199};
 const Line kFirstRow{"row 0", 320, 1, 0};
 const Line kColumn{"column 319", 200, 320, 319};
 const Line kFirstColumn{"column 0", 200, 320, 0};
+const Line kTurnedColumn{"a column on its side", 200, 1, 199};
 
 TEST(SqueezeLine, EveryFormSqueezesEveryPairOfMargins) {
-  for (const Line& line : {kRow, kFirstRow, kColumn, kFirstColumn})
+  for (const Line& line : {kRow, kFirstRow, kColumn, kFirstColumn, kTurnedColumn})
     for (int first = 0; first <= 40; ++first)
       for (int second = 0; second <= 40; ++second) expect_forms_agree(line, first, second);
 }
 
 // Counts outside what margins of 0..40 give are stepped as stated.
 TEST(SqueezeLine, EveryFormSqueezesLinesBeyondTheTables) {
-  for (const Line& line : {kRow, kColumn})
+  for (const Line& line : {kRow, kColumn, kTurnedColumn})
     for (const auto& [first, second] : {std::pair{0, 81}, {81, 0}, {60, 60}, {41, 40}, {0, 150},
                                        {100, 99}, {line.length - 1, 0}, {0, line.length}})
       expect_forms_agree(line, first, second);
+}
+
+// The column pass all at once, against each column stepped as stated: over
+// a few layouts every column meets every pair of margins 0..40 somewhere
+// (layout n gives column x the pair numbered 320 n + x), and each column
+// sees the source's own column.
+TEST(SqueezeColumns, EveryColumnAsStatedForEveryPairOfMargins) {
+  Buffers expected, actual;
+  constexpr int kPairs = 41 * 41;
+  for (int layout = 0; layout * 320 < kPairs; ++layout) {
+    std::int16_t top[320], bottom[320];
+    for (int x = 0; x < 320; ++x) {
+      const int pair = (layout * 320 + x) % kPairs;
+      top[x] = static_cast<std::int16_t>(pair / 41);
+      bottom[x] = static_cast<std::int16_t>(pair % 41);
+    }
+    std::memset(expected.target.data(), 0xEE, expected.target.size());
+    std::memset(actual.target.data(), 0xEE, actual.target.size());
+    for (int x = 0; x < 320; ++x)
+      wobbler1::squeeze_line_reference(expected.source.data() + x, expected.screen() + x, 320, 200,
+                                       top[x], bottom[x]);
+    wobbler1::squeeze_columns(actual.source.data(), actual.screen(), top, bottom);
+    ASSERT_EQ(actual.target, expected.target) << "layout " << layout;
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "programs/wobbler1/rounding.h"
+#include "programs/wobbler1/transpose.h"
 #include "programs/wobbler1/wobbler1.h"
 #include "support/cpu.h"
 #include "support/pcx.h"
@@ -262,6 +263,20 @@ void squeeze_line(const std::uint8_t* from, std::uint8_t* to, std::ptrdiff_t str
     squeeze_line_portable(from, to, stride, length, first_margin, second_margin);
 }
 
+void squeeze_columns(const std::uint8_t* from, std::uint8_t* to, const std::int16_t* top,
+                     const std::int16_t* bottom) {
+  constexpr int kWidth = support::kScreenWidth, kHeight = support::kScreenHeight;
+  constexpr int kBand = 8;  // columns turned at a time: both bands stay in the first-level cache
+  alignas(16) std::uint8_t turned[kBand * kHeight], squeezed[kBand * kHeight];
+  for (int x = 0; x < kWidth; x += kBand) {
+    transpose(from + x, kWidth, turned, kHeight, kHeight, kBand);
+    for (int i = 0; i < kBand; ++i)
+      squeeze_line(turned + i * kHeight, squeezed + i * kHeight, 1, kHeight, top[x + i],
+                   bottom[x + i]);
+    transpose(squeezed, kHeight, to + x, kWidth, kBand, kHeight);
+  }
+}
+
 void squeeze_row(State& s, int y) {
   squeeze_line(support::block_bytes(s.picture, support::kPictureBytes) + y * 320,
                support::segment_bytes(s.squeeze_buffer, support::kScreenBytes) + y * 320, 1, 320,
@@ -272,6 +287,12 @@ void squeeze_column(State& s, int x) {
   squeeze_line(support::segment_bytes(s.squeeze_buffer, support::kScreenBytes) + x,
                support::segment_bytes(s.screen_buffer, support::kScreenBytes) + x, 320, 200,
                s.top_margin[x], s.bottom_margin[x]);
+}
+
+void squeeze_columns(State& s) {
+  squeeze_columns(support::segment_bytes(s.squeeze_buffer, support::kScreenBytes),
+                  support::segment_bytes(s.screen_buffer, support::kScreenBytes),
+                  s.top_margin.data(), s.bottom_margin.data());
 }
 
 }  // namespace wobbler1

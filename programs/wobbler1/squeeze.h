@@ -30,4 +30,11 @@ void squeeze_line_portable(const std::uint8_t* from, std::uint8_t* to, std::ptrd
 void squeeze_line_avx2(const std::uint8_t* from, std::uint8_t* to, std::ptrdiff_t stride,
                        int length, int first_margin, int second_margin);
 
+// Every column of a 320 x 200 picture squeezed between its margins (top[x]
+// and bottom[x] for column x): the bytes squeeze_line gives each column
+// (stride 320, length 200), made eight columns at a time by turning them on
+// their side, squeezing them as rows and turning them back.
+void squeeze_columns(const std::uint8_t* from, std::uint8_t* to, const std::int16_t* top,
+                     const std::int16_t* bottom);
+
 }  // namespace wobbler1

@@ -31,7 +31,7 @@ void run_wobbler(State& s) {
   do {
     compute_margins(s);
     for (int y = 0; y < support::kScreenHeight; ++y) squeeze_row(s, y);
-    for (int x = 0; x < support::kScreenWidth; ++x) squeeze_column(s, x);
+    squeeze_columns(s);
     support::wait_retrace();
     support::copy_to_screen(s.screen_buffer);
   } while (!support::escape_pressed());

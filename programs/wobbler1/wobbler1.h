@@ -46,6 +46,9 @@ void squeeze_row(State& s, int y);
 // Column x of squeeze_buffer, squeezed between its margins, into column x of
 // screen_buffer.
 void squeeze_column(State& s, int x);
+// Every column at once, the same bytes as squeeze_column on each, at the
+// row pass's speed (the picture turned on its side and back).
+void squeeze_columns(State& s);
 // Shows frames until Esc.
 void run_wobbler(State& s);
 // Frees the picture, the screen buffer and the squeeze buffer.

@@ -8,6 +8,9 @@
 
 #include "tools/picture/decoder_memory.h"
 #include "tools/picture/jpeg_guard.h"
+#if MODE13_REDUCED_JPEG
+#include "tools/picture/jpeg_reduced.h"
+#endif
 #include "tools/picture/png_guard.h"
 #include "tools/picture/stb_byte_reader.h"
 
@@ -50,7 +53,8 @@ bool is_jpeg(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-DecodeResult decode_picture(std::span<const std::uint8_t> file, const DecodeLimits& limits) {
+DecodeResult decode_picture(std::span<const std::uint8_t> file, const DecodeLimits& limits,
+                            [[maybe_unused]] WantedSize wanted) {
   DecodeResult result;
   std::optional<std::vector<std::uint8_t>> cleaned = without_empty_idat_chunks(file);
   std::span<const std::uint8_t> bytes = cleaned ? std::span<const std::uint8_t>(*cleaned) : file;
@@ -90,6 +94,14 @@ DecodeResult decode_picture(std::span<const std::uint8_t> file, const DecodeLimi
   auto out_of_memory = [&] {
     return "decoding it needs more than " + std::to_string(budget >> 20) + " MiB of memory" + declared_size;
   };
+#if MODE13_REDUCED_JPEG
+  if (declared && is_jpeg(bytes))
+    if (std::optional<DecodedPicture> reduced =
+            decode_jpeg_reduced(bytes, declared_width, declared_height, wanted, budget)) {
+      result.picture = std::move(*reduced);
+      return result;
+    }
+#endif
   DecoderMemoryBudget memory(budget);
 
   int width = 0, height = 0, channels_in_file = 0;
@@ -127,8 +139,8 @@ DecodeResult decode_picture(std::span<const std::uint8_t> file, const DecodeLimi
     return result;
   }
   DecodedPicture& p = result.picture;
-  p.width = width;
-  p.height = height;
+  p.width = p.photo_width = width;
+  p.height = p.photo_height = height;
   const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   const stbi_uc* decoded_pixels = decoded.get();
   // Alpha is kept only where some pixel is not opaque: GIF always reports

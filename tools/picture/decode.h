@@ -1,6 +1,7 @@
 #pragma once
 // Decodes a PNG, JPEG, BMP, GIF (its first frame), TGA or PSD picture held in
-// memory, through stb_image.
+// memory, through stb_image; a JPEG far larger than its caller needs,
+// natively, through libjpeg-turbo at a reduced scale (jpeg_reduced.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,17 @@ struct DecodedPicture {
   int height = 0;
   int channels = 0;
   std::vector<std::uint8_t> pixels;
+  // The picture's size in the file: width x height unless it was decoded
+  // reduced, the same picture in fewer pixels.
+  int photo_width = 0;
+  int photo_height = 0;
+};
+
+// The least size the caller resamples the picture to, which lets a large
+// JPEG be decoded reduced; 0 x 0: every pixel.
+struct WantedSize {
+  int width = 0;
+  int height = 0;
 };
 
 struct DecodeResult {
@@ -46,6 +58,7 @@ struct DecodeLimits {
   std::size_t memory = kDecoderMemory;
 };
 
-DecodeResult decode_picture(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {});
+DecodeResult decode_picture(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {},
+                            WantedSize wanted = {});
 
 }  // namespace picture

@@ -68,16 +68,18 @@ std::optional<Size> parse_size(std::string_view text) {
 
 Conversion convert(std::span<const std::uint8_t> input, const Options& options) {
   Conversion result;
-  DecodeResult decoded = decode_picture(input, options.limits);
+  const Size size = options.format == OutputFormat::kTga ? kTextureSize : options.size;
+  DecodeResult decoded = decode_picture(input, options.limits, {size.width, size.height});
   if (!decoded.error.empty()) {
     result.error = decoded.error;
     return result;
   }
   const DecodedPicture& source = decoded.picture;
-  result.source_width = source.width;
-  result.source_height = source.height;
-  Size size = options.format == OutputFormat::kTga ? kTextureSize : options.size;
-  Placement placement = place(source.width, source.height, size.width, size.height, options.framing);
+  result.source_width = source.photo_width;
+  result.source_height = source.photo_height;
+  // Placed by the photo's own size: a reduced decode shows the same part of it.
+  Placement placement = place(source.photo_width, source.photo_height, size.width, size.height,
+                              options.framing);
   ResampleResult scaled = resample(source, placement);
   if (!scaled.error.empty()) {
     result.error = scaled.error;
