@@ -28,6 +28,7 @@ class SurfacePresenter : public WindowPresenter {
 
   bool show(const std::uint8_t* vram, const std::uint8_t* dac, bool whole) override;
   const char* name() const override { return "surface"; }
+  std::string description() const override { return "the CPU scales into SDL's window surface"; }
 
  private:
   SDL_Surface* target_for(SDL_Surface* surface);

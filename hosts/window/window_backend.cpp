@@ -11,6 +11,7 @@
 #include "hosts/window/window_show.h"
 #include "hosts/window/x_connection_loss.h"
 #include "hosts/window/x_foreign_window.h"
+#include "hosts/window/x_shm_presenter.h"
 #include "machine/program.h"
 
 namespace pc {
@@ -185,10 +186,10 @@ void WindowBackend::choose_presenter(bool x11) {
   }
   window_ = create_window(false);
   if (!window_) return;
-  presenter_ = std::make_unique<SurfacePresenter>(window_);
+  presenter_ = make_cpu_presenter(window_);
   if (say_which)
-    std::cerr << name_ << ": the window is drawn by the surface renderer (the CPU scales into "
-              << "SDL's window surface; " << why_surface << ")\n" << std::flush;
+    std::cerr << name_ << ": the window is drawn by the surface renderer (" << presenter_->description()
+              << "; " << why_surface << ")\n" << std::flush;
 }
 
 void WindowBackend::close_window() {
