@@ -11,6 +11,7 @@
 #include <array>
 #include <bit>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 #include "display/dac_colour.h"
@@ -28,12 +29,11 @@ constexpr int kPollSliceMs = 20;
 constexpr int kDepth = 24;  // the only visual drawn here: 0x00RRGGBB
 
 // X errors on our own connection are noted, not fatal; errors on any other
-// connection (SDL's) go to the handler that was there before. One process
-// has one handler, installed once and kept.
+// connection (SDL's) go to the handler that was there before (one process
+// has one handler).
 Display* trapped_display = nullptr;
 bool trapped_error = false;
 XErrorHandler previous_handler = nullptr;
-bool handler_installed = false;
 
 int on_x_error(Display* display, XErrorEvent* error) {
   if (display == trapped_display) {
@@ -230,6 +230,8 @@ bool is_local(const char* name) {
 
 std::unique_ptr<WindowPresenter> make_cpu_presenter(SDL_Window* window) {
   auto by_sdl = [window] { return std::make_unique<SurfacePresenter>(window); };
+  const char* wanted_shm = std::getenv("MODE13_XSHM");
+  if (wanted_shm && std::strcmp(wanted_shm, "0") == 0) return by_sdl();
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return by_sdl();
@@ -250,10 +252,10 @@ std::unique_ptr<WindowPresenter> make_cpu_presenter(SDL_Window* window) {
     XCloseDisplay(x);
     return by_sdl();
   }
-  if (!handler_installed) {
-    previous_handler = XSetErrorHandler(on_x_error);
-    handler_installed = true;
-  }
+  // Again for each window: SDL puts back the handler it found when its
+  // video ends, and may start again.
+  const XErrorHandler current = XSetErrorHandler(on_x_error);
+  if (current != on_x_error) previous_handler = current;
   // The visual is the same object on our connection: look it up by its id.
   XVisualInfo wanted{};
   wanted.visualid = XVisualIDFromVisual(attributes.visual);

@@ -11,7 +11,8 @@
 // The same pixels as SurfacePresenter (the window's visual must be 24-bit
 // colour, 0x00RRGGBB in four bytes); where it is not, where the server
 // has no shared memory (a display over the network), or after any X error
-// on our connection, the window goes on by SurfacePresenter.
+// on our connection, the window goes on by SurfacePresenter; MODE13_XSHM=0
+// asks for SurfacePresenter from the start.
 
 #include <SDL.h>
 
