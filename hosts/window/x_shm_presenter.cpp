@@ -122,10 +122,13 @@ class XShmPresenter : public WindowPresenter {
     return !trapped_error;
   }
 
-  // Takes in the completion events that have come, without waiting.
+  // Takes in the completion events that have come, without waiting: one
+  // read of the connection (our connection gets no other events).
   void take_completions() {
-    XEvent event;
-    while (XCheckTypedEvent(x_, completion_type_, &event)) {
+    for (int queued = XEventsQueued(x_, QueuedAfterReading); queued > 0; --queued) {
+      XEvent event;
+      XNextEvent(x_, &event);
+      if (event.type != completion_type_) continue;
       const auto& done = reinterpret_cast<const XShmCompletionEvent&>(event);
       for (ShmImage& i : images_)
         if (i.image && i.segment.shmseg == done.shmseg) i.in_flight = false;
