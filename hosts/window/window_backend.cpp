@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "hosts/window/gpu_presenter.h"
-#include "hosts/window/surface_presenter.h"
 #include "hosts/window/window_keymap.h"
 #include "hosts/window/window_show.h"
 #include "hosts/window/x_connection_loss.h"
@@ -141,14 +140,14 @@ SDL_Window* WindowBackend::create_window(bool for_gpu) {
                           kDefaultWidth, kDefaultHeight, flags);
 }
 
-// The foreign window is drawn by the surface presenter: a GL context would
+// The foreign window is drawn by the CPU (the surface renderer): a GL context would
 // have to suit a visual chosen by whoever made the window.
 void WindowBackend::wrap_foreign_window() {
   window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(options_.foreign_window)));
   if (!window_) return;
   follow_foreign_window(window_);
   SDL_ShowCursor(SDL_DISABLE);
-  presenter_ = std::make_unique<SurfacePresenter>(window_);
+  presenter_ = make_cpu_presenter(window_);
   shown_title_ = title_;
 }
 
