@@ -136,6 +136,9 @@ class XShmPresenter : public WindowPresenter {
   }
 
   bool wait_until_copied(ShmImage& image) {
+    // Each read takes in every completion that has come, so the image sent
+    // two frames ago is mostly known to be copied without a read.
+    if (!image.in_flight) return !trapped_error;
     const auto give_up = std::chrono::steady_clock::now() + kCompletionTimeout;
     take_completions();
     while (image.in_flight) {
