@@ -234,6 +234,7 @@ TEST_F(CaptureTest, WritesRawPngAndGifFramesOfWhatTheDisplayShowed) {
   options.raw_dir = "raw";
   options.png_dir = "png";
   options.gif_file = "out/plasma.gif";
+  options.gif_size = options.png_size = recording::kExactFrame;
   options.program = "plasma";
   fs::create_directory("out");
   std::ostringstream err;
@@ -312,6 +313,63 @@ TEST_F(CaptureTest, WritesRawPngAndGifFramesOfWhatTheDisplayShowed) {
 // Frames go to the PNG workers in order and are written in any order; a
 // failure stops what has not begun, and the earliest frame's is the one
 // reported, whichever came first. Frames before it are all whole.
+// Scaled pictures: a PNG is the window's scaler's picture; a GIF repeats
+// pixels, so its indices are the frame's and its palette the DAC's.
+TEST_F(CaptureTest, ScaledPngAndGifFramesAreTheScalersPictureOfTheRawFrame) {
+  struct Case {
+    recording::PictureSize png, gif;
+  };
+  const capture::Options defaults;
+  for (const Case& c : {Case{defaults.png_size, defaults.gif_size}, Case{{1280, 720}, {960, 720}},
+                        Case{{1600, 1200}, {1600, 1200}}, Case{{320, 240}, {320, 240}}}) {
+    SCOPED_TRACE(std::to_string(c.png.width) + "x" + std::to_string(c.png.height) + " " +
+                 std::to_string(c.gif.width) + "x" + std::to_string(c.gif.height));
+    fs::remove_all("raw"), fs::remove_all("png"), fs::remove("a.gif");
+    capture::Options options;
+    options.frames = 3;
+    options.raw_dir = "raw";
+    options.png_dir = "png";
+    options.gif_file = "a.gif";
+    options.png_size = c.png;
+    options.gif_size = c.gif;
+    options.program = "plasma";
+    std::ostringstream err;
+    pc::Machine machine;  // each run on a machine as a program starts
+    ASSERT_EQ(capture::run_capture(machine, options, err), 0) << err.str();
+    const auto vram = read_bytes("raw/00001.vram");
+    const auto dac = read_bytes("raw/00001.dac");
+    ASSERT_EQ(vram.size(), 64000u);
+
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, "png/00001.png"));
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> png(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, png.data(), 0, nullptr));
+    EXPECT_EQ(int(image.width), c.png.width);
+    EXPECT_EQ(int(image.height), c.png.height);
+    const auto scaled = recording::scaled_rgb(vram.data(), dac.data(), c.png);
+    EXPECT_EQ(png, scaled);
+
+    GifFile gif("a.gif");
+    ASSERT_TRUE(gif.gif);
+    EXPECT_EQ(gif.gif->SWidth, c.gif.width);
+    EXPECT_EQ(gif.gif->SHeight, c.gif.height);
+    const SavedImage& first = gif.gif->SavedImages[0];
+    ASSERT_EQ(first.ImageDesc.Width, c.gif.width);
+    ASSERT_EQ(first.ImageDesc.Height, c.gif.height);
+    const auto indices = recording::replicated_indices(vram.data(), c.gif);
+    EXPECT_TRUE(std::equal(indices.begin(), indices.end(), first.RasterBits));
+    // 5 times across and 6 down, the scaler blends no edge: both forms agree.
+    if (c.png == c.gif && c.png == recording::PictureSize{1600, 1200}) {
+      const auto rgb8 = recording::rgb8_from_dac(dac.data());
+      std::vector<std::uint8_t> replicated(3 * indices.size());
+      for (std::size_t i = 0; i < indices.size(); ++i) std::memcpy(&replicated[3 * i], &rgb8[3 * indices[i]], 3);
+      EXPECT_EQ(replicated, scaled);
+    }
+  }
+}
+
 TEST_F(CaptureTest, PngFramesReportTheEarliestFailureAndKeepTheFramesBeforeIt) {
   for (unsigned workers : {0u, 1u, 4u}) {
     SCOPED_TRACE(std::to_string(workers) + " workers");
@@ -860,7 +918,8 @@ TEST_F(CaptureToolTest, InterruptedItEndsByTheSignalWithWholeFramesAndNoGif) {
     fs::create_directories(dir / "raw");
     testing_support::put_file(dir / "plasma.dat", {data_.begin(), data_.end()});
     testing_support::ToolProcess run(
-        tool(), {"--frames", "99999", "--raw", "raw", "--png", "png", "--gif", "a.gif", "plasma"}, dir);
+        tool(), {"--frames", "99999", "--raw", "raw", "--png", "png", "--gif", "a.gif", "--size", "320x200", "plasma"},
+        dir);
     // Once frame 3 is whole the recording is well under way (a minute at the most, should
     // the machine be very busy).
     for (int i = 0; i < 6000 && !fs::exists(dir / "raw" / "00003.dac"); ++i)

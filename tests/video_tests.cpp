@@ -235,7 +235,7 @@ TEST_F(VideoTest, AnMp4IntoAPipeIsWrittenInFragments) {
 }
 
 std::string bad_size(const std::string& text) {
-  return "capture: bad --video-size '" + text + "': expected WxH, W and H even, 320x240 to 3840x2880\n";
+  return "capture: bad --size '" + text + "': expected WxH, W and H even, 320x240 to 3840x2880, or 320x200\n";
 }
 
 TEST_F(VideoTest, WhatCannotBeAVideoIsOneLineAndNoFile) {
@@ -258,7 +258,14 @@ TEST_F(VideoTest, WhatCannotBeAVideoIsOneLineAndNoFile) {
       {.name = "no height", .args = video("a.mp4", "640x"), .exit_code = 1, .err = bad_size("640x")},
       {.name = "another separator", .args = video("a.mp4", "640*480"), .exit_code = 1, .err = bad_size("640*480")},
       {.name = "a size and no video", .args = {"--video-size", "640x480", "--frames", "3", "plasma"}, .exit_code = 1,
-       .err = "capture: --video-size is the size of a --video; there is none\n"},
+       .err = "capture: --size is the size of a --gif, --png or --video; there is none\n"},
+      {.name = "the exact frame as a video", .args = video("a.mp4", "320x200"), .exit_code = 1,
+       .err = "capture: --size 320x200 is the exact frame, for --gif and --png; a video is 320x240 or larger\n",
+       .leaves = {{"a.mp4", absent()}}},
+      {.name = "a GIF not 4:3", .args = {"--size", "1080x1080", "--gif", "a.gif", "--frames", "3", "plasma"},
+       .exit_code = 1,
+       .err = "capture: --size 1080x1080 is not 4:3; a GIF keeps the screen's 256 colours and has no bars\n",
+       .leaves = {{"a.gif", absent()}}},
       {.name = "--bench", .args = {"--bench", "--video", "a.mp4", "plasma"}, .exit_code = 1,
        .err = "capture: --bench records nothing; leave out --raw, --png, --gif and --video\n",
        .leaves = {{"a.mp4", absent()}}},

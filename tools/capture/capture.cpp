@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <sstream>
+#include <thread>
 
 #include "hosts/caught_signal_stop.h"
 #include "hosts/host_run.h"
@@ -149,9 +150,11 @@ class Outputs {
     for (const std::string* dir : {&options_.raw_dir, &options_.png_dir})
       if (!dir->empty())
         if (std::string why = prepare_directory(*dir); !why.empty()) return why;
-    if (!options_.png_dir.empty()) png_ = std::make_unique<PngFrames>(options_.png_dir);
+    if (!options_.png_dir.empty()) png_ = std::make_unique<PngFrames>(options_.png_dir, std::thread::hardware_concurrency(), options_.png_size);
     if (!options_.gif_file.empty())
-      if (std::string why = gif_.open(options_.gif_file); !why.empty()) return why;
+      if (std::string why = gif_.open(options_.gif_file, std::thread::hardware_concurrency(), options_.gif_size);
+          !why.empty())
+        return why;
     if (!options_.video_file.empty())
       if (std::string why = video_.open(options_.video_file, *video_format_for(options_.video_file),
                                         options_.video_size, EncoderPace::smallest_file, ffmpeg_);
@@ -270,6 +273,10 @@ std::string colliding_outputs(const Options& options) {
       inputs.push_back({input, options.args.front()});
   }
   return output_file::colliding_files(outputs, inputs);
+}
+
+std::string size_name(PictureSize size) {
+  return std::to_string(size.width) + "x" + std::to_string(size.height);
 }
 
 std::string bad_frames_line(const std::string& text) {
@@ -449,13 +456,18 @@ int capture_main(int argc, char** argv) {
                  "scaled 4:3 and sharp: FILE.mp4 (H.264), FILE.webm (VP9) or\n"
                  "FILE.mkv (FFV1, lossless)")
       ->type_name("FILE");
-  std::string video_size_text;
-  app.add_option("--video-size", video_size_text,
-                 "The video's size, default " + std::to_string(options.video_size.width) + "x" +
-                     std::to_string(options.video_size.height) + "; W and H even, " +
+  std::string size_text;
+  app.add_option("--size,--video-size", size_text,
+                 "The size of the GIF, the PNG files and the video, the picture\n"
+                 "4:3 and sharp in it: W and H even, " +
                      std::to_string(kSmallestVideo.width) + "x" + std::to_string(kSmallestVideo.height) +
                      " to " + std::to_string(kLargestVideo.width) + "x" +
-                     std::to_string(kLargestVideo.height) + "\n(not 4:3: black bars)")
+                     std::to_string(kLargestVideo.height) +
+                     " (not 4:3: black bars;\n"
+                     "a GIF must be 4:3), or 320x200, the exact frame (GIF and PNG).\n"
+                     "Defaults: GIF " + size_name(options.gif_size) + ", PNG " + size_name(options.png_size) +
+                     ", video " + std::to_string(options.video_size.width) + "x" +
+                     std::to_string(options.video_size.height))
       ->type_name("WxH");
   app.add_flag("--bench", options.bench,
                "Record nothing; report frames per second and milliseconds\n"
@@ -483,19 +495,32 @@ int capture_main(int argc, char** argv) {
     return 1;
   }
   options.frames = *frames;
-  if (!video_size_text.empty()) {
-    auto size = parse_video_size(video_size_text);
+  if (!size_text.empty()) {
+    const bool exact = size_text == size_name(kExactFrame);
+    auto size = exact ? VideoSize{kExactFrame.width, kExactFrame.height} : parse_video_size(size_text);
     if (!size) {
-      std::cerr << "capture: bad --video-size '" << video_size_text << "': expected WxH, W and H even, "
+      std::cerr << "capture: bad --size '" << size_text << "': expected WxH, W and H even, "
                 << kSmallestVideo.width << "x" << kSmallestVideo.height << " to " << kLargestVideo.width << "x"
-                << kLargestVideo.height << "\n";
+                << kLargestVideo.height << ", or 320x200\n";
       return 1;
     }
-    if (options.video_file.empty()) {
-      std::cerr << "capture: --video-size is the size of a --video; there is none\n";
+    if (options.video_file.empty() && options.gif_file.empty() && options.png_dir.empty()) {
+      std::cerr << "capture: --size is the size of a --gif, --png or --video; there is none\n";
+      return 1;
+    }
+    if (exact && !options.video_file.empty()) {
+      std::cerr << "capture: --size 320x200 is the exact frame, for --gif and --png; a video is "
+                << kSmallestVideo.width << "x" << kSmallestVideo.height << " or larger\n";
+      return 1;
+    }
+    const PictureSize picture{size->width, size->height};
+    if (!options.gif_file.empty() && !exact && !is_four_by_three(picture)) {
+      std::cerr << "capture: --size " << size_text << " is not 4:3; a GIF keeps the screen's 256 colours "
+                << "and has no bars\n";
       return 1;
     }
     options.video_size = *size;
+    options.gif_size = options.png_size = picture;
   }
   options.program = rest.front();
   options.args.assign(rest.begin() + 1, rest.end());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "machine/machine.h"
+#include "recording/scaled_pictures.h"
 #include "recording/video_writer.h"
 
 namespace capture {
@@ -18,6 +19,10 @@ struct Options {
   std::string raw_dir, png_dir, gif_file;
   std::string video_file;
   recording::VideoSize video_size;
+  // A GIF stays small at twice the frame; PNG files come at the size the
+  // video has, one people post.
+  recording::PictureSize gif_size{640, 480};
+  recording::PictureSize png_size{1280, 960};
   bool bench = false;
   std::string program;
   std::vector<std::string> args;

@@ -1,0 +1,40 @@
+#include "recording/scaled_pictures.h"
+
+#include <stdexcept>
+
+#include "display/dac_colour.h"
+#include "display/frame_scaler.h"
+
+namespace recording {
+
+std::vector<std::uint8_t> scaled_rgb(const std::uint8_t* vram, const std::uint8_t* dac, PictureSize size) {
+  const auto colour = pc::dac_colours(dac, [](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    return std::uint32_t{r} | std::uint32_t{g} << 8 | std::uint32_t{b} << 16;
+  });
+  pc::FrameScaler scaler;
+  scaler.set_stores(pc::FrameScaler::Stores::plain);
+  scaler.set_target(size.width, size.height);
+  std::vector<std::uint32_t> pixels(std::size_t(size.width) * size.height);
+  scaler.draw(vram, colour.data(), 0, pixels.data(), size.width * static_cast<int>(sizeof(std::uint32_t)));
+  std::vector<std::uint8_t> rgb(pixels.size() * 3);
+  for (std::size_t i = 0; i < pixels.size(); ++i)
+    for (int c = 0; c < 3; ++c) rgb[3 * i + c] = static_cast<std::uint8_t>(pixels[i] >> (8 * c));
+  return rgb;
+}
+
+std::vector<std::uint8_t> replicated_indices(const std::uint8_t* vram, PictureSize size) {
+  if (!is_four_by_three(size)) throw std::invalid_argument("replicated_indices: the size is not 4:3");
+  std::vector<int> column(size.width);
+  for (int x = 0; x < size.width; ++x)
+    column[x] = static_cast<int>((2 * x + 1) * std::int64_t{pc::kScreenWidth} / (2 * size.width));
+  std::vector<std::uint8_t> out(std::size_t(size.width) * size.height);
+  for (int y = 0; y < size.height; ++y) {
+    const int source = static_cast<int>((2 * y + 1) * std::int64_t{pc::kScreenHeight} / (2 * size.height));
+    const std::uint8_t* in = vram + source * pc::kScreenWidth;
+    std::uint8_t* row = out.data() + std::size_t(y) * size.width;
+    for (int x = 0; x < size.width; ++x) row[x] = in[column[x]];
+  }
+  return out;
+}
+
+}  // namespace recording
