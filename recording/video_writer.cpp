@@ -23,9 +23,6 @@ std::string lower(std::string_view text) {
   return out;
 }
 
-// The refresh a time falls in, and the first refresh that starts at or after it.
-std::int64_t refresh_of(pc::Dots t) { return t / pc::kDotsPerRefresh; }
-std::int64_t refresh_from(pc::Dots t) { return (t + pc::kDotsPerRefresh - 1) / pc::kDotsPerRefresh; }
 
 // A colour as four bytes red, green, blue, 0 (ffmpeg's rgb0), in memory order.
 std::uint32_t rgb0(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
@@ -54,18 +51,35 @@ std::optional<VideoSize> parse_video_size(std::string_view text) {
   return VideoSize{*width, *height};
 }
 
-std::string video_frame_rate() {
-  return std::to_string(pc::kDotClockHz) + "/" + std::to_string(pc::kDotsPerRefresh);
+std::optional<VideoRate> parse_video_rate(std::string_view text) {
+  auto n = whole_number::parse_in_range<int>(text, 1, kHighestVideoRate);
+  if (!n) return std::nullopt;
+  return VideoRate{*n, 1};
+}
+
+// t * per_second / (per * clock), which a 64-bit product would overflow.
+std::int64_t video_frame_of(pc::Dots t, VideoRate rate) {
+  const __int128 frames = static_cast<__int128>(t) * rate.per_second;
+  return static_cast<std::int64_t>(frames / (static_cast<__int128>(rate.per) * pc::kDotClockHz));
+}
+std::int64_t video_frame_from(pc::Dots t, VideoRate rate) {
+  const __int128 frames = static_cast<__int128>(t) * rate.per_second;
+  const __int128 unit = static_cast<__int128>(rate.per) * pc::kDotClockHz;
+  return static_cast<std::int64_t>((frames + unit - 1) / unit);
+}
+
+std::string video_frame_rate(VideoRate rate) {
+  return std::to_string(rate.per_second) + "/" + std::to_string(rate.per);
 }
 
 std::vector<std::string> ffmpeg_arguments(VideoFormat format, VideoSize size, EncoderPace pace,
-                                          bool seekable) {
+                                          bool seekable, VideoRate rate) {
   std::vector<std::string> args = {
       "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error",
-      // Raw frames on standard input, at the VGA's refresh rate exactly.
+      // Raw frames on standard input, at the rate asked (the VGA's exactly by default).
       "-f", "rawvideo", "-pix_fmt", "rgb0",
       "-video_size", std::to_string(size.width) + "x" + std::to_string(size.height),
-      "-framerate", video_frame_rate(), "-i", "pipe:0"};
+      "-framerate", video_frame_rate(rate), "-i", "pipe:0"};
   // The screen's colours are sRGB; the YUV formats say so in HD's own terms,
   // so that players convert them back as they were made.
   const std::vector<std::string> yuv = {"-vf", "scale=out_color_matrix=bt709:out_range=tv",
@@ -123,13 +137,13 @@ struct VideoWriter::Impl {
 };
 
 VideoWriter::VideoWriter(const std::string& path, VideoFormat format, VideoSize size, EncoderPace pace,
-                         const std::string& ffmpeg, OnStopSignal on_stop)
-    : impl_(std::make_unique<Impl>(path, size)) {
+                         const std::string& ffmpeg, OnStopSignal on_stop, VideoRate rate)
+    : impl_(std::make_unique<Impl>(path, size)), rate_(rate) {
   if (!impl_->file.ok()) throw std::runtime_error(impl_->file.error());
   struct stat st {};
   bool seekable = ::fstat(impl_->file.descriptor(), &st) == 0 && S_ISREG(st.st_mode);
   try {
-    impl_->ffmpeg = std::make_unique<FfmpegProcess>(ffmpeg, ffmpeg_arguments(format, size, pace, seekable),
+    impl_->ffmpeg = std::make_unique<FfmpegProcess>(ffmpeg, ffmpeg_arguments(format, size, pace, seekable, rate),
                                                     impl_->file.descriptor(), on_stop);
   } catch (const std::exception& e) {
     impl_->fail(e.what());
@@ -139,7 +153,7 @@ VideoWriter::VideoWriter(const std::string& path, VideoFormat format, VideoSize 
 VideoWriter::~VideoWriter() = default;
 
 void VideoWriter::add(const Frame& frame) {
-  std::int64_t refresh = refresh_of(frame.shown_at);
+  std::int64_t refresh = video_frame_of(frame.shown_at, rate_);
   if (pending_) {
     // A frame replaced within its own refresh was never on screen for a whole one.
     if (refresh > pending_refresh_) write_pending(refresh - pending_refresh_);
@@ -154,9 +168,9 @@ void VideoWriter::finish(pc::Dots end) {
   if (!impl_->ffmpeg) impl_->fail("finished already");
   if (!pending_) {  // an empty recording still makes a valid video: one black frame
     pending_ = std::make_unique<Frame>();
-    pending_refresh_ = refresh_of(end);
+    pending_refresh_ = video_frame_of(end, rate_);
   }
-  write_pending(std::max<std::int64_t>(refresh_from(end) - pending_refresh_, 1));
+  write_pending(std::max<std::int64_t>(video_frame_from(end, rate_) - pending_refresh_, 1));
   pending_.reset();
   std::string why = impl_->ffmpeg->finish();
   impl_->ffmpeg.reset();

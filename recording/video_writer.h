@@ -45,8 +45,24 @@ inline constexpr VideoSize kLargestVideo{3840, 2880};
 // "WxH" in plain decimal within those bounds, both even; nullopt otherwise.
 std::optional<VideoSize> parse_video_size(std::string_view text);
 
+// Video frames a second, per_second / per: the VGA's own rate by default
+// (the dot clock over the dots a refresh takes), or a whole number a site
+// takes. Video frame i is the picture on screen as its interval, from i to
+// i + 1 frames of time, ends: the last one to come up within it.
+struct VideoRate {
+  std::int64_t per_second = pc::kDotClockHz;
+  std::int64_t per = pc::kDotsPerRefresh;
+  friend bool operator==(const VideoRate&, const VideoRate&) = default;
+};
+inline constexpr int kHighestVideoRate = 240;
+// "N" in plain decimal, 1..kHighestVideoRate frames a second; nullopt otherwise.
+std::optional<VideoRate> parse_video_rate(std::string_view text);
+// The video frame a time falls in, and the first that starts at or after it.
+std::int64_t video_frame_of(pc::Dots t, VideoRate rate);
+std::int64_t video_frame_from(pc::Dots t, VideoRate rate);
+
 // The frame rate as ffmpeg takes it: the dot clock over the dots a refresh takes.
-std::string video_frame_rate();
+std::string video_frame_rate(VideoRate rate = {});
 
 // How hard the encoder works: for the smallest file at the same quality,
 // or to keep up with a window's 70 frames a second as they come (H.264's
@@ -60,7 +76,7 @@ class VideoWriter {
   // says. on_stop give_up: a stop signal fails the add() or finish() that
   // waits for ffmpeg, however stalled it is ("interrupted by SIGTERM").
   VideoWriter(const std::string& path, VideoFormat format, VideoSize size, EncoderPace pace,
-              const std::string& ffmpeg, OnStopSignal on_stop = OnStopSignal::give_up);
+              const std::string& ffmpeg, OnStopSignal on_stop = OnStopSignal::give_up, VideoRate rate = {});
   ~VideoWriter();  // unfinished: stops ffmpeg and leaves no file
   VideoWriter(const VideoWriter&) = delete;
   VideoWriter& operator=(const VideoWriter&) = delete;
@@ -81,12 +97,13 @@ class VideoWriter {
   std::unique_ptr<Frame> pending_;  // on screen, how long still open
   std::int64_t pending_refresh_ = 0;
   std::int64_t written_ = 0;
+  VideoRate rate_;
 };
 
 // The ffmpeg arguments (after the program's name) that read raw frames of
 // size from standard input and write format to descriptor 3; seekable says
 // whether that is a file it can rewind.
 std::vector<std::string> ffmpeg_arguments(VideoFormat format, VideoSize size, EncoderPace pace,
-                                          bool seekable);
+                                          bool seekable, VideoRate rate = {});
 
 }  // namespace recording

@@ -114,6 +114,36 @@ class VideoTest : public testing_support::MachineTest {
 constexpr const char* kVgaRate = "125875/1796";
 const double kSeventyRefreshes = 70 * 359200.0 / 25175000.0;
 
+TEST_F(VideoTest, At60FramesASecondTheMp4HasTheRateAsked) {
+  auto run = capture({"--frames", "70", "--fps", "60", "--video", "a.mp4", "plasma"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  auto p = probe(scratch() / "a.mp4", {"-count_frames"});
+  EXPECT_EQ(p["streams.stream.0.codec_name"], "h264");
+  EXPECT_EQ(p["streams.stream.0.r_frame_rate"], "60/1");
+  // 70 refreshes from refresh 1 on: video frames 0..60 of time 0..1.01 s.
+  EXPECT_EQ(p["streams.stream.0.nb_read_frames"], "61");
+}
+
+// The video frame each instant falls in: at the VGA's rate, one a refresh;
+// at 60, refresh k's picture lands in frame floor(k * 359200 * 60 / 25175000).
+TEST(VideoRateTest, EachInstantFallsInTheVideoFrameWhoseTimeHoldsIt) {
+  const recording::VideoRate vga, sixty{60, 1};
+  struct Case {
+    pc::Dots t;
+    recording::VideoRate rate;
+    std::int64_t of, from;
+  };
+  for (const Case& c : {Case{0, vga, 0, 0}, Case{359200, vga, 1, 1}, Case{359201, vga, 1, 2},
+                        Case{25175000 * std::int64_t{1000}, vga, 70086, 70087}, Case{0, sixty, 0, 0},
+                        Case{359200, sixty, 0, 1}, Case{419584, sixty, 1, 2}, Case{25175000, sixty, 60, 60},
+                        Case{std::int64_t{99999} * 359200, sixty, 85607, 85608}}) {
+    EXPECT_EQ(recording::video_frame_of(c.t, c.rate), c.of) << c.t;
+    EXPECT_EQ(recording::video_frame_from(c.t, c.rate), c.from) << c.t;
+  }
+  for (const char* bad : {"0", "241", "60.0", "", "x"}) EXPECT_FALSE(recording::parse_video_rate(bad)) << bad;
+  EXPECT_EQ(recording::parse_video_rate("60"), sixty);
+}
+
 TEST_F(VideoTest, Mp4AndWebmHoldAFramePerRefreshAtTheVgaRate) {
   struct Case {
     std::string file, size, codec;

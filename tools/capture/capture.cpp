@@ -157,7 +157,8 @@ class Outputs {
         return why;
     if (!options_.video_file.empty())
       if (std::string why = video_.open(options_.video_file, *video_format_for(options_.video_file),
-                                        options_.video_size, EncoderPace::smallest_file, ffmpeg_);
+                                        options_.video_size, EncoderPace::smallest_file, ffmpeg_,
+                                        OnStopSignal::give_up, options_.video_rate);
           !why.empty())
         return why;
     return {};
@@ -469,6 +470,13 @@ int capture_main(int argc, char** argv) {
                      ", video " + std::to_string(options.video_size.width) + "x" +
                      std::to_string(options.video_size.height))
       ->type_name("WxH");
+  std::string fps_text;
+  app.add_option("--fps", fps_text,
+                 "The video's frames a second, 1.." + std::to_string(kHighestVideoRate) +
+                     " (60, 50, 30, ...; default the VGA's\n"
+                     "70.086): each video frame is what the screen showed as its\n"
+                     "time ended")
+      ->type_name("N");
   app.add_flag("--bench", options.bench,
                "Record nothing; report frames per second and milliseconds\n"
                "per frame of the frame loop, on the real clock");
@@ -521,6 +529,19 @@ int capture_main(int argc, char** argv) {
     }
     options.video_size = *size;
     options.gif_size = options.png_size = picture;
+  }
+  if (!fps_text.empty()) {
+    auto rate = parse_video_rate(fps_text);
+    if (!rate) {
+      std::cerr << "capture: bad --fps '" << fps_text << "': expected frames a second, 1.." << kHighestVideoRate
+                << "\n";
+      return 1;
+    }
+    if (options.video_file.empty()) {
+      std::cerr << "capture: --fps is the rate of a --video; there is none\n";
+      return 1;
+    }
+    options.video_rate = *rate;
   }
   options.program = rest.front();
   options.args.assign(rest.begin() + 1, rest.end());

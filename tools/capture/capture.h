@@ -19,6 +19,7 @@ struct Options {
   std::string raw_dir, png_dir, gif_file;
   std::string video_file;
   recording::VideoSize video_size;
+  recording::VideoRate video_rate;
   // A GIF stays small at twice the frame; PNG files come at the size the
   // video has, one people post.
   recording::PictureSize gif_size{640, 480};
