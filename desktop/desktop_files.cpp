@@ -105,15 +105,6 @@ std::string manual_page(const programs::ProgramInfo& p, const std::string& versi
   return m.str();
 }
 
-std::string effect_names() {
-  std::string names;
-  for (const programs::ProgramInfo& p : programs::all_programs()) {
-    if (!names.empty()) names += ' ';
-    names += p.name;
-  }
-  return names;
-}
-
 std::string desktop_entry() {
   std::ostringstream d;
   std::string actions;
@@ -175,7 +166,7 @@ std::string launcher_completion() {
          "    positional=$((positional + 1))\n"
          "  done\n"
          "  if ((positional == 0)); then\n"
-         "    COMPREPLY=($(compgen -W '" + effect_names() + "' -- \"$cur\"))\n"
+         "    COMPREPLY=($(compgen -W '" + programs::program_names() + "' -- \"$cur\"))\n"
          "  elif ((positional == 1)); then\n"
          "    _filedir '@(pcx|PCX|tga|TGA|png|PNG|jpg|JPG|jpeg|JPEG|gif|GIF|bmp|BMP|psd|PSD)'\n"
          "  fi\n"
@@ -218,7 +209,7 @@ std::string capture_completion() {
          "    esac\n"
          "  done\n"
          "  if [[ -z $program ]]; then\n"
-         "    COMPREPLY=($(compgen -W '" + effect_names() + "' -- \"$cur\"))\n"
+         "    COMPREPLY=($(compgen -W '" + programs::program_names() + "' -- \"$cur\"))\n"
          "  else\n"
          "    _filedir '@(pcx|PCX|tga|TGA)'\n"
          "  fi\n"

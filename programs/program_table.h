@@ -4,6 +4,7 @@
 // entry. Capture, the web page and the tests take the list from here.
 
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "machine/program.h"
@@ -19,5 +20,7 @@ struct ProgramInfo : Recipe {
 std::span<const ProgramInfo> all_programs();
 // The program of that name, or null.
 const ProgramInfo* find_program(std::string_view name);
+// Every program's name, in the table's order, with separator between them.
+std::string program_names(std::string_view separator = " ");
 
 }  // namespace programs

@@ -32,17 +32,10 @@ namespace {
 std::string output;         // the last run's lines, or why it could not run
 recording::Frame last_frame;  // the deterministic mode's last recorded frame
 
-std::string effect_names() {
-  std::string names;
-  for (const programs::ProgramInfo& p : programs::all_programs())
-    names += (names.empty() ? "" : ", ") + std::string(p.name);
-  return names;
-}
-
 const programs::ProgramInfo* find_effect(const char* name) {
   const programs::ProgramInfo* program = programs::find_program(name);
   if (!program) output = "There is no effect called '" + std::string(name) + "' (the effects are " +
-                         effect_names() + ").\n";
+                         programs::program_names(", ") + ").\n";
   return program;
 }
 

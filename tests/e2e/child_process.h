@@ -13,6 +13,10 @@
 
 namespace e2e {
 
+// Runs a command to its end and returns its standard output (its standard
+// error goes nowhere).
+std::string command_output(const std::vector<std::string>& argv);
+
 class Child {
  public:
   // Starts argv in folder dir (stdout.txt and stderr.txt there). display

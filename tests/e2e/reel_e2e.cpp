@@ -29,22 +29,10 @@ using namespace std::chrono_literals;
 namespace {
 
 using e2e::Child;
+using e2e::command_output;
 using e2e::VirtualDisplay;
 
 constexpr auto kHangGuard = 60s;
-
-std::string command_output(const std::vector<std::string>& argv) {
-  std::string line;
-  for (const auto& a : argv) line += "'" + a + "' ";
-  line += "2>/dev/null";
-  std::string out;
-  if (FILE* p = popen(line.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
-    pclose(p);
-  }
-  return out;
-}
 
 class ReelTest : public ::testing::Test {
  protected:

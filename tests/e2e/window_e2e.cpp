@@ -51,6 +51,7 @@ using namespace std::chrono_literals;
 namespace {
 
 using e2e::Child;
+using e2e::command_output;
 using e2e::kScreenHeight;
 using e2e::kScreenWidth;
 using e2e::VirtualDisplay;
@@ -70,20 +71,6 @@ std::string describe(Rgb c) {
 }
 
 // --- Commands ------------------------------------------------------------------
-
-// Runs a command to its end and returns its standard output.
-std::string command_output(const std::vector<std::string>& argv) {
-  std::string line;
-  for (const auto& a : argv) line += "'" + a + "' ";
-  line += "2>/dev/null";
-  std::string out;
-  if (FILE* p = popen(line.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
-    pclose(p);
-  }
-  return out;
-}
 
 bool have_command(const char* name) {
   return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;

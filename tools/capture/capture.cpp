@@ -45,13 +45,6 @@ class InterruptibleBackend : public pc::HeadlessBackend {
   pc::CaughtSignalStop signal_stop_;
 };
 
-std::string program_list() {
-  std::string list;
-  for (const programs::ProgramInfo& p : programs::all_programs())
-    list += (list.empty() ? "" : " ") + std::string(p.name);
-  return list;
-}
-
 // --help's list of the programs: each with its argument, what it shows and
 // how its keys end it.
 std::string program_help() {
@@ -69,7 +62,7 @@ std::string program_help() {
 // The program's entry, or a message saying why there is none.
 pc::ProgramEntry find_program(const std::string& name, std::string& why) {
   if (const programs::ProgramInfo* p = programs::find_program(name)) return p->run;
-  why = "unknown program '" + name + "' (the programs are " + program_list() + ")";
+  why = "unknown program '" + name + "' (the programs are " + programs::program_names() + ")";
   return nullptr;
 }
 
@@ -408,7 +401,7 @@ int run_capture(pc::Machine& m, const Options& options, std::ostream& err) {
 int capture_main(int argc, char** argv) {
   CLI::App app{"Runs PROGRAM on the headless machine, exactly as its executable would, and\n"
                "records what the display shows. ARG... go to the program. PROGRAM is one of\n" +
-                   program_list() + ", each described below.",
+                   programs::program_names() + ", each described below.",
                "capture"};
   command_line::show_usage_line_first(app, "capture [options] PROGRAM [ARG...]");
   app.get_formatter()->column_width(24);
@@ -495,7 +488,7 @@ int capture_main(int argc, char** argv) {
 
   std::vector<std::string> rest = app.remaining();
   if (rest.empty())
-    return command_line::bad_command_line("capture", "no PROGRAM given (one of " + program_list() + ")");
+    return command_line::bad_command_line("capture", "no PROGRAM given (one of " + programs::program_names() + ")");
   if (rest.front().starts_with("-")) return command_line::unknown_option("capture", rest.front());
   auto frames = parse_frame_number(frames_text);
   if (!frames) {

@@ -21,15 +21,6 @@ constexpr int kMaxSeconds = 86400;
 
 int fail(const std::string& line) { return command_line::fail("mode13", line); }
 
-std::string effect_names() {
-  std::string names;
-  for (const programs::ProgramInfo& p : programs::all_programs()) {
-    if (!names.empty()) names += ' ';
-    names += p.name;
-  }
-  return names;
-}
-
 std::string effect_list() {
   std::string list;
   for (const programs::ProgramInfo& p : programs::all_programs())
@@ -134,7 +125,7 @@ int launcher_main(int argc, char** argv, const MakeRunner& make_runner) {
     if (!seconds) seconds = kDefaultSeconds;
   } else {
     const programs::ProgramInfo* p = programs::find_program(name);
-    if (!p) return fail("no effect named '" + name + "' (the effects are " + effect_names() + ")");
+    if (!p) return fail("no effect named '" + name + "' (the effects are " + programs::program_names() + ")");
     std::optional<std::string> picture;
     if (!picture_path.empty()) picture = picture_path;
     effects.push_back({p, effect_input(*p, picture)});
