@@ -94,11 +94,7 @@ std::string PngFrames::path_of(std::int64_t frame) const { return dir_ + "/" + f
 void PngFrames::write(const Frame& frame) {
   std::string why;
   try {
-    if (size_ == kExactFrame)
-      write_png(path_of(frame.number), frame.vram.data(), frame.dac.data());
-    else
-      write_rgb_png(path_of(frame.number), size_.width, size_.height,
-                    scaled_rgb(frame.vram.data(), frame.dac.data(), size_));
+    write_picture_png(path_of(frame.number), frame.vram.data(), frame.dac.data(), size_);
   } catch (const std::bad_alloc&) {  // on a thread of its own: said with the frame's failure
     why = "not enough memory";
   } catch (const std::exception& e) {

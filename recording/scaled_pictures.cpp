@@ -4,6 +4,7 @@
 
 #include "display/dac_colour.h"
 #include "display/frame_scaler.h"
+#include "recording/image_files.h"
 
 namespace recording {
 
@@ -35,6 +36,14 @@ std::vector<std::uint8_t> replicated_indices(const std::uint8_t* vram, PictureSi
     for (int x = 0; x < size.width; ++x) row[x] = in[column[x]];
   }
   return out;
+}
+
+void write_picture_png(const std::string& path, const std::uint8_t* vram, const std::uint8_t* dac,
+                       PictureSize size) {
+  if (size == kExactFrame)
+    write_png(path, vram, dac);
+  else
+    write_rgb_png(path, size.width, size.height, scaled_rgb(vram, dac, size));
 }
 
 }  // namespace recording

@@ -6,6 +6,7 @@
 // 256 colours as its palette.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace recording {
@@ -16,6 +17,13 @@ struct PictureSize {
   friend bool operator==(const PictureSize&, const PictureSize&) = default;
 };
 inline constexpr PictureSize kExactFrame{320, 200};
+// A GIF's default: the smallest 4:3 size that keeps every one of the 320
+// columns (one row in five shown twice), so the file stays about as small
+// as the exact frame's; a site or a viewer enlarges it keeping 4:3.
+inline constexpr PictureSize kGifSize{320, 240};
+// A still picture's default (capture --png, the window's screenshot): the
+// size people post, each screen pixel a 4 by 4.8 block.
+inline constexpr PictureSize kPictureSize{1280, 960};
 
 // Whether the picture fills size with no bars (width:height is 4:3).
 constexpr bool is_four_by_three(PictureSize size) { return size.width * 3 == size.height * 4; }
@@ -25,5 +33,10 @@ constexpr bool is_four_by_three(PictureSize size) { return size.width * 3 == siz
 std::vector<std::uint8_t> scaled_rgb(const std::uint8_t* vram, const std::uint8_t* dac, PictureSize size);
 // width * height palette indices; size must be 4:3.
 std::vector<std::uint8_t> replicated_indices(const std::uint8_t* vram, PictureSize size);
+
+// The frame as a PNG at size: the exact frame as an indexed PNG with the DAC
+// as its palette, any other size scaled (8-bit RGB).
+void write_picture_png(const std::string& path, const std::uint8_t* vram, const std::uint8_t* dac,
+                       PictureSize size);
 
 }  // namespace recording

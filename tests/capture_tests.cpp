@@ -320,6 +320,9 @@ TEST_F(CaptureTest, ScaledPngAndGifFramesAreTheScalersPictureOfTheRawFrame) {
     recording::PictureSize png, gif;
   };
   const capture::Options defaults;
+  // A GIF as small as can be and keep every column; a PNG at a size people post.
+  EXPECT_EQ(defaults.gif_size, (recording::PictureSize{320, 240}));
+  EXPECT_EQ(defaults.png_size, (recording::PictureSize{1280, 960}));
   for (const Case& c : {Case{defaults.png_size, defaults.gif_size}, Case{{1280, 720}, {960, 720}},
                         Case{{1600, 1200}, {1600, 1200}}, Case{{320, 240}, {320, 240}}}) {
     SCOPED_TRACE(std::to_string(c.png.width) + "x" + std::to_string(c.png.height) + " " +
@@ -360,6 +363,14 @@ TEST_F(CaptureTest, ScaledPngAndGifFramesAreTheScalersPictureOfTheRawFrame) {
     ASSERT_EQ(first.ImageDesc.Height, c.gif.height);
     const auto indices = recording::replicated_indices(vram.data(), c.gif);
     EXPECT_TRUE(std::equal(indices.begin(), indices.end(), first.RasterBits));
+    // At 320x240 every column stays and each row is the source row under
+    // its centre: five rows become six, the middle one shown twice.
+    if (c.gif == recording::PictureSize{320, 240}) {
+      for (int y = 0; y < 240; ++y)
+        EXPECT_TRUE(std::equal(vram.begin() + (2 * y + 1) * 5 / 12 * 320,
+                               vram.begin() + ((2 * y + 1) * 5 / 12 + 1) * 320, first.RasterBits + y * 320))
+            << "GIF row " << y;
+    }
     // 5 times across and 6 down, the scaler blends no edge: both forms agree.
     if (c.png == c.gif && c.png == recording::PictureSize{1600, 1200}) {
       const auto rgb8 = recording::rgb8_from_dac(dac.data());

@@ -20,10 +20,8 @@ struct Options {
   std::string video_file;
   recording::VideoSize video_size;
   recording::VideoRate video_rate;
-  // A GIF stays small at twice the frame; PNG files come at the size the
-  // video has, one people post.
-  recording::PictureSize gif_size{640, 480};
-  recording::PictureSize png_size{1280, 960};
+  recording::PictureSize gif_size = recording::kGifSize;
+  recording::PictureSize png_size = recording::kPictureSize;
   bool bench = false;
   std::string program;
   std::vector<std::string> args;
