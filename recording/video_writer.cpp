@@ -23,6 +23,9 @@ std::string lower(std::string_view text) {
   return out;
 }
 
+// The refresh a time falls in, and the first refresh that starts at or after it.
+std::int64_t refresh_of(pc::Dots t) { return t / pc::kDotsPerRefresh; }
+std::int64_t refresh_from(pc::Dots t) { return (t + pc::kDotsPerRefresh - 1) / pc::kDotsPerRefresh; }
 
 // A colour as four bytes red, green, blue, 0 (ffmpeg's rgb0), in memory order.
 std::uint32_t rgb0(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
@@ -54,22 +57,26 @@ std::optional<VideoSize> parse_video_size(std::string_view text) {
 std::optional<VideoRate> parse_video_rate(std::string_view text) {
   auto n = whole_number::parse_in_range<int>(text, 1, kHighestVideoRate);
   if (!n) return std::nullopt;
-  return VideoRate{*n, 1};
+  return VideoRate{*n};
 }
 
-// t * per_second / (per * clock), which a 64-bit product would overflow.
-std::int64_t video_frame_of(pc::Dots t, VideoRate rate) {
-  const __int128 frames = static_cast<__int128>(t) * rate.per_second;
-  return static_cast<std::int64_t>(frames / (static_cast<__int128>(rate.per) * pc::kDotClockHz));
+// The products stay far inside 64 bits: k and refreshes are at most a few
+// million (99999 refreshes at 240 a second), times 359200 * 240.
+std::int64_t refresh_shown(std::int64_t k, VideoRate rate) {
+  if (rate.per_second == 0) return k;
+  return k * pc::kDotClockHz / (std::int64_t{rate.per_second} * pc::kDotsPerRefresh);
 }
-std::int64_t video_frame_from(pc::Dots t, VideoRate rate) {
-  const __int128 frames = static_cast<__int128>(t) * rate.per_second;
-  const __int128 unit = static_cast<__int128>(rate.per) * pc::kDotClockHz;
-  return static_cast<std::int64_t>((frames + unit - 1) / unit);
+
+std::int64_t video_frames_within(std::int64_t refreshes, VideoRate rate) {
+  if (rate.per_second == 0) return refreshes;
+  // The smallest k with k * 25175000 >= refreshes * N * 359200.
+  const std::int64_t scaled = refreshes * rate.per_second * pc::kDotsPerRefresh;
+  return (scaled + pc::kDotClockHz - 1) / pc::kDotClockHz;
 }
 
 std::string video_frame_rate(VideoRate rate) {
-  return std::to_string(rate.per_second) + "/" + std::to_string(rate.per);
+  if (rate.per_second != 0) return std::to_string(rate.per_second) + "/1";
+  return std::to_string(pc::kDotClockHz) + "/" + std::to_string(pc::kDotsPerRefresh);
 }
 
 std::vector<std::string> ffmpeg_arguments(VideoFormat format, VideoSize size, EncoderPace pace,
@@ -153,12 +160,13 @@ VideoWriter::VideoWriter(const std::string& path, VideoFormat format, VideoSize 
 VideoWriter::~VideoWriter() = default;
 
 void VideoWriter::add(const Frame& frame) {
-  std::int64_t refresh = video_frame_of(frame.shown_at, rate_);
+  std::int64_t refresh = refresh_of(frame.shown_at);
   if (pending_) {
     // A frame replaced within its own refresh was never on screen for a whole one.
-    if (refresh > pending_refresh_) write_pending(refresh - pending_refresh_);
+    if (refresh > pending_refresh_) write_pending(pending_refresh_, refresh);
   } else {
     pending_ = std::make_unique<Frame>();
+    first_refresh_ = refresh;
   }
   *pending_ = frame;
   pending_refresh_ = refresh;
@@ -168,9 +176,12 @@ void VideoWriter::finish(pc::Dots end) {
   if (!impl_->ffmpeg) impl_->fail("finished already");
   if (!pending_) {  // an empty recording still makes a valid video: one black frame
     pending_ = std::make_unique<Frame>();
-    pending_refresh_ = video_frame_of(end, rate_);
+    pending_refresh_ = first_refresh_ = refresh_of(end);
   }
-  write_pending(std::max<std::int64_t>(video_frame_from(end, rate_) - pending_refresh_, 1));
+  // The last frame stays for one refresh at least, and the video holds one
+  // frame at least.
+  const std::int64_t to = std::max(refresh_from(end), pending_refresh_ + 1);
+  write_pending(pending_refresh_, to);
   pending_.reset();
   std::string why = impl_->ffmpeg->finish();
   impl_->ffmpeg.reset();
@@ -178,15 +189,18 @@ void VideoWriter::finish(pc::Dots end) {
   if (!impl_->file.commit()) throw std::runtime_error(impl_->file.error());
 }
 
-void VideoWriter::write_pending(std::int64_t refreshes) {
+void VideoWriter::write_pending(std::int64_t from, std::int64_t to) {
   Impl& impl = *impl_;
   if (impl.failed) impl.fail("ffmpeg has stopped");
+  const std::int64_t frames = video_frames_within(to - first_refresh_, rate_) -
+                              video_frames_within(from - first_refresh_, rate_);
+  if (frames <= 0) return;  // on screen between two video frames' instants
   const auto colour = pc::dac_colours(pending_->dac.data(), rgb0);
   impl.scaler.draw(pending_->vram.data(), colour.data(), 0, impl.pixels.data(),
                    impl.size.width * static_cast<int>(sizeof(std::uint32_t)));
   std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(impl.pixels.data()),
                                       impl.pixels.size() * sizeof(std::uint32_t));
-  for (std::int64_t i = 0; i < refreshes; ++i) {
+  for (std::int64_t i = 0; i < frames; ++i) {
     const FfmpegProcess::Sent sent = impl.ffmpeg->send(bytes);
     if (sent == FfmpegProcess::Sent::interrupted) {
       impl.failed = true;

@@ -4,6 +4,7 @@
 // VGA's own rate, 25175000/359200 frames a second (70.086), one video frame
 // per refresh: a frame that stays on screen for several refreshes is
 // repeated for each of them, so the video lasts as long as the recording.
+// At another rate (VideoRate) each video frame is the screen at its instant.
 // Each frame is scaled 4:3 and sharp (display/frame_scaler) to the video's
 // size, with black bars when that size is not 4:3.
 //
@@ -45,23 +46,27 @@ inline constexpr VideoSize kLargestVideo{3840, 2880};
 // "WxH" in plain decimal within those bounds, both even; nullopt otherwise.
 std::optional<VideoSize> parse_video_size(std::string_view text);
 
-// Video frames a second, per_second / per: the VGA's own rate by default
-// (the dot clock over the dots a refresh takes), or a whole number a site
-// takes. Video frame i is the picture on screen as its interval, from i to
-// i + 1 frames of time, ends: the last one to come up within it.
+// Video frames a second: the VGA's own rate (0, the default: one video
+// frame per refresh, 25175000/359200 = 70.086 a second) or a whole number
+// 1..kHighestVideoRate a site takes (60, 50, 30, ...). At N a second video
+// frame k shows the screen at t = k/N s, counted from the video's first
+// refresh: the refresh whose interval [i/R, (i+1)/R) holds t, R the VGA's
+// rate, that is i = floor(k * 25175000 / (N * 359200)).
 struct VideoRate {
-  std::int64_t per_second = pc::kDotClockHz;
-  std::int64_t per = pc::kDotsPerRefresh;
+  int per_second = 0;
   friend bool operator==(const VideoRate&, const VideoRate&) = default;
 };
 inline constexpr int kHighestVideoRate = 240;
 // "N" in plain decimal, 1..kHighestVideoRate frames a second; nullopt otherwise.
 std::optional<VideoRate> parse_video_rate(std::string_view text);
-// The video frame a time falls in, and the first that starts at or after it.
-std::int64_t video_frame_of(pc::Dots t, VideoRate rate);
-std::int64_t video_frame_from(pc::Dots t, VideoRate rate);
+// The refresh (from the video's first, 0) video frame k shows.
+std::int64_t refresh_shown(std::int64_t k, VideoRate rate);
+// How many video frames show the video's first `refreshes` refreshes: the
+// number of the first video frame that shows a later one.
+std::int64_t video_frames_within(std::int64_t refreshes, VideoRate rate);
 
-// The frame rate as ffmpeg takes it: the dot clock over the dots a refresh takes.
+// The frame rate as ffmpeg takes it: "N/1", or the dot clock over the dots
+// a refresh takes.
 std::string video_frame_rate(VideoRate rate = {});
 
 // How hard the encoder works: for the smallest file at the same quality,
@@ -85,17 +90,21 @@ class VideoWriter {
   void add(const Frame& frame);
   // The recording ended at time end (the last frame went off screen then).
   void finish(pc::Dots end);
-  // Video frames so far (refreshes); whether any frame was added.
+  // Video frames so far; whether any frame was added.
   std::int64_t frames_written() const { return written_; }
   bool empty() const { return !pending_; }
 
  private:
   struct Impl;
-  void write_pending(std::int64_t refreshes);
+  // Writes the pending frame for the screen's refreshes [from, to): the
+  // video frames whose instants fall in them.
+  void write_pending(std::int64_t from, std::int64_t to);
 
   std::unique_ptr<Impl> impl_;
+
   std::unique_ptr<Frame> pending_;  // on screen, how long still open
   std::int64_t pending_refresh_ = 0;
+  std::int64_t first_refresh_ = 0;  // the screen's refresh that is the video's first
   std::int64_t written_ = 0;
   VideoRate rate_;
 };

@@ -182,6 +182,21 @@ TEST(CaptureKeyTest, FrameNumbersAre1To99999InPlainDecimal) {
     EXPECT_EQ(recording::parse_frame_number(c.text), c.frame) << c.text;
 }
 
+// Seconds as refreshes of 359200 / 25175000 s, rounded to the nearest; a
+// length too short for one is one.
+TEST(CaptureKeyTest, SecondsAreFramesOfARefreshEachRounded) {
+  struct Case {
+    const char* text;
+    std::optional<std::int64_t> frames;
+  };
+  for (Case c : {Case{"1", 70}, {"2.5", 175}, {".5", 35}, {"5.", 350}, {"20", 1402}, {"0.0072", 1},
+                 {"0.0071", 1}, {"0.000001", 1}, {"1426.8", 99999}, {"01426.800000", 99999}, {"1426.81", {}},
+                 {"99999.999999", {}}, {"0", {}}, {"0.000000", {}}, {".", {}}, {"", {}}, {"-1", {}},
+                 {"+1", {}}, {"1e2", {}}, {"1,5", {}}, {"1.5.", {}}, {" 1", {}}, {"0.0000001", {}},
+                 {"100000", {}}})
+    EXPECT_EQ(recording::frames_of_seconds(c.text), c.frames) << c.text;
+}
+
 // --- Files ------------------------------------------------------------------------
 
 struct GifFile {
@@ -694,6 +709,10 @@ std::string bad_key(const std::string& text) {
          recording::key_names() + "\n";
 }
 
+std::string bad_seconds(const std::string& text) {
+  return "capture: bad --seconds '" + text + "': expected seconds, more than 0 and at most 1426.8 (99999 frames)\n";
+}
+
 TEST_F(CaptureToolTest, BadOutputsAndNumbersFailWithOneLineAndPlantedNamesAreNeverFollowed) {
   const std::string long_name(NAME_MAX, 'g');
   // plasma's own exit code when it has no plasma.dat, recording nothing.
@@ -745,6 +764,18 @@ TEST_F(CaptureToolTest, BadOutputsAndNumbersFailWithOneLineAndPlantedNamesAreNev
       {.name = "--key at frame 100000", .args = key("100000:esc"), .exit_code = 1,
        .err = bad_key("100000:esc"), .leaves = {{"a.gif", absent()}}},
       {.name = "--key at frame 0", .args = key("0:esc"), .exit_code = 1, .err = bad_key("0:esc"),
+       .leaves = {{"a.gif", absent()}}},
+      // A length in seconds instead of frames, never both.
+      {.name = "--seconds", .args = {"--seconds", "0.17", "--gif", "a.gif", "plasma"}, .err = recorded("a.gif"),
+       .leaves = {{"a.gif", holds(gif_)}}},
+      {.name = "--seconds 0", .args = {"--seconds", "0", "--gif", "a.gif", "plasma"}, .exit_code = 1,
+       .err = bad_seconds("0"), .leaves = {{"a.gif", absent()}}},
+      {.name = "--seconds longer than 99999 frames", .args = {"--seconds", "1427", "--gif", "a.gif", "plasma"},
+       .exit_code = 1, .err = bad_seconds("1427"), .leaves = {{"a.gif", absent()}}},
+      {.name = "--seconds and --frames",
+       .args = {"--seconds", "2", "--frames", "12", "--gif", "a.gif", "plasma"},
+       .exit_code = 1,
+       .err = "capture: --frames and --seconds both say how long to record; give one\n",
        .leaves = {{"a.gif", absent()}}},
       // Outputs that would destroy each other or the program's input: refused before it runs.
       {.name = "the GIF and the video one name",

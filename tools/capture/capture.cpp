@@ -450,6 +450,12 @@ int capture_main(int argc, char** argv) {
                  "scaled 4:3 and sharp: FILE.mp4 (H.264), FILE.webm (VP9) or\n"
                  "FILE.mkv (FFV1, lossless)")
       ->type_name("FILE");
+  std::string seconds_text;
+  app.add_option("--seconds", seconds_text,
+                 "Record for S seconds instead (decimal, more than 0, at most\n" +
+                     std::string(kLongestSeconds) +
+                     "): round(S x 70.086) frames, a frame a refresh")
+      ->type_name("S");
   std::string size_text;
   app.add_option("--size,--video-size", size_text,
                  "The size of the GIF, the PNG files and the video, the picture\n"
@@ -467,8 +473,10 @@ int capture_main(int argc, char** argv) {
   app.add_option("--fps", fps_text,
                  "The video's frames a second, 1.." + std::to_string(kHighestVideoRate) +
                      " (60, 50, 30, ...; default the VGA's\n"
-                     "70.086): each video frame is what the screen showed as its\n"
-                     "time ended")
+                     "70.086, a frame per refresh). Video frame k (from 0) shows the\n"
+                     "screen at k/N s: refresh floor(k x 25175000 / (N x 359200)) of\n"
+                     "the recording. --frames or --seconds still says how long the\n"
+                     "program runs; the video holds every instant k/N within that")
       ->type_name("N");
   app.add_flag("--bench", options.bench,
                "Record nothing; report frames per second and milliseconds\n"
@@ -496,6 +504,19 @@ int capture_main(int argc, char** argv) {
     return 1;
   }
   options.frames = *frames;
+  if (!seconds_text.empty()) {
+    if (app.count("--frames")) {
+      std::cerr << "capture: --frames and --seconds both say how long to record; give one\n";
+      return 1;
+    }
+    auto seconds_frames = frames_of_seconds(seconds_text);
+    if (!seconds_frames) {
+      std::cerr << "capture: bad --seconds '" << seconds_text << "': expected seconds, more than 0 and at most "
+                << kLongestSeconds << " (" << kLastFrame << " frames)\n";
+      return 1;
+    }
+    options.frames = *seconds_frames;
+  }
   if (!size_text.empty()) {
     const bool exact = size_text == size_name(kExactFrame);
     auto size = exact ? VideoSize{kExactFrame.width, kExactFrame.height} : parse_video_size(size_text);
@@ -532,6 +553,10 @@ int capture_main(int argc, char** argv) {
     }
     if (options.video_file.empty()) {
       std::cerr << "capture: --fps is the rate of a --video; there is none\n";
+      return 1;
+    }
+    if (!options.png_dir.empty() || !options.raw_dir.empty()) {
+      std::cerr << "capture: --fps is the video's rate; --png and --raw write every frame, so leave them out\n";
       return 1;
     }
     options.video_rate = *rate;
