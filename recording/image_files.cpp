@@ -186,8 +186,8 @@ GifWriter::GifWriter(const std::string& path, unsigned workers, PictureSize size
     : impl_(std::make_unique<Impl>(path)),
       size_(size),
       encoders_(workers ? std::make_unique<GifEncoders>(workers) : nullptr) {
-  if (!is_four_by_three(size_) && size_ != kExactFrame)
-    throw std::invalid_argument("GifWriter: a scaled GIF is 4:3");
+  if (!has_no_bars(size_) && size_ != kExactFrame)
+    throw std::invalid_argument("GifWriter: a scaled GIF has no bars");
   if (!impl_->file.ok()) fail(impl_->file);
   int error = 0;
   impl_->gif = EGifOpen(impl_.get(), Impl::put_bytes, &error);

@@ -49,7 +49,8 @@ void write_rgb_png(const std::string& path, int width, int height,
 class GifWriter {
  public:
   // Opens the output file. Its frames are size: the exact frame, or the
-  // picture scaled 4:3 by repeating pixels (size must then be 4:3).
+  // picture scaled 4:3 by repeating pixels (with no bars: size 4:3, or
+  // filled).
   explicit GifWriter(const std::string& path, unsigned workers = std::thread::hardware_concurrency(),
                      PictureSize size = kExactFrame);
   ~GifWriter();                                 // discards it unless finished

@@ -14,7 +14,7 @@ std::vector<std::uint8_t> scaled_rgb(const std::uint8_t* vram, const std::uint8_
   });
   pc::FrameScaler scaler;
   scaler.set_stores(pc::FrameScaler::Stores::plain);
-  scaler.set_target(size.width, size.height);
+  scaler.set_target(size.width, size.height, size.placement);
   std::vector<std::uint32_t> pixels(std::size_t(size.width) * size.height);
   scaler.draw(vram, colour.data(), 0, pixels.data(), size.width * static_cast<int>(sizeof(std::uint32_t)));
   std::vector<std::uint8_t> rgb(pixels.size() * 3);
@@ -24,13 +24,16 @@ std::vector<std::uint8_t> scaled_rgb(const std::uint8_t* vram, const std::uint8_
 }
 
 std::vector<std::uint8_t> replicated_indices(const std::uint8_t* vram, PictureSize size) {
-  if (!is_four_by_three(size)) throw std::invalid_argument("replicated_indices: the size is not 4:3");
+  if (!has_no_bars(size)) throw std::invalid_argument("replicated_indices: the picture leaves bars");
+  const pc::FrameScaler::Rect p = pc::FrameScaler::place(size.width, size.height, size.placement);
+  // Output pixel x's centre, x + 1/2, is (x - p.x + 1/2) * 320 / p.w source pixels in.
   std::vector<int> column(size.width);
   for (int x = 0; x < size.width; ++x)
-    column[x] = static_cast<int>((2 * x + 1) * std::int64_t{pc::kScreenWidth} / (2 * size.width));
+    column[x] = static_cast<int>((2 * std::int64_t{x - p.x} + 1) * pc::kScreenWidth / (2 * std::int64_t{p.w}));
   std::vector<std::uint8_t> out(std::size_t(size.width) * size.height);
   for (int y = 0; y < size.height; ++y) {
-    const int source = static_cast<int>((2 * y + 1) * std::int64_t{pc::kScreenHeight} / (2 * size.height));
+    const int source =
+        static_cast<int>((2 * std::int64_t{y - p.y} + 1) * pc::kScreenHeight / (2 * std::int64_t{p.h}));
     const std::uint8_t* in = vram + source * pc::kScreenWidth;
     std::uint8_t* row = out.data() + std::size_t(y) * size.width;
     for (int x = 0; x < size.width; ++x) row[x] = in[column[x]];

@@ -9,11 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "display/frame_scaler.h"
+
 namespace recording {
 
+using Placement = pc::FrameScaler::Placement;
+
+// A picture file's size, and how the 4:3 picture takes it when it is not
+// 4:3: fitted between black bars, or filling it, cropped.
 struct PictureSize {
   int width = 320;
   int height = 200;
+  Placement placement = Placement::fit;
   friend bool operator==(const PictureSize&, const PictureSize&) = default;
 };
 inline constexpr PictureSize kExactFrame{320, 200};
@@ -28,10 +35,17 @@ inline constexpr PictureSize kPictureSize{1280, 960};
 // Whether the picture fills size with no bars (width:height is 4:3).
 constexpr bool is_four_by_three(PictureSize size) { return size.width * 3 == size.height * 4; }
 
+// Whether the picture takes all of size, with no bars: as an indexed GIF,
+// which has no colour of its own for them, must.
+constexpr bool has_no_bars(PictureSize size) {
+  return is_four_by_three(size) || size.placement == Placement::fill;
+}
+
 // width * height * 3 bytes, top row first: the picture centred 4:3, black bars
-// around it when size is not 4:3.
+// around it or cropped when size is not 4:3.
 std::vector<std::uint8_t> scaled_rgb(const std::uint8_t* vram, const std::uint8_t* dac, PictureSize size);
-// width * height palette indices; size must be 4:3.
+// width * height palette indices, each the source pixel under the output
+// pixel's centre, in the scaler's geometry; size must have no bars.
 std::vector<std::uint8_t> replicated_indices(const std::uint8_t* vram, PictureSize size);
 
 // The frame as a PNG at size: the exact frame as an indexed PNG with the DAC

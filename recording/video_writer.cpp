@@ -126,7 +126,7 @@ std::vector<std::string> ffmpeg_arguments(VideoFormat format, VideoSize size, En
 struct VideoWriter::Impl {
   Impl(const std::string& path, VideoSize size) : file(path), size(size) {
     pixels.resize(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height));
-    scaler.set_target(size.width, size.height);
+    scaler.set_target(size.width, size.height, size.placement);
   }
   // ffmpeg's messages name its descriptor; the user knows the file by its name.
   [[noreturn]] void fail(std::string why) {

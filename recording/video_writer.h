@@ -6,7 +6,7 @@
 // repeated for each of them, so the video lasts as long as the recording.
 // At another rate (VideoRate) each video frame is the screen at its instant.
 // Each frame is scaled 4:3 and sharp (display/frame_scaler) to the video's
-// size, with black bars when that size is not 4:3.
+// size, with black bars when that size is not 4:3 (or filling it, cropped).
 //
 // The file goes through output_file: ffmpeg writes its temporary, and only a
 // video that ffmpeg finished without an error gets the name. A FIFO or a
@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "display/frame_scaler.h"
 #include "machine/clock.h"
 #include "recording/ffmpeg_process.h"
 #include "recording/frame_recorder.h"
@@ -34,6 +35,8 @@ std::optional<VideoFormat> video_format_for(std::string_view path);
 struct VideoSize {
   int width = 1280;
   int height = 960;
+  // Not 4:3: the picture between black bars, or filling it, cropped.
+  pc::FrameScaler::Placement placement = pc::FrameScaler::Placement::fit;
   friend bool operator==(const VideoSize&, const VideoSize&) = default;
 };
 // Sizes are even (yuv420p keeps one colour sample per 2x2 pixels, and the

@@ -338,8 +338,11 @@ TEST_F(CaptureTest, ScaledPngAndGifFramesAreTheScalersPictureOfTheRawFrame) {
   // A GIF as small as can be and keep every column; a PNG at a size people post.
   EXPECT_EQ(defaults.gif_size, (recording::PictureSize{320, 240}));
   EXPECT_EQ(defaults.png_size, (recording::PictureSize{1280, 960}));
+  const auto fill = recording::Placement::fill;
   for (const Case& c : {Case{defaults.png_size, defaults.gif_size}, Case{{1280, 720}, {960, 720}},
-                        Case{{1600, 1200}, {1600, 1200}}, Case{{320, 240}, {320, 240}}}) {
+                        Case{{1600, 1200}, {1600, 1200}}, Case{{320, 240}, {320, 240}},
+                        Case{{1080, 1080, fill}, {1080, 1080, fill}}, Case{{360, 640, fill}, {360, 640, fill}},
+                        Case{{640, 480, fill}, {640, 480, fill}}}) {
     SCOPED_TRACE(std::to_string(c.png.width) + "x" + std::to_string(c.png.height) + " " +
                  std::to_string(c.gif.width) + "x" + std::to_string(c.gif.height));
     fs::remove_all("raw"), fs::remove_all("png"), fs::remove("a.gif");
@@ -378,6 +381,13 @@ TEST_F(CaptureTest, ScaledPngAndGifFramesAreTheScalersPictureOfTheRawFrame) {
     ASSERT_EQ(first.ImageDesc.Height, c.gif.height);
     const auto indices = recording::replicated_indices(vram.data(), c.gif);
     EXPECT_TRUE(std::equal(indices.begin(), indices.end(), first.RasterBits));
+    // Filling 1080x1080, the picture is 1440x1080 from x -180: the centre
+    // shows the screen's centre, the left edge column 40 of the same row.
+    if (c.gif == recording::PictureSize{1080, 1080, fill}) {
+      EXPECT_EQ(first.RasterBits[540 * 1080 + 540], vram[100 * 320 + 160]);
+      EXPECT_EQ(first.RasterBits[540 * 1080], vram[100 * 320 + 40]);
+      EXPECT_EQ(first.RasterBits[540 * 1080 + 1079], vram[100 * 320 + 279]);
+    }
     // At 320x240 every column stays and each row is the source row under
     // its centre: five rows become six, the middle one shown twice.
     if (c.gif == recording::PictureSize{320, 240}) {

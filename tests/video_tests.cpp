@@ -72,9 +72,10 @@ std::vector<Pixels> decode(const fs::path& video, int width, int height) {
 }
 
 // Video memory and a 6-bit DAC through the window's sharp 4:3 scaler, as RGB.
-Pixels scaled(const std::uint8_t* vram, const std::uint8_t* dac, int width, int height) {
+Pixels scaled(const std::uint8_t* vram, const std::uint8_t* dac, int width, int height,
+              pc::FrameScaler::Placement placement = pc::FrameScaler::Placement::fit) {
   pc::FrameScaler scaler;
-  scaler.set_target(width, height);
+  scaler.set_target(width, height, placement);
   std::uint32_t colour[256];
   for (int i = 0; i < 256; ++i) {
     const std::uint8_t rgb[4] = {pc::dac_to_8bit(dac[3 * i]), pc::dac_to_8bit(dac[3 * i + 1]),
@@ -227,13 +228,20 @@ TEST_F(VideoTest, DecodedLosslessFramesAreTheRawFramesScaled) {
     // Below twice the screen's size some screen pixels have no video pixel
     // wholly their own: every one straddles an edge.
     bool has_whole_pixels;
+    bool fill = false;  // cropped to fill the size, the picture's place partly outside it
   };
   for (const Case& c : {Case{"640x480", 640, 480, 0, 0, 640, 480, true},
                         Case{"400x240", 400, 240, 40, 0, 320, 240, false},
-                        Case{"320x300", 320, 300, 0, 30, 320, 240, false}}) {
-    SCOPED_TRACE(c.size);
+                        Case{"320x300", 320, 300, 0, 30, 320, 240, false},
+                        Case{"480x480", 480, 480, -80, 0, 640, 480, true, true},
+                        Case{"360x640", 360, 640, -246, 0, 853, 640, true, true},
+                        Case{"640x480", 640, 480, 0, 0, 640, 480, true, true}}) {
+    SCOPED_TRACE(std::string(c.size) + (c.fill ? " --fill" : ""));
     fs::remove_all(scratch() / "raw");
-    auto run = capture({"--frames", "12", "--raw", "raw", "--video", "a.mkv", "--video-size", c.size, "plasma"});
+    std::vector<std::string> args = {"--frames", "12", "--raw", "raw", "--video", "a.mkv", "--video-size", c.size};
+    if (c.fill) args.push_back("--fill");
+    args.push_back("plasma");
+    auto run = capture(args);
     ASSERT_EQ(run.exit_code, 0) << run.err;
     auto frames = decode(scratch() / "a.mkv", c.width, c.height);
     ASSERT_EQ(frames.size(), 12u);
@@ -242,12 +250,14 @@ TEST_F(VideoTest, DecodedLosslessFramesAreTheRawFramesScaled) {
       auto vram = testing_support::file_bytes(stem + ".vram");
       auto dac = testing_support::file_bytes(stem + ".dac");
       const Pixels& frame = frames[k - 1];
-      ASSERT_TRUE(frame == scaled(vram.data(), dac.data(), c.width, c.height)) << "frame " << k;
+      const auto placement = c.fill ? pc::FrameScaler::Placement::fill : pc::FrameScaler::Placement::fit;
+      ASSERT_TRUE(frame == scaled(vram.data(), dac.data(), c.width, c.height, placement)) << "frame " << k;
       auto at = [&](int x, int y) { return &frame[(std::size_t(y) * c.width + x) * 3]; };
       for (auto [sx, sy] : {std::pair{0, 0}, {319, 199}, {160, 100}, {57, 191}, {233, 9}}) {
         if (!c.has_whole_pixels) break;
         int x = c.picture_x + (2 * sx + 1) * c.picture_width / 640;
         int y = c.picture_y + (2 * sy + 1) * c.picture_height / 400;
+        if (x < 0 || x >= c.width || y < 0 || y >= c.height) continue;  // cropped away
         const std::uint8_t* want = &dac[3 * vram[sy * 320 + sx]];
         for (int ch = 0; ch < 3; ++ch) EXPECT_EQ(at(x, y)[ch], pc::dac_to_8bit(want[ch])) << sx << "," << sy;
       }
@@ -335,7 +345,15 @@ TEST_F(VideoTest, WhatCannotBeAVideoIsOneLineAndNoFile) {
        .leaves = {{"a.mp4", absent()}}},
       {.name = "a GIF not 4:3", .args = {"--size", "1080x1080", "--gif", "a.gif", "--frames", "3", "plasma"},
        .exit_code = 1,
-       .err = "capture: --size 1080x1080 is not 4:3; a GIF keeps the screen's 256 colours and has no bars\n",
+       .err = "capture: --size 1080x1080 is not 4:3; a GIF keeps the screen's 256 colours and has no bars "
+              "(--fill crops the picture to fill it)\n",
+       .leaves = {{"a.gif", absent()}}},
+      {.name = "--fill and nothing to fill", .args = {"--fill", "--frames", "3", "--raw", "raw", "plasma"},
+       .exit_code = 1, .err = "capture: --fill is how a --gif, --png or --video takes its --size; there is none\n",
+       .leaves = {{"raw", absent()}}},
+      {.name = "--fill and the exact frame",
+       .args = {"--fill", "--size", "320x200", "--gif", "a.gif", "--frames", "3", "plasma"}, .exit_code = 1,
+       .err = "capture: --fill crops the picture to fill a --size; 320x200 is the exact frame\n",
        .leaves = {{"a.gif", absent()}}},
       {.name = "--fps 0", .args = {"--fps", "0", "--video", "a.mp4", "--frames", "3", "plasma"}, .exit_code = 1,
        .err = "capture: bad --fps '0': expected frames a second, 1..240\n", .leaves = {{"a.mp4", absent()}}},

@@ -463,12 +463,21 @@ int capture_main(int argc, char** argv) {
                      std::to_string(kSmallestVideo.width) + "x" + std::to_string(kSmallestVideo.height) +
                      " to " + std::to_string(kLargestVideo.width) + "x" +
                      std::to_string(kLargestVideo.height) +
-                     " (not 4:3: black bars;\n"
-                     "a GIF must be 4:3), or 320x200, the exact frame (GIF and PNG).\n"
-                     "Defaults: GIF " + size_name(options.gif_size) + ", PNG " + size_name(options.png_size) +
-                     ", video " + std::to_string(options.video_size.width) + "x" +
+                     " (not 4:3: black bars, or\n"
+                     "--fill; a GIF must be 4:3 or filled), or 320x200, the exact frame\n"
+                     "(GIF and PNG).\n"
+                     "Defaults: GIF " + size_name(options.gif_size) +
+                     " (every column kept, one row in five twice:\n"
+                     "about as small as the exact frame), PNG " + size_name(options.png_size) +
+                     " (a size people\n"
+                     "post), video " + std::to_string(options.video_size.width) + "x" +
                      std::to_string(options.video_size.height))
       ->type_name("WxH");
+  bool fill = false;
+  app.add_flag("--fill", fill,
+               "Fill a --size that is not 4:3 (1080x1080, 1080x1920, ...) with\n"
+               "the picture cropped, centred, instead of black bars (a GIF\n"
+               "then takes any size)");
   std::string fps_text;
   app.add_option("--fps", fps_text,
                  "The video's frames a second, 1.." + std::to_string(kHighestVideoRate) +
@@ -535,14 +544,25 @@ int capture_main(int argc, char** argv) {
                 << kSmallestVideo.width << "x" << kSmallestVideo.height << " or larger\n";
       return 1;
     }
+    if (exact && fill) {
+      std::cerr << "capture: --fill crops the picture to fill a --size; 320x200 is the exact frame\n";
+      return 1;
+    }
     const PictureSize picture{size->width, size->height};
-    if (!options.gif_file.empty() && !exact && !is_four_by_three(picture)) {
+    if (!options.gif_file.empty() && !exact && !is_four_by_three(picture) && !fill) {
       std::cerr << "capture: --size " << size_text << " is not 4:3; a GIF keeps the screen's 256 colours "
-                << "and has no bars\n";
+                << "and has no bars (--fill crops the picture to fill it)\n";
       return 1;
     }
     options.video_size = *size;
     options.gif_size = options.png_size = picture;
+  }
+  if (fill) {
+    if (options.video_file.empty() && options.gif_file.empty() && options.png_dir.empty()) {
+      std::cerr << "capture: --fill is how a --gif, --png or --video takes its --size; there is none\n";
+      return 1;
+    }
+    options.video_size.placement = options.gif_size.placement = options.png_size.placement = Placement::fill;
   }
   if (!fps_text.empty()) {
     auto rate = parse_video_rate(fps_text);
