@@ -1,6 +1,8 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <png.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -29,6 +32,7 @@
 #include "tool_runs.h"
 #include "tools/brew/brew.h"
 #include "tools/capture/capture.h"
+#include "tools/capture/progress_line.h"
 
 namespace {
 
@@ -195,6 +199,66 @@ TEST(CaptureKeyTest, SecondsAreFramesOfARefreshEachRounded) {
                  {"+1", {}}, {"1e2", {}}, {"1,5", {}}, {"1.5.", {}}, {" 1", {}}, {"0.0000001", {}},
                  {"100000", {}}})
     EXPECT_EQ(recording::frames_of_seconds(c.text), c.frames) << c.text;
+}
+
+// The progress line on a clock of the test's own: the first frame at once,
+// then at most one update a tenth of a second, the pace from the first
+// frame on, a shorter text padded over a longer one, and a clear that
+// leaves the line blank with the cursor at its start.
+TEST(CaptureProgressTest, TheLineShowsFramesPaceAndTimeLeftAtMostTenTimesASecond) {
+  using namespace std::chrono_literals;
+  struct Step {
+    std::chrono::milliseconds at;
+    std::int64_t frames;
+    std::string written;  // "" when it waits
+  };
+  struct Case {
+    std::int64_t total;
+    std::vector<Step> steps;
+  };
+  const std::string p = "\rcapture: p: frame ";
+  for (const Case& c : std::vector<Case>{
+           {300,
+            {{0ms, 1, p + "1 of 300 (0%)"},
+             {50ms, 20, ""},
+             {100ms, 41, p + "41 of 300 (13%), 400.0 frames/s, 0:01 left"},
+             {199ms, 80, ""},
+             {200ms, 81, p + "81 of 300 (27%), 400.0 frames/s, 0:01 left"},
+             {10000ms, 300, p + "300 of 300 (100%), 29.9 frames/s, 0:00 left"}}},
+           {99999,
+            {{0ms, 1, p + "1 of 99999 (0%)"}, {1000ms, 11, p + "11 of 99999 (0%), 10.0 frames/s, 2:46:39 left"}}},
+           // A shorter text than the one before is padded over it.
+           {1000,
+            {{0ms, 1, p + "1 of 1000 (0%)"},
+             {1000ms, 2, p + "2 of 1000 (0%), 1.0 frames/s, 16:38 left"},
+             {1100ms, 3, p + "3 of 1000 (0%), 1.8 frames/s, 9:09 left "},
+             {1200ms, 999, p + "999 of 1000 (99%), 831.7 frames/s, 0:01 left"}}},
+           {10, {}},  // no frame, no line
+       }) {
+    SCOPED_TRACE(c.total);
+    std::chrono::steady_clock::time_point now{};
+    std::ostringstream out;
+    {
+      capture::ProgressLine line(out, "p", c.total, [&] { return now; });
+      for (const Step& step : c.steps) {
+        now = std::chrono::steady_clock::time_point{} + step.at;
+        const std::size_t before = out.str().size();
+        line.frames_done(step.frames);
+        EXPECT_EQ(out.str().substr(before), step.written) << step.at.count() << " ms";
+      }
+      // Blanks over the last text, the cursor back at the line's start.
+      const std::string cleared =
+          c.steps.empty() ? "" : "\r" + std::string(c.steps.back().written.size() - 1, ' ') + "\r";
+      const std::size_t before = out.str().size();
+      line.clear();
+      EXPECT_EQ(out.str().substr(before), cleared);
+      line.clear();
+      EXPECT_EQ(out.str().size(), before + cleared.size()) << "cleared once";
+    }
+  }
+  EXPECT_EQ(capture::minutes_and_seconds(0), "0:00");
+  EXPECT_EQ(capture::minutes_and_seconds(3599), "59:59");
+  EXPECT_EQ(capture::minutes_and_seconds(3600), "1:00:00");
 }
 
 // --- Files ------------------------------------------------------------------------
@@ -1016,6 +1080,94 @@ TEST_F(CaptureToolTest, ASignalIgnoredAtTheStartStaysIgnored) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_EQ(::kill(run.pid(), SIGTERM), 0);
   EXPECT_EQ(run.wait().signal, SIGTERM);
+}
+
+// The executable with standard error on a terminal of its own (a pty) and
+// standard output on /dev/null: what the terminal received, its "\r\n"
+// back to "\n", and the exit code.
+struct TerminalRun {
+  bool started = false;  // false: no pseudo-terminal to be had
+  std::string text;
+  int exit_code = -1;
+};
+TerminalRun run_on_terminal(const std::string& tool, const std::vector<std::string>& args, const fs::path& dir) {
+  std::vector<std::string> words = {tool};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const std::string folder = dir.string();
+  int terminal = -1;
+  const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid == 0) {  // only calls safe after fork, up to the exec
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null < 0 || ::dup2(null, STDOUT_FILENO) < 0 || ::chdir(folder.c_str()) != 0) ::_exit(126);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  TerminalRun run;
+  if (pid < 0) return run;
+  run.started = true;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR);)
+    if (n > 0) run.text.append(buffer, std::size_t(n));
+  ::close(terminal);  // the reads end once the program's side is closed
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  for (std::size_t at; (at = run.text.find("\r\n")) != std::string::npos;) run.text.replace(at, 2, "\n");
+  return run;
+}
+
+// On a terminal the progress line comes and goes before the summary; on a
+// pipe or a file, and with --bench, there is none.
+TEST_F(CaptureToolTest, AProgressLineOnATerminalOnlyAndGoneBeforeTheSummary) {
+  testing_support::put_file(scratch() / "plasma.dat", {data_.begin(), data_.end()});
+  const std::vector<std::string> args = {"--frames", "30", "--gif", "a.gif", "plasma"};
+  const std::string summary = "capture: plasma: 30 frames recorded, exit code 0, GIF a.gif (";
+  TerminalRun run = run_on_terminal(tool(), args, scratch());
+  if (!run.started) GTEST_SKIP() << "no pseudo-terminal here";
+  ASSERT_EQ(run.exit_code, 0) << run.text;
+  // "\r" TEXT ... "\r" BLANKS "\r" SUMMARY: each TEXT an update, frames in order.
+  std::vector<std::string> parts;
+  for (std::size_t from = 0, at; from <= run.text.size(); from = at + 1) {
+    at = std::min(run.text.find('\r', from), run.text.size());
+    parts.push_back(run.text.substr(from, at - from));
+  }
+  ASSERT_GE(parts.size(), 4u) << run.text;
+  EXPECT_EQ(parts.front(), "");
+  EXPECT_EQ(parts[1], "capture: plasma: frame 1 of 30 (3%)") << "the first frame's at once";
+  const std::regex update(R"(capture: plasma: frame (\d+) of 30 \(\d+%\)(, \d+\.\d frames/s, \d+:\d\d left)? *)");
+  int last = 0;
+  for (std::size_t i = 1; i + 2 < parts.size(); ++i) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(parts[i], m, update)) << parts[i];
+    EXPECT_GT(std::stoi(m[1]), last);
+    last = std::stoi(m[1]);
+  }
+  EXPECT_EQ(parts[parts.size() - 2].find_first_not_of(' '), std::string::npos) << "the line blanked";
+  EXPECT_TRUE(parts.back().starts_with(summary)) << parts.back();
+  EXPECT_EQ(std::count(parts.back().begin(), parts.back().end(), '\n'), 1);
+  EXPECT_TRUE(parts.back().ends_with("GIF frames)\n"));
+
+  // --bench on a terminal: the one line it always writes.
+  run = run_on_terminal(tool(), {"--frames", "30", "--bench", "plasma"}, scratch());
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(run.text.starts_with("capture: plasma: 30 frames in ")) << run.text;
+  EXPECT_EQ(run.text.find('\r'), std::string::npos) << run.text;
+
+  // A pipe, and a file.
+  auto piped = testing_support::run_tool(tool(), args, scratch());
+  EXPECT_TRUE(piped.err.starts_with(summary)) << piped.err;
+  EXPECT_EQ(std::count(piped.err.begin(), piped.err.end(), '\n'), 1) << piped.err;
+  EXPECT_EQ(piped.err.find('\r'), std::string::npos);
+  std::vector<std::string> to_file = {"-c", "exec \"$0\" \"$@\" 2>err.txt", tool()};
+  to_file.insert(to_file.end(), args.begin(), args.end());
+  EXPECT_EQ(testing_support::run_tool("sh", to_file, scratch()).exit_code, 0);
+  const auto in_file = testing_support::file_bytes(scratch() / "err.txt");
+  const std::string written(in_file.begin(), in_file.end());
+  EXPECT_TRUE(written.starts_with(summary)) << written;
+  EXPECT_EQ(written.find('\r'), std::string::npos);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <memory>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -28,6 +29,7 @@
 #include "recording/image_files.h"
 #include "recording/png_frames.h"
 #include "recording/video_writer.h"
+#include "tools/capture/progress_line.h"
 
 namespace capture {
 
@@ -345,29 +347,40 @@ int run_capture(pc::Machine& m, const Options& options, std::ostream& err) {
 
   pc::InputScript script(m);
   for (const ScriptedKey& key : keys) schedule_key(script, key);
+  std::optional<ProgressLine> progress;
+  if (options.progress && !options.bench) progress.emplace(err, options.program, options.frames);
   Recorder::Sink sink;
   if (!options.bench)
-    sink = [&outputs](const Frame& frame) {
-      if (!pc::StopSignals::caught()) outputs.write(frame);  // interrupted: no more frames
+    sink = [&outputs, &progress](const Frame& frame) {
+      if (pc::StopSignals::caught()) return;  // interrupted: no more frames
+      outputs.write(frame);
+      if (progress) progress->frames_done(frame.number);
     };
   Recorder recorder(m, options.frames, sink);
 
-  // As the program's executable runs it.
+  // As the program's executable runs it. A failure's line waits until the
+  // progress line is gone.
   auto backend = std::make_unique<InterruptibleBackend>();
   pc::Dots ended_at = 0;
+  std::ostringstream held_failure;
   const pc::HostedRunEnd end = pc::run_on_host(
-      m, std::move(backend), pc::Ticks::in_retrace_waits, {options.program, entry, options.args}, err,
-      "capture: ", [&] {
+      m, std::move(backend), pc::Ticks::in_retrace_waits, {options.program, entry, options.args},
+      progress ? held_failure : err, "capture: ", [&] {
         recorder.finish();
         ended_at = m.backend().now();
       });
-  if (end.failed) return 1;
+  if (end.failed) {
+    if (progress) progress->clear();
+    err << held_failure.str();
+    return 1;
+  }
   int code = end.exit_code;
   int interrupted_by = pc::StopSignals::caught();
   if (interrupted_by)
     outputs.abandon();
   else
     outputs.finish(ended_at);
+  if (progress) progress->clear();
   if (!outputs.error().empty()) {
     err << "capture: " << outputs.error() << "\n";
     return 1;
@@ -413,7 +426,10 @@ int capture_main(int argc, char** argv) {
       "retrace waits, each to the next refresh (70.086 Hz), so every run draws the same\n"
       "frames.\n\n"
       "One summary line goes to standard error; the program's own output goes to\n"
-      "standard output. The exit code is the program's (1 when capture itself fails).\n\n"
+      "standard output. While it works, when standard error is a terminal (and not\n"
+      "--bench), one line there shows the frames done, frames a second and the time\n"
+      "left, and goes before the summary. The exit code is the program's (1 when\n"
+      "capture itself fails).\n\n"
       "A file appears under its name only when it is whole; a FIFO or a character\n"
       "device is written as it is. SIGINT, SIGTERM or SIGHUP ends the program through its\n"
       "normal end: frames already written stay, the GIF and the video are dropped,\n"
@@ -584,6 +600,8 @@ int capture_main(int argc, char** argv) {
   options.program = rest.front();
   options.args.assign(rest.begin() + 1, rest.end());
 
+  // As ffmpeg and curl do: a progress line on a terminal, never into a pipe or a file.
+  options.progress = ::isatty(STDERR_FILENO) == 1;
   pc::StopSignals signals;
   pc::Machine machine;
   int code = run_capture(machine, options, std::cerr);

@@ -23,6 +23,7 @@ struct Options {
   recording::PictureSize gif_size = recording::kGifSize;
   recording::PictureSize png_size = recording::kPictureSize;
   bool bench = false;
+  bool progress = false;  // the progress line on err while it works
   std::string program;
   std::vector<std::string> args;
 };
