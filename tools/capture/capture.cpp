@@ -438,8 +438,9 @@ int capture_main(int argc, char** argv) {
   std::string frames_text = std::to_string(options.frames);
   app.add_option("--frames", frames_text,
                  "Frames to record, 1.." + std::to_string(kLastFrame) +
-                     " (from frame N's key check on, every\n"
-                     "key check reports a key, so the program ends as it normally does)")
+                     ", a frame a refresh (from frame N's key\n"
+                     "check on, every key check reports a key, so the program ends\n"
+                     "as it normally does)")
       ->type_name("N")
       ->capture_default_str();
   app.add_option("--key", options.keys,
@@ -479,9 +480,8 @@ int capture_main(int argc, char** argv) {
                      std::to_string(kSmallestVideo.width) + "x" + std::to_string(kSmallestVideo.height) +
                      " to " + std::to_string(kLargestVideo.width) + "x" +
                      std::to_string(kLargestVideo.height) +
-                     " (not 4:3: black bars, or\n"
-                     "--fill; a GIF must be 4:3 or filled), or 320x200, the exact frame\n"
-                     "(GIF and PNG).\n"
+                     "\n(not 4:3: black bars, or --fill; a GIF must be 4:3 or filled),\n"
+                     "or 320x200, the exact frame (GIF and PNG).\n"
                      "Defaults: GIF " + size_name(options.gif_size) +
                      " (every column kept, one row in five twice:\n"
                      "about as small as the exact frame), PNG " + size_name(options.png_size) +
@@ -497,11 +497,12 @@ int capture_main(int argc, char** argv) {
   std::string fps_text;
   app.add_option("--fps", fps_text,
                  "The video's frames a second, 1.." + std::to_string(kHighestVideoRate) +
-                     " (60, 50, 30, ...; default the VGA's\n"
-                     "70.086, a frame per refresh). Video frame k (from 0) shows the\n"
-                     "screen at k/N s: refresh floor(k x 25175000 / (N x 359200)) of\n"
-                     "the recording. --frames or --seconds still says how long the\n"
-                     "program runs; the video holds every instant k/N within that")
+                     " (60, 50, 30, ...; default\n"
+                     "the VGA's 70.086, a frame per refresh). Video frame k (from 0)\n"
+                     "shows the screen at k/N s: refresh floor(k x 25175000 / (N x\n"
+                     "359200)) of the recording. --frames or --seconds still says how\n"
+                     "long the program runs; the video holds every instant k/N within\n"
+                     "that")
       ->type_name("N");
   app.add_flag("--bench", options.bench,
                "Record nothing; report frames per second and milliseconds\n"
