@@ -10,10 +10,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -1119,6 +1119,27 @@ TerminalRun run_on_terminal(const std::string& tool, const std::vector<std::stri
   return run;
 }
 
+// The frame an update of a 30-frame plasma run shows ("capture: plasma:
+// frame K of 30 (P%)", then perhaps ", R frames/s, M:SS left", then
+// blanks); 0 when the text is none.
+int update_frame(const std::string& text) {
+  int frame = 0, percent = 0, used = 0;
+  if (std::sscanf(text.c_str(), "capture: plasma: frame %d of 30 (%d%%)%n", &frame, &percent, &used) != 2 ||
+      used == 0)
+    return 0;
+  std::string rest = text.substr(std::size_t(used));
+  if (rest.starts_with(",")) {
+    double rate = 0;
+    int minutes = 0, seconds = 0;
+    used = 0;
+    if (std::sscanf(rest.c_str(), ", %lf frames/s, %d:%2d left%n", &rate, &minutes, &seconds, &used) != 3 ||
+        used == 0)
+      return 0;
+    rest = rest.substr(std::size_t(used));
+  }
+  return rest.find_first_not_of(' ') == std::string::npos ? frame : 0;
+}
+
 // On a terminal the progress line comes and goes before the summary; on a
 // pipe or a file, and with --bench, there is none.
 TEST_F(CaptureToolTest, AProgressLineOnATerminalOnlyAndGoneBeforeTheSummary) {
@@ -1137,13 +1158,11 @@ TEST_F(CaptureToolTest, AProgressLineOnATerminalOnlyAndGoneBeforeTheSummary) {
   ASSERT_GE(parts.size(), 4u) << run.text;
   EXPECT_EQ(parts.front(), "");
   EXPECT_EQ(parts[1], "capture: plasma: frame 1 of 30 (3%)") << "the first frame's at once";
-  const std::regex update(R"(capture: plasma: frame (\d+) of 30 \(\d+%\)(, \d+\.\d frames/s, \d+:\d\d left)? *)");
   int last = 0;
   for (std::size_t i = 1; i + 2 < parts.size(); ++i) {
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(parts[i], m, update)) << parts[i];
-    EXPECT_GT(std::stoi(m[1]), last);
-    last = std::stoi(m[1]);
+    const int frame = update_frame(parts[i]);
+    EXPECT_GT(frame, last) << parts[i];
+    last = frame;
   }
   EXPECT_EQ(parts[parts.size() - 2].find_first_not_of(' '), std::string::npos) << "the line blanked";
   EXPECT_TRUE(parts.back().starts_with(summary)) << parts.back();
