@@ -47,15 +47,18 @@ export async function startBrowser() {
 }
 
 // A fresh page at index.html?query, its console errors and uncaught
-// exceptions collected in errors. options: the browser context's, and
-// initScript, a function run in the page before its own scripts.
+// exceptions collected in errors. options: the browser context's,
+// initScript, a function run in the page before its own scripts, and
+// clock: true for Playwright's fake clock (page.clock), installed before
+// the page loads and running at the real pace until a test holds it.
 export async function openPage(session, query = '', options = {}) {
-  const { initScript, ...contextOptions } = options;
+  const { initScript, clock, ...contextOptions } = options;
   const context = await session.browser.newContext({
     viewport: { width: 640, height: 480 },
     ...contextOptions,
   });
   if (initScript) await context.addInitScript(initScript);
+  if (clock) await context.clock.install();
   const page = await context.newPage();
   const errors = [];
   page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });

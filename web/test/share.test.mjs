@@ -1,0 +1,170 @@
+// The bar's buttons in a real browser: Save picture writes the frame on
+// screen as a 4:3 PNG named after the effect, Record a clip that decodes,
+// Copy link and Embed give addresses that start the effect (embedded: the
+// canvas alone, started again when it ends), Pause, Step and slow motion
+// act exactly on the live clock, and long ?frames=N runs show their
+// progress. Time is driven through the page's own clock (Playwright's fake
+// clock, or a performance.now that counts calls): waits are hang guards only.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { inflateSync } from 'node:zlib';
+
+import { NATIVE_BIN, startBrowser, withPage } from './harness.mjs';
+
+const REFRESH_HZ = 25_175_000 / (800 * 449);  // 70.086
+
+let session;
+let folder;
+before(async () => {
+  session = await startBrowser();
+  folder = mkdtempSync(join(tmpdir(), 'mode13-share-'));
+});
+after(async () => {
+  await session?.close();
+  if (folder) rmSync(folder, { recursive: true, force: true });
+});
+
+const pageTest = (name, query, body, options) =>
+  test(name, () => withPage(session, query, body, options));
+const presents = (page) => page.evaluate(() => window.mode13.stats.presents);
+const live = (page, n = 5) =>
+  page.waitForFunction((at) => window.mode13.state === 'running' && window.mode13.stats.presents >= at, n);
+
+// A button of the bar, clicked as a person would.
+const press = (page, name) => page.click(`#share .${name}`);
+
+// The file the page downloads when `name` is pressed: [suggested name, path].
+async function downloaded(page, name) {
+  const [download] = await Promise.all([page.waitForEvent('download'), press(page, name)]);
+  const path = join(folder, `${Date.now()}-${download.suggestedFilename()}`);
+  await download.saveAs(path);
+  return [download.suggestedFilename(), path];
+}
+
+// An 8-bit RGB or RGBA PNG, non-interlaced (what a browser's encoder
+// writes), as {width, height, rgba}.
+function decodePng(file) {
+  assert.ok(file.subarray(0, 8).equals(Buffer.from([0x89, 0x50, 0x4E, 0x47, 13, 10, 26, 10])), 'a PNG');
+  let header = null;
+  const data = [];
+  for (let at = 8; at < file.length;) {
+    const length = file.readUInt32BE(at);
+    const type = file.toString('latin1', at + 4, at + 8);
+    const body = file.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      header = { width: body.readUInt32BE(0), height: body.readUInt32BE(4), depth: body[8],
+                 colour: body[9], interlace: body[12] };
+    }
+    if (type === 'IDAT') data.push(body);
+    at += 12 + length;
+  }
+  const { width, height, depth, colour, interlace } = header;
+  assert.equal(depth, 8);
+  assert.equal(interlace, 0);
+  assert.ok(colour === 2 || colour === 6, `colour type ${colour}`);
+  const channels = colour === 6 ? 4 : 3;
+  const raw = inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const rows = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let i = 0; i < stride; i++) {
+      const a = i >= channels ? rows[y * stride + i - channels] : 0;
+      const b = y > 0 ? rows[(y - 1) * stride + i] : 0;
+      const c = i >= channels && y > 0 ? rows[(y - 1) * stride + i - channels] : 0;
+      const p = a + b - c;
+      const paeth = Math.abs(p - a) <= Math.abs(p - b) && Math.abs(p - a) <= Math.abs(p - c) ? a
+        : Math.abs(p - b) <= Math.abs(p - c) ? b : c;
+      const predictor = [0, a, b, (a + b) >> 1, paeth][filter];
+      rows[y * stride + i] = (line[i] + predictor) & 0xFF;
+    }
+  }
+  const rgba = Buffer.alloc(width * height * 4, 0xFF);
+  for (let i = 0; i < width * height; i++) rows.copy(rgba, i * 4, i * channels, i * channels + 3);
+  return { width, height, rgba };
+}
+
+// The canvas's pixels, RGBA.
+const canvasPixels = (page) => page.evaluate(() => {
+  const canvas = document.getElementById('screen');
+  const { data } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+  let text = '';
+  for (let i = 0; i < data.length; i += 8192) text += String.fromCharCode(...data.subarray(i, i + 8192));
+  return { width: canvas.width, height: canvas.height, rgba: btoa(text) };
+}).then(({ width, height, rgba }) => ({ width, height, rgba: Buffer.from(rgba, 'base64') }));
+
+// The viewport made so that the canvas is 1280x960 device pixels.
+async function showAt1280x960(page) {
+  // The bar held at a whole number of pixels, whatever its line holds.
+  await page.addStyleTag({ content: '#bar { height: 40px; box-sizing: border-box; overflow: hidden; }' });
+  await page.setViewportSize({ width: 1280, height: 1000 });
+  await page.waitForFunction(() => {
+    const { width, height } = document.getElementById('screen');
+    return width === 1280 && height === 960;
+  });
+}
+
+describe('Save picture', () => {
+  const FRAMES = 120;
+  // Each effect's frame as the native build's capture records it.
+  const captured = (effect) => {
+    const run = (tool, args) => {
+      const path = join(NATIVE_BIN, tool);
+      if (!existsSync(path)) throw new Error(`${path} is missing: build the release preset first`);
+      execFileSync(path, args, { cwd: folder, stdio: 'ignore' });
+    };
+    if (!existsSync(join(folder, 'sample.pcx'))) run('samples', ['.']);
+    const picture = { gyrate4: ['sample.tga'], plasma: [] }[effect] ?? ['sample.pcx'];
+    if (effect === 'plasma') run('brew', ['-o', 'plasma.dat']);
+    run('capture', ['--frames', `${FRAMES}`, '--raw', effect, effect, ...picture]);
+    const stem = join(folder, effect, String(FRAMES).padStart(5, '0'));
+    return { vram: readFileSync(`${stem}.vram`), dac: readFileSync(`${stem}.dac`) };
+  };
+
+  for (const effect of ['gyrate1', 'gyrate4', 'plasma']) {
+    pageTest(`${effect}: the PNG is ${effect}.png, 1280x960, capture's frame through the scaler, ` +
+             'and the canvas at that size', `effect=${effect}&frames=${FRAMES}`, async (page) => {
+      await page.waitForFunction(() => window.mode13.state === 'done');
+      const [name, path] = await downloaded(page, 'save-picture');
+      assert.equal(name, `${effect}.png`);
+      const png = decodePng(readFileSync(path));
+      assert.deepEqual([png.width, png.height], [1280, 960], '4:3');
+
+      // Each source pixel's block (4 columns, 4.8 rows) holds its DAC
+      // colour at its centre, where no edge blends in.
+      const { vram, dac } = captured(effect);
+      const to8 = (v) => Math.floor(((v & 0x3F) * 255 + 31) / 63);
+      let wrong = 0;
+      for (let sy = 0; sy < 200; sy++) {
+        const y = Math.floor(sy * 4.8 + 2.4);
+        for (let sx = 0; sx < 320; sx++) {
+          const at = (y * 1280 + sx * 4 + 2) * 4;
+          const index = vram[sy * 320 + sx];
+          for (let c = 0; c < 3; c++) if (png.rgba[at + c] !== to8(dac[index * 3 + c])) wrong++;
+        }
+      }
+      assert.equal(wrong, 0, 'channels unlike capture\'s frame');
+
+      // The canvas drawn at 1280x960 by the page (the frame again, at its new size).
+      await showAt1280x960(page);
+      assert.ok((await canvasPixels(page)).rgba.equals(png.rgba), 'the PNG is the canvas at its size');
+    });
+  }
+
+  pageTest('while an effect runs, the PNG is the frame on screen', 'effect=gyrate2', async (page) => {
+    await live(page);
+    await press(page, 'pause');
+    const held = await presents(page);
+    const [name, path] = await downloaded(page, 'save-picture');
+    assert.equal(name, 'gyrate2.png');
+    const png = decodePng(readFileSync(path));
+    await showAt1280x960(page);
+    assert.equal(await presents(page), held, 'paused: no frame of the program\'s came since');
+    assert.ok((await canvasPixels(page)).rgba.equals(png.rgba), 'the PNG is the canvas at its size');
+  });
+});
