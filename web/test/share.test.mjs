@@ -168,3 +168,69 @@ describe('Save picture', () => {
     assert.ok((await canvasPixels(page)).rgba.equals(png.rgba), 'the PNG is the canvas at its size');
   });
 });
+
+// Run before the page's scripts: the clipboard refuses to be written.
+function refuseClipboard() {
+  navigator.clipboard.writeText = () => Promise.reject(new DOMException('refused', 'NotAllowedError'));
+}
+
+describe('Copy link and Embed', () => {
+  const shown = (page) => page.$eval('#share .share-text', (t) => (t.hidden ? null : t.value));
+
+  for (const { how, options } of [
+    { how: 'to the clipboard', options: { permissions: ['clipboard-read', 'clipboard-write'] } },
+    { how: 'in the bar where the clipboard is refused', options: { initScript: refuseClipboard } },
+  ]) {
+    pageTest(`Copy link gives ?effect=NAME ${how}, and the link starts the effect`, 'effect=ripples',
+             async (page) => {
+      await live(page);
+      await press(page, 'copy-link');
+      const link = `${session.url}?effect=ripples`;
+      await page.waitForFunction(() => !document.querySelector('#share .share-text').hidden);
+      assert.equal(await shown(page), link);
+      if (options.permissions) {
+        assert.equal(await page.evaluate(() => navigator.clipboard.readText()), link);
+      }
+      const opened = await page.context().newPage();
+      await opened.goto(link);
+      await live(opened, 10);
+      assert.equal(await opened.evaluate(() => window.mode13.effect), 'ripples');
+    }, options);
+  }
+
+  pageTest('Embed gives an <iframe> of ?embed=1: the canvas alone, filling it, started again when it ends',
+           'effect=gyrate1', async (page) => {
+    await live(page);
+    await press(page, 'embed');
+    await page.waitForFunction(() => !document.querySelector('#share .share-text').hidden);
+    const snippet = await shown(page);
+    assert.match(snippet, /^<iframe src="[^"]+\?effect=gyrate1&embed=1" width="640" height="480" .*><\/iframe>$/);
+
+    // The snippet itself, in a page of another site's.
+    await page.setContent(`<!doctype html><body style="margin:0">${snippet}</body>`);
+    const frame = await (await page.waitForSelector('iframe')).contentFrame();
+    await frame.waitForFunction(() => window.mode13?.state === 'running' && window.mode13.stats.presents >= 5);
+    const seen = await frame.evaluate(() => {
+      const visible = (id) => {
+        const box = document.getElementById(id).getBoundingClientRect();
+        return box.width > 0 && box.height > 0;
+      };
+      const box = document.getElementById('screen').getBoundingClientRect();
+      return { bar: visible('bar'), picker: visible('picker'),
+               screen: [box.left, box.top, box.width, box.height] };
+    });
+    assert.deepEqual(seen, { bar: false, picker: false, screen: [0, 0, 640, 480] });
+
+    // gyrate1 ends on Space, and starts again.
+    await page.click('iframe');
+    await page.keyboard.press('Space');
+    await frame.waitForFunction(() => window.mode13.runs === 2 && window.mode13.stats.presents >= 5);
+    assert.equal(await frame.evaluate(() => window.mode13.state), 'running');
+  });
+
+  pageTest('?embed=1 without an effect says what it needs', 'embed=1', async (page) => {
+    await page.waitForFunction(() => window.mode13.state === 'failed');
+    assert.match(await page.textContent('#message'), /add effect=NAME/);
+    assert.ok(await page.isVisible('#message'));
+  });
+});
