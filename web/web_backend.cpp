@@ -2,14 +2,17 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
+
 #include "web/page_clock.h"
 #include "web/page_input.h"
 
 namespace web {
 
 namespace {
-// read_key's wait looks at the page's queue this often, and a paused
-// clock is looked at as often for a Step or the end of the pause.
+// read_key's wait looks at the page's queue this often, and a sleep looks
+// at the clock as often: a Step, the end of a pause or a faster pace is
+// seen well within one refresh (14.3 ms), so no refresh is skipped.
 constexpr unsigned kInputWaitMs = 10;
 
 EM_JS(void, page_video_mode_changed, (int mode), { Module.page.videoModeChanged(mode); });
@@ -36,7 +39,8 @@ void WebBackend::sleep_until(pc::Dots t) {
   for (;;) {
     const std::optional<std::int64_t> ns = page_clock().real_ns_until(t, real_ns());
     if (ns == 0) return;
-    yield_to_page(ns ? static_cast<unsigned>((*ns + 999'999) / 1'000'000) : kInputWaitMs);
+    const std::int64_t ms = ns ? (*ns + 999'999) / 1'000'000 : kInputWaitMs;
+    yield_to_page(static_cast<unsigned>(std::min<std::int64_t>(ms, kInputWaitMs)));
   }
 }
 

@@ -234,3 +234,57 @@ describe('Copy link and Embed', () => {
     assert.ok(await page.isVisible('#message'));
   });
 });
+
+describe('Pause, Step and slow motion', () => {
+  // The canvas's pixels, as a string to compare.
+  const picture = (page) => canvasPixels(page).then(({ rgba }) => rgba.toString('base64'));
+
+  // On Playwright's clock, held still: time moves only by clock.runFor.
+  pageTest('Pause holds the frame, Step moves on exactly one refresh, ½ and ¼ run at those rates',
+           'effect=gyrate1', async (page) => {
+    await live(page);
+    await page.clock.pauseAt(await page.evaluate(() => Date.now()) + 100);
+
+    await press(page, 'pause');
+    const held = await presents(page);
+    const heldPicture = await picture(page);
+    await page.clock.runFor(2000);
+    assert.equal(await presents(page), held, 'paused: no frame in two seconds');
+    assert.equal(await picture(page), heldPicture, 'the frame held');
+
+    for (const step of [1, 2, 3]) {
+      await press(page, 'step');
+      await page.clock.runFor(500);
+      assert.equal(await presents(page), held + step, `step ${step}: one refresh`);
+    }
+    assert.notEqual(await picture(page), heldPicture, 'the steps moved the effect on');
+    assert.deepEqual(await page.evaluate(() => window.mode13.clock), { paused: true, slowdown: 1 });
+
+    await press(page, 'pause');  // Play
+    for (const { label, slowdown } of [{ label: '½×', slowdown: 2 }, { label: '¼×', slowdown: 4 },
+                                       { label: '1×', slowdown: 1 }]) {
+      await press(page, 'speed');
+      assert.equal(await page.textContent('#share .speed'), label);
+      const before = await presents(page);
+      await page.clock.runFor(4000);
+      const frames = (await presents(page)) - before;
+      const expected = (4 * REFRESH_HZ) / slowdown;
+      assert.ok(Math.abs(frames - expected) <= 1, `${label}: ${frames} frames in 4 s, not ${expected}`);
+    }
+  }, { clock: true });
+
+  pageTest('a new run starts with its clock running, at the speed chosen', 'effect=gyrate1',
+           async (page) => {
+    await live(page);
+    await press(page, 'speed');
+    await press(page, 'pause');
+    await page.keyboard.press('Space');  // ends gyrate1 when its clock runs again
+    await press(page, 'pause');
+    await page.waitForFunction(() => window.mode13.state === 'picker');
+    await page.click('#effects button[data-effect="gyrate2"]');
+    await live(page);
+    assert.deepEqual(await page.evaluate(() => window.mode13.clock), { paused: false, slowdown: 2 });
+    assert.equal(await page.textContent('#share .pause'), 'Pause');
+    assert.equal(await page.textContent('#share .speed'), '½×');
+  });
+});
