@@ -59,17 +59,21 @@ window.mode13ShareBar = (() => {
   }
 
   // --- Record -------------------------------------------------------------------------
-  const clipType = () => (MediaRecorder.isTypeSupported('video/mp4') ? 'video/mp4' : 'video/webm');
+  // MP4 where the browser makes it, H.264 in it where it can (what every
+  // player and site takes), else WebM.
+  const CLIP_TYPES = ['video/mp4;codecs=avc1', 'video/mp4', 'video/webm'];
+  const clipType = () => CLIP_TYPES.find((type) => MediaRecorder.isTypeSupported(type)) ?? '';
 
   function startRecording() {
     const type = clipType();
-    const media = new MediaRecorder(canvas.captureStream(), { mimeType: type });
+    const media = new MediaRecorder(canvas.captureStream(), type ? { mimeType: type } : {});
     recorder = { media, chunks: [], effect: status.effect, type };
     const clip = recorder;
     media.ondataavailable = (event) => { if (event.data.size > 0) clip.chunks.push(event.data); };
     media.onstop = () => {
-      const extension = clip.type === 'video/mp4' ? 'mp4' : 'webm';
-      download(new Blob(clip.chunks, { type: clip.type }), `${clip.effect}.${extension}`);
+      const type = clip.media.mimeType || clip.type;
+      const extension = type.startsWith('video/mp4') ? 'mp4' : 'webm';
+      download(new Blob(clip.chunks, { type }), `${clip.effect}.${extension}`);
     };
     media.start();
     button('record').textContent = 'Stop';

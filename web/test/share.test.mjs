@@ -288,3 +288,43 @@ describe('Pause, Step and slow motion', () => {
     assert.equal(await page.textContent('#share .speed'), '½×');
   });
 });
+
+describe('Record', () => {
+  // What ffprobe reads of a clip: its streams' codec and size, and the
+  // frames it decodes with the time of the last.
+  function probe(path) {
+    const json = execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-count_frames',
+                                          '-show_entries', 'stream=codec_name,width,height,nb_read_frames',
+                                          '-show_entries', 'format=duration', '-of', 'json', path]);
+    return JSON.parse(json);
+  }
+
+  // The clip recorded while 70 frames are drawn, ended by `end`.
+  for (const { until, effect, end } of [
+    { until: 'Record is pressed again', effect: 'plasma', end: (page) => press(page, 'record') },
+    { until: 'the effect ends', effect: 'gyrate1', end: (page) => page.keyboard.press('Space') },
+  ]) {
+    pageTest(`Record makes a clip of the canvas until ${until}: NAME.mp4 or NAME.webm, decoding`,
+             `effect=${effect}`, async (page) => {
+      await live(page);
+      await press(page, 'record');
+      assert.equal(await page.textContent('#share .record'), 'Stop');
+      const start = await presents(page);
+      await page.waitForFunction((n) => window.mode13.stats.presents >= n + 70, start);
+      const canvas = await page.$eval('#screen', (c) => [c.width, c.height]);
+      const [download] = await Promise.all([page.waitForEvent('download'), end(page)]);
+      const name = download.suggestedFilename();
+      const path = join(folder, `${Date.now()}-${name}`);
+      await download.saveAs(path);
+      assert.equal(await page.textContent('#share .record'), 'Record');
+      const mp4 = await page.evaluate(() => MediaRecorder.isTypeSupported('video/mp4'));
+      assert.equal(name, `${effect}.${mp4 ? 'mp4' : 'webm'}`);
+      const { streams: [video], format } = probe(path);
+      // The canvas's size (H.264 rounds it down to even numbers).
+      for (const [side, drawn] of [[video.width, canvas[0]], [video.height, canvas[1]]])
+        assert.ok(side === drawn || side === drawn - (drawn % 2), `${side} for the canvas's ${drawn}`);
+      assert.ok(Number(video.nb_read_frames) > 0, 'frames decode');
+      assert.ok(Number(format.duration) > 0, `a duration (${format.duration})`);
+    });
+  }
+});
