@@ -328,3 +328,54 @@ describe('Record', () => {
     });
   }
 });
+
+// Run before the page's scripts: performance.now moves 1 ms each time the
+// page's own scripts (mode13.js, page.js) read it, and stands still
+// otherwise, so "a second" is the same amount of work on any machine. The
+// help line's texts are collected in window.helpLines.
+function countingClock() {
+  let now = 0;
+  const own = /\/(mode13|page)\.js/;
+  performance.now = () => {
+    if (own.test(new Error().stack)) now += 1;
+    return now;
+  };
+  window.helpLines = [];
+  document.addEventListener('DOMContentLoaded', () => {
+    new MutationObserver((records) => {
+      for (const record of records)
+        for (const node of record.addedNodes) window.helpLines.push(node.textContent);
+    }).observe(document.getElementById('help'), { childList: true });
+  });
+}
+
+describe('the progress of a ?frames=N run', () => {
+  const LINE = /^plasma: (\d+) of (\d+) frames, (\d+) frames\/s, (\d+) s left$/;
+  const recorded = (page) => page.waitForFunction(() => window.mode13.state === 'done')
+    .then(() => page.evaluate(() => ({ lines: window.helpLines, progress: window.mode13.progress })));
+
+  pageTest('a run of more than a second shows frames done of the total, frames a second and time left',
+           'effect=plasma&frames=4000', async (page) => {
+    const { lines, progress } = await recorded(page);
+    const shown = lines.map((l) => l.match(LINE)).filter(Boolean).map((m) => m.slice(1).map(Number));
+    assert.ok(shown.length >= 2, `progress lines: ${shown.length}`);
+    for (const [done, total, fps, left] of shown) {
+      assert.equal(total, 4000);
+      assert.ok(done > 0 && done < total);
+      // About what the rest takes at that pace.
+      assert.ok(Math.abs(left * fps - (total - done)) <= fps + 1, `${done} done, ${fps}/s, ${left} s left`);
+    }
+    for (let i = 1; i < shown.length; i++) assert.ok(shown[i][0] > shown[i - 1][0], 'frames done grow');
+    // A second in: about a thousand of this clock's milliseconds, a frame each.
+    assert.ok(shown[0][0] >= 300, `the first line came after ${shown[0][0]} frames`);
+    assert.equal(progress.done, shown.at(-1)[0]);
+    assert.equal(lines.at(-1), 'plasma: frame 4000 of 4000, recorded on virtual time (exit code 0).');
+  }, { initScript: countingClock });
+
+  pageTest('a run of less than a second shows none', 'effect=plasma&frames=100', async (page) => {
+    const { lines, progress } = await recorded(page);
+    assert.deepEqual(lines.filter((l) => LINE.test(l)), []);
+    assert.equal(progress, null);
+    assert.equal(lines.at(-1), 'plasma: frame 100 of 100, recorded on virtual time (exit code 0).');
+  }, { initScript: countingClock });
+});
