@@ -307,6 +307,7 @@
       // The effect ends through its own normal end, then this one runs.
       pending = next;
       queue.push({ stop: true });
+      shareBar?.play();
       return;
     }
     say('');

@@ -93,22 +93,22 @@ window.mode13ShareBar = (() => {
     return `${location.origin}${location.pathname}?effect=${encodeURIComponent(effect)}${extra}`;
   }
 
-  // To the clipboard where the page may write it; shown in the bar either way.
+  // To the clipboard where the page may write it; shown in the bar either
+  // way, selected whole when clicked (the keys stay the effect's until then).
   async function offer(line, what) {
     show(line);
     try {
       await navigator.clipboard.writeText(line);
       text.title = `${what} copied`;
     } catch {
-      text.title = `${what}: copy it from here`;
-      text.focus();
-      text.select();
+      text.title = `${what}: click, then copy it from here`;
     }
   }
+  text.addEventListener('focus', () => text.select());
 
   const copyLink = () => offer(addressOf(status.effect), 'Link');
   const embed = () => offer(
-    `<iframe src="${addressOf(status.effect, '&embed=1')}" width="640" height="480" ` +
+    `<iframe src="${addressOf(status.effect, '&amp;embed=1')}" width="640" height="480" ` +
     `title="mode13: ${status.effect}" style="border: 0" allowfullscreen></iframe>`, 'Embed code');
 
   // --- Pause, Step and slow motion -------------------------------------------------------
@@ -172,5 +172,11 @@ window.mode13ShareBar = (() => {
     }
   }
 
-  return { attach, update };
+  // The program must run on to see what the page queued for it (a picture
+  // waiting to replace it ends it through its own normal end).
+  function play() {
+    if (live() && status.clock.paused) setPaused(false);
+  }
+
+  return { attach, update, play };
 })();

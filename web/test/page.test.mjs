@@ -317,14 +317,21 @@ describe('opened pictures', () => {
     });
   }
 
-  pageTest('a picture dropped while an effect runs ends it and runs next', 'effect=plasma',
-           async (page) => {
-    await page.waitForFunction(() => window.mode13.stats.presents >= 10);
-    await drop(page, 'green.pcx', solidPcx(64, 40, GREEN));
-    await page.waitForFunction(() => window.mode13.effect === 'gyrate1' &&
-                                     window.mode13.stats.presents >= 10);
-    assert.ok(await pixelsOf(page, GREEN) > 1000);
-  });
+  for (const { when, first } of [
+    { when: 'runs', first: async () => {} },
+    // The effect's clock runs again, so that it sees the end.
+    { when: 'is paused', first: (page) => page.click('#share .pause') },
+  ]) {
+    pageTest(`a picture dropped while an effect ${when} ends it and runs next`, 'effect=plasma',
+             async (page) => {
+      await page.waitForFunction(() => window.mode13.stats.presents >= 10);
+      await first(page);
+      await drop(page, 'green.pcx', solidPcx(64, 40, GREEN));
+      await page.waitForFunction(() => window.mode13.effect === 'gyrate1' &&
+                                       window.mode13.stats.presents >= 10);
+      assert.ok(await pixelsOf(page, GREEN) > 1000);
+    });
+  }
 
   for (const { what, chosen, name, bytes, line } of [
     { what: 'a broken PCX', chosen: 'gyrate1', name: 'broken.pcx',

@@ -204,7 +204,8 @@ describe('Copy link and Embed', () => {
     await press(page, 'embed');
     await page.waitForFunction(() => !document.querySelector('#share .share-text').hidden);
     const snippet = await shown(page);
-    assert.match(snippet, /^<iframe src="[^"]+\?effect=gyrate1&embed=1" width="640" height="480" .*><\/iframe>$/);
+    assert.match(snippet,
+                 /^<iframe src="[^"]+\?effect=gyrate1&amp;embed=1" width="640" height="480" .*><\/iframe>$/);
 
     // The snippet itself, in a page of another site's.
     await page.setContent(`<!doctype html><body style="margin:0">${snippet}</body>`);
