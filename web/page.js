@@ -51,7 +51,9 @@
   const held = new Set();   // codes of keys down, released should the page lose focus
   let swallowEnterUp = false;
   let image = null;
-  let embedded = false;     // ?embed=1: the effect alone, started again when it ends
+  // ?embed=1: the effect alone, started again when it ends (no bar shows while loading).
+  const embedded = new URLSearchParams(location.search).get('embed') === '1';
+  document.body.classList.toggle('embed', embedded);
   let onProgress = null;    // the running recording's progress line
   const shareBar = window.mode13ShareBar;
 
@@ -455,8 +457,6 @@
 
     const params = new URLSearchParams(location.search);
     const effect = params.get('effect');
-    embedded = params.get('embed') === '1';
-    document.body.classList.toggle('embed', embedded);
     if (embedded && !effect) {
       fail('An embedded page shows one effect: add effect=NAME to its address.');
       return;
