@@ -3,13 +3,12 @@
 // it as in the window, the deterministic mode's frame N is capture's frame
 // N byte for byte, and opened pictures run or show the program's failure.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { NATIVE_BIN, REPO, frameRate, startBrowser, withPage } from './harness.mjs';
+import { REPO, frameRate, runNative, startBrowser, withPage } from './harness.mjs';
 
 // In the program table's order, which the picker follows.
 const EFFECTS = ['gyrate1', 'gyrate2', 'gyrate3', 'gyrate4', 'plasma', 'ripples', 'wobbler1'];
@@ -171,11 +170,7 @@ describe('the deterministic mode', () => {
   let folder;
   before(() => {
     folder = mkdtempSync(join(tmpdir(), 'mode13-web-'));
-    const run = (tool, args) => {
-      const path = join(NATIVE_BIN, tool);
-      if (!existsSync(path)) throw new Error(`${path} is missing: build the release preset first`);
-      execFileSync(path, args, { cwd: folder, stdio: 'ignore' });
-    };
+    const run = (tool, args) => runNative(tool, args, folder);
     run('samples', ['.']);
     run('brew', ['-o', 'plasma.dat']);
     for (const { effect, keys } of cases) {

@@ -13,7 +13,7 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { inflateSync } from 'node:zlib';
 
-import { NATIVE_BIN, startBrowser, withPage } from './harness.mjs';
+import { runNative, startBrowser, withPage } from './harness.mjs';
 
 const REFRESH_HZ = 25_175_000 / (800 * 449);  // 70.086
 
@@ -37,9 +37,9 @@ const live = (page, n = 5) =>
 // A button of the bar, clicked as a person would.
 const press = (page, name) => page.click(`#share .${name}`);
 
-// The file the page downloads when `name` is pressed: [suggested name, path].
-async function downloaded(page, name) {
-  const [download] = await Promise.all([page.waitForEvent('download'), press(page, name)]);
+// The file the page downloads when act(page) is done: [suggested name, path].
+async function downloaded(page, act) {
+  const [download] = await Promise.all([page.waitForEvent('download'), act(page)]);
   const path = join(folder, `${Date.now()}-${download.suggestedFilename()}`);
   await download.saveAs(path);
   return [download.suggestedFilename(), path];
@@ -113,11 +113,7 @@ describe('Save picture', () => {
   const FRAMES = 120;
   // Each effect's frame as the native build's capture records it.
   const captured = (effect) => {
-    const run = (tool, args) => {
-      const path = join(NATIVE_BIN, tool);
-      if (!existsSync(path)) throw new Error(`${path} is missing: build the release preset first`);
-      execFileSync(path, args, { cwd: folder, stdio: 'ignore' });
-    };
+    const run = (tool, args) => runNative(tool, args, folder);
     if (!existsSync(join(folder, 'sample.pcx'))) run('samples', ['.']);
     const picture = { gyrate4: ['sample.tga'], plasma: [] }[effect] ?? ['sample.pcx'];
     if (effect === 'plasma') run('brew', ['-o', 'plasma.dat']);
@@ -130,7 +126,7 @@ describe('Save picture', () => {
     pageTest(`${effect}: the PNG is ${effect}.png, 1280x960, capture's frame through the scaler, ` +
              'and the canvas at that size', `effect=${effect}&frames=${FRAMES}`, async (page) => {
       await page.waitForFunction(() => window.mode13.state === 'done');
-      const [name, path] = await downloaded(page, 'save-picture');
+      const [name, path] = await downloaded(page, (p) => press(p, 'save-picture'));
       assert.equal(name, `${effect}.png`);
       const png = decodePng(readFileSync(path));
       assert.deepEqual([png.width, png.height], [1280, 960], '4:3');
@@ -160,7 +156,7 @@ describe('Save picture', () => {
     await live(page);
     await press(page, 'pause');
     const held = await presents(page);
-    const [name, path] = await downloaded(page, 'save-picture');
+    const [name, path] = await downloaded(page, (p) => press(p, 'save-picture'));
     assert.equal(name, 'gyrate2.png');
     const png = decodePng(readFileSync(path));
     await showAt1280x960(page);
@@ -313,10 +309,7 @@ describe('Record', () => {
       const start = await presents(page);
       await page.waitForFunction((n) => window.mode13.stats.presents >= n + 70, start);
       const canvas = await page.$eval('#screen', (c) => [c.width, c.height]);
-      const [download] = await Promise.all([page.waitForEvent('download'), end(page)]);
-      const name = download.suggestedFilename();
-      const path = join(folder, `${Date.now()}-${name}`);
-      await download.saveAs(path);
+      const [name, path] = await downloaded(page, end);
       assert.equal(await page.textContent('#share .record'), 'Record');
       const mp4 = await page.evaluate(() => MediaRecorder.isTypeSupported('video/mp4'));
       assert.equal(name, `${effect}.${mp4 ? 'mp4' : 'webm'}`);
