@@ -91,6 +91,11 @@
     }
   }).observe(canvas);
 
+  // The bar keeps to one line and cuts a long help line short: its whole
+  // text is its tooltip, whoever sets it.
+  new MutationObserver(() => { help.title = help.textContent; })
+    .observe(help, { childList: true, characterData: true, subtree: true });
+
   // --- Messages ------------------------------------------------------------------------
   function say(text) {
     message.textContent = text;
