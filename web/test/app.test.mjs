@@ -1,10 +1,16 @@
 // The page as an app on a phone and offline: the bar stays one line on a
 // narrow screen and the layout fills the visible height; a tap on the
-// screen does what the effect's key does.
+// screen does what the effect's key does; the manifest is valid, and the
+// page reloads and runs with no network once its service worker is active.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { cpSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { startBrowser, withPage } from './harness.mjs';
+import { startServer } from '../serve.mjs';
+import { PAGE_DIR, REPO, openPage, startBrowser, withPage } from './harness.mjs';
 
 const EFFECTS = ['gyrate1', 'gyrate2', 'gyrate3', 'gyrate4', 'plasma', 'ripples', 'wobbler1'];
 // A phone held upright (an iPhone 12's screen in CSS pixels), touch only.
@@ -117,5 +123,136 @@ describe('on a phone', () => {
       assert.equal(end.exitCode, 0);
       assert.equal(end.runs, 1);
     }, PHONE);
+  }
+});
+
+// A PNG's width and height, from its header.
+function pngSize(bytes) {
+  assert.ok(bytes.subarray(0, 8).equals(Buffer.from('\x89PNG\r\n\x1a\n', 'latin1')), 'a PNG');
+  return `${bytes.readUInt32BE(16)}x${bytes.readUInt32BE(20)}`;
+}
+
+// Fetched from the page's server: its type and its bytes.
+async function fetched(url) {
+  const response = await fetch(url);
+  assert.equal(response.status, 200, url);
+  return { type: response.headers.get('content-type'),
+           bytes: Buffer.from(await response.arrayBuffer()) };
+}
+
+describe('installed as an app', () => {
+  pageTest('the manifest is valid: its fields, and icons that exist at the sizes it says', '',
+           async (page) => {
+    const href = await page.$eval('link[rel=manifest]', (l) => l.href);
+    const { type, bytes } = await fetched(href);
+    assert.equal(type, 'application/manifest+json');
+    const manifest = JSON.parse(bytes.toString('utf8'));
+    assert.equal(manifest.short_name, 'mode13');
+    assert.match(manifest.name, /^mode13: /);
+    assert.equal(manifest.start_url, '.');
+    assert.equal(manifest.display, 'standalone');
+    for (const colour of [manifest.background_color, manifest.theme_color])
+      assert.match(colour, /^#[0-9a-f]{6}$/);
+    assert.equal(await page.$eval('meta[name=theme-color]', (m) => m.content),
+                 manifest.theme_color);
+    assert.deepEqual(manifest.icons.map((i) => i.sizes), ['192x192', '512x512']);
+    for (const icon of manifest.icons) {
+      const file = await fetched(new URL(icon.src, href));
+      assert.equal(file.type, icon.type);
+      assert.equal(pngSize(file.bytes), icon.sizes, icon.src);
+    }
+    // As the browser reads it: no error, and installable.
+    const cdp = await page.context().newCDPSession(page);
+    const { errors } = await cdp.send('Page.getAppManifest');
+    assert.deepEqual(errors, []);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+    const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+    // The test's browser context is a private one, which never installs.
+    assert.deepEqual(installabilityErrors.filter((e) => e.errorId !== 'in-incognito'), []);
+  });
+
+  // A server of its own, which the test stops: nothing can come from it then.
+  test('the page reloads and runs with the network off once its service worker is active',
+       async () => {
+    const { server, url } = await startServer(PAGE_DIR);
+    const { page, errors, close } = await openPage({ browser: session.browser, url });
+    try {
+      await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+      server.closeAllConnections();
+      await new Promise((done) => server.close(done));
+      await page.context().setOffline(true);
+      await page.reload();
+      await page.waitForFunction(() => window.mode13?.state === 'picker');
+      await page.click('#effects button[data-effect="plasma"]');
+      await page.waitForFunction(() => window.mode13.stats.presents >= 10);
+      // Every file the page may still need, the photo converter's too.
+      const missing = await page.evaluate(async () => {
+        const files = ['picture_worker.js', 'mode13_picture.js', 'mode13_picture.wasm',
+                       'manifest.webmanifest', 'icons/icon-512.png'];
+        const answers = await Promise.all(files.map((f) => fetch(f).then((r) => r.ok, () => false)));
+        return files.filter((f, i) => !answers[i]);
+      });
+      assert.deepEqual(missing, []);
+      assert.deepEqual(errors, [], 'console errors');
+    } finally {
+      await close();
+      server.closeAllConnections();
+      server.close();
+    }
+  });
+});
+
+// The files of a folder and its subfolders, relative to it.
+function filesIn(folder, prefix = '') {
+  return readdirSync(join(folder, prefix), { withFileTypes: true }).flatMap((entry) => {
+    const name = `${prefix}${entry.name}`;
+    return entry.isDirectory() ? filesIn(folder, `${name}/`) : [name];
+  });
+}
+
+describe('the service worker\'s list', () => {
+  // The files and the version the worker in the folder has.
+  function workerOf(folder) {
+    const script = readFileSync(join(folder, 'service_worker.js'), 'utf8');
+    return {
+      version: script.match(/^const PAGE_VERSION = '([0-9a-f]{16})';$/m)[1],
+      files: JSON.parse(script.match(/^const PAGE_FILES = (\[[^\]]*\]);$/m)[1]
+        .replace(/'/g, '"').replace(/,\n\]/, ']')),
+    };
+  }
+  // What the build's step writes for a folder.
+  function precache(folder) {
+    execFileSync('cmake', [`-DOUT=${folder}`, `-DSOURCE=${join(REPO, 'web/service_worker.js')}`,
+                           '-P', join(REPO, 'cmake/page_precache.cmake')]);
+    return workerOf(folder);
+  }
+  // Everything the page's folder holds but the worker and the link preview's image.
+  const pageFiles = (folder) => ['./', ...filesIn(folder)
+    .filter((f) => f !== 'service_worker.js' && f !== 'link-preview.png').sort()];
+
+  test('the built page\'s worker lists every file of the page but the link preview\'s image', () => {
+    assert.deepEqual(workerOf(PAGE_DIR).files, pageFiles(PAGE_DIR));
+  });
+
+  for (const { change, edit, newVersion } of [
+    { change: 'nothing changed', edit: () => {}, newVersion: false },
+    { change: 'a byte added to page.js', newVersion: true,
+      edit: (folder) => writeFileSync(join(folder, 'page.js'), `${readFileSync(join(folder, 'page.js'))} `) },
+    { change: 'a file added', newVersion: true,
+      edit: (folder) => writeFileSync(join(folder, 'new.txt'), '') },
+  ]) {
+    test(`${change}: ${newVersion ? 'a new' : 'the same'} version`, () => {
+      const folder = mkdtempSync(join(tmpdir(), 'mode13-sw-'));
+      try {
+        cpSync(PAGE_DIR, folder, { recursive: true });
+        const before = precache(folder);
+        edit(folder);
+        const later = precache(folder);
+        assert.equal(later.version !== before.version, newVersion);
+        assert.deepEqual(later.files, pageFiles(folder));
+      } finally {
+        rmSync(folder, { recursive: true, force: true });
+      }
+    });
   }
 });
