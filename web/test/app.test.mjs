@@ -1,7 +1,9 @@
 // The page as an app on a phone and offline: the bar stays one line on a
 // narrow screen and the layout fills the visible height; a tap on the
 // screen does what the effect's key does; the manifest is valid, and the
-// page reloads and runs with no network once its service worker is active.
+// page reloads and runs with no network once its service worker is active;
+// the picker's cards show each effect moving, and a link to the page has
+// a title, a description and an image.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { cpSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -83,14 +85,14 @@ describe('on a phone', () => {
     assertOneLine(await layout(page));
   }, PHONE);
 
-  // gyrate3's help is the longest: its two phases and the common keys.
-  pageTest('a running effect\'s help is one line, cut short, whole in its tooltip',
+  // gyrate3's help is the longest: its two phases and the tap.
+  pageTest('a running effect\'s help is one line, the tap first, cut short, whole in its tooltip',
            'effect=gyrate3', async (page) => {
     await page.waitForFunction(() => window.mode13.stats.presents >= 10);
     await page.evaluate(addShareButtons);
     const l = await layout(page);
     assertOneLine(l);
-    assert.match(l.help.text, /^gyrate3: A key starts the second phase; another key ends it\. A tap/);
+    assert.equal(l.help.text, 'gyrate3: A tap is Esc. A key starts the second phase; another key ends it.');
     assert.equal(l.help.title, l.help.text);
     assert.ok(await page.$eval('#help', (h) => h.scrollWidth > h.clientWidth), 'it is cut short');
   }, PHONE);
@@ -185,10 +187,11 @@ describe('installed as an app', () => {
       await page.waitForFunction(() => window.mode13?.state === 'picker');
       await page.click('#effects button[data-effect="plasma"]');
       await page.waitForFunction(() => window.mode13.stats.presents >= 10);
-      // Every file the page may still need, the photo converter's too.
+      // Every file the page may still need: the photo converter's, the previews.
       const missing = await page.evaluate(async () => {
         const files = ['picture_worker.js', 'mode13_picture.js', 'mode13_picture.wasm',
-                       'manifest.webmanifest', 'icons/icon-512.png'];
+                       'manifest.webmanifest', 'icons/icon-512.png',
+                       ...Object.values(MODE13_PREVIEWS)];
         const answers = await Promise.all(files.map((f) => fetch(f).then((r) => r.ok, () => false)));
         return files.filter((f, i) => !answers[i]);
       });
@@ -255,4 +258,73 @@ describe('the service worker\'s list', () => {
       }
     });
   }
+});
+
+// An animated WebP's canvas size and frame count, from its chunks.
+function webpAnimation(bytes) {
+  assert.equal(bytes.toString('latin1', 0, 4), 'RIFF');
+  assert.equal(bytes.toString('latin1', 8, 12), 'WEBP');
+  let size = null;
+  let frames = 0;
+  for (let at = 12; at + 8 <= bytes.length; at += 8 + ((bytes.readUInt32LE(at + 4) + 1) & ~1)) {
+    const chunk = bytes.toString('latin1', at, at + 4);
+    if (chunk === 'VP8X') {
+      size = `${bytes.readUIntLE(at + 12, 3) + 1}x${bytes.readUIntLE(at + 15, 3) + 1}`;
+    }
+    if (chunk === 'ANMF') frames++;
+  }
+  return { size, frames };
+}
+
+describe('previews', () => {
+  pageTest('each card shows its effect moving: a 4:3 preview that loads', '', async (page) => {
+    const cards = await page.$$eval('#effects button', (buttons) => buttons.map((b) => {
+      const before = getComputedStyle(b, '::before');
+      return { effect: b.dataset.effect, image: before.backgroundImage,
+               width: parseFloat(before.width), height: parseFloat(before.height) };
+    }));
+    assert.deepEqual(cards.map((c) => c.effect), EFFECTS);
+    for (const card of cards) {
+      const url = card.image.match(/^url\("(.*)"\)$/)?.[1];
+      assert.ok(url?.endsWith(`/previews/${card.effect}.webp`), card.image);
+      assert.ok(card.width > 50 && Math.abs(card.width / card.height - 4 / 3) < 0.02,
+                `${card.effect}'s preview is ${card.width}x${card.height}`);
+      const { type, bytes } = await fetched(url);
+      assert.equal(type, 'image/webp');
+      assert.deepEqual(webpAnimation(bytes), { size: '160x120', frames: 30 });
+      assert.ok(bytes.length < 128 * 1024, `${card.effect}'s preview is ${bytes.length} bytes`);
+      // The browser decodes it.
+      assert.equal(await page.evaluate(async (src) => {
+        const image = new Image();
+        image.src = src;
+        await image.decode();
+        return `${image.naturalWidth}x${image.naturalHeight}`;
+      }, url), '160x120');
+    }
+  });
+
+  pageTest('a link to the page shows a title, a description and an image that exists', '',
+           async (page) => {
+    const head = await page.evaluate(() => {
+      const meta = (key) => document.querySelector(`meta[property="${key}"], meta[name="${key}"]`)
+        ?.content;
+      return {
+        title: document.title,
+        description: meta('description'),
+        og: Object.fromEntries(['og:type', 'og:title', 'og:description', 'og:image',
+                                'og:image:type', 'og:image:width', 'og:image:height',
+                                'twitter:card'].map((k) => [k, meta(k)])),
+        image: new URL(meta('og:image'), location.href).href,
+      };
+    });
+    assert.equal(head.og['og:type'], 'website');
+    assert.equal(head.og['og:title'], head.title);
+    assert.equal(head.og['og:description'], head.description);
+    assert.match(head.description, /^Seven full-screen effects of the VGA mode-13h era/);
+    assert.equal(head.og['twitter:card'], 'summary_large_image');
+    const { type, bytes } = await fetched(head.image);
+    assert.equal(type, head.og['og:image:type']);
+    assert.equal(pngSize(bytes), `${head.og['og:image:width']}x${head.og['og:image:height']}`);
+    assert.equal(pngSize(bytes), '1200x630');
+  });
 });
