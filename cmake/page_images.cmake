@@ -12,12 +12,13 @@ set(CAPTURE ${NATIVE_BIN}/capture)
 file(REMOVE_RECURSE ${WORK} ${OUT}/icons ${OUT}/previews)
 file(MAKE_DIRECTORY ${WORK}/frames ${OUT}/icons ${OUT}/previews)
 
-# A preview: 3 s of the effect from its second second on, every 7th frame
-# (10 frames a second), 160x120 (4:3), as an animated WebP, which keeps a
-# photo-like effect several times smaller than a GIF would.
+# A preview: 3 s of the effect from its second second on, every 10th frame
+# (7 frames a second), 128x96 (4:3, the card's size for it), as an animated
+# WebP, which keeps a photo-like effect several times smaller than a GIF
+# would (about 30 to 50 KB each).
 set(PREVIEW_FIRST 71)
-set(PREVIEW_STEP 7)
-set(PREVIEW_FRAMES 30)
+set(PREVIEW_STEP 10)
+set(PREVIEW_FRAMES 21)
 math(EXPR last "${PREVIEW_FIRST} + ${PREVIEW_STEP} * (${PREVIEW_FRAMES} - 1)")
 
 run(${SAMPLES} .)
@@ -35,7 +36,8 @@ foreach(effect IN LISTS MODE13_EFFECT_INPUTS)
     string(REPEAT "0" ${zeros} pad)
     list(APPEND frames frames/${name}/${pad}${k}.png)
   endforeach()
-  run(${CONVERT} -delay 10 -loop 0 ${frames} -filter triangle -resize 160x120! -quality 40
+  # Each frame lasts its 10 refreshes, in hundredths of a second.
+  run(${CONVERT} -delay 14 -loop 0 ${frames} -filter triangle -resize 128x96! -quality 40
       -define webp:method=6 ${OUT}/previews/${name}.webp)
   string(APPEND list "  ${name}: 'previews/${name}.webp',\n")
 endforeach()

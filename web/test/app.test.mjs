@@ -291,15 +291,15 @@ describe('previews', () => {
                 `${card.effect}'s preview is ${card.width}x${card.height}`);
       const { type, bytes } = await fetched(url);
       assert.equal(type, 'image/webp');
-      assert.deepEqual(webpAnimation(bytes), { size: '160x120', frames: 30 });
-      assert.ok(bytes.length < 128 * 1024, `${card.effect}'s preview is ${bytes.length} bytes`);
+      assert.deepEqual(webpAnimation(bytes), { size: '128x96', frames: 21 });
+      assert.ok(bytes.length < 64 * 1024, `${card.effect}'s preview is ${bytes.length} bytes`);
       // The browser decodes it.
       assert.equal(await page.evaluate(async (src) => {
         const image = new Image();
         image.src = src;
         await image.decode();
         return `${image.naturalWidth}x${image.naturalHeight}`;
-      }, url), '160x120');
+      }, url), '128x96');
     }
   });
 
