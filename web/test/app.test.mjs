@@ -64,24 +64,8 @@ function assertOneLine(l) {
   assert.deepEqual(l.scroll, l.viewport, 'the page fits the screen');
 }
 
-// Buttons such as the bar's sharing buttons, for a page that has none yet.
-function addShareButtons() {
-  if (document.getElementById('share')) return;
-  const share = document.createElement('span');
-  share.id = 'share';
-  for (const label of ['Save picture', 'Record', 'Copy link', 'Embed', 'Pause']) {
-    const button = document.createElement('button');
-    button.type = 'button';
-    button.textContent = label;
-    share.append(button);
-  }
-  document.getElementById('fullscreen').before(share);
-}
-
 describe('on a phone', () => {
   pageTest('the picker and its bar fill the screen, the bar on one line', '', async (page) => {
-    assertOneLine(await layout(page));
-    await page.evaluate(addShareButtons);
     assertOneLine(await layout(page));
   }, PHONE);
 
@@ -89,7 +73,7 @@ describe('on a phone', () => {
   pageTest('a running effect\'s help is one line, the tap first, cut short, whole in its tooltip',
            'effect=gyrate3', async (page) => {
     await page.waitForFunction(() => window.mode13.stats.presents >= 10);
-    await page.evaluate(addShareButtons);
+    assert.ok(await page.isVisible('#share .record'), 'the sharing buttons are on the bar');
     const l = await layout(page);
     assertOneLine(l);
     assert.equal(l.help.text, 'gyrate3: A tap is Esc. A key starts the second phase; another key ends it.');
