@@ -13,9 +13,11 @@ const CACHE = `mode13-${PAGE_VERSION}`;
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(CACHE);
-    // From the server, not from the browser's HTTP cache, which may hold
-    // an older build's files.
-    await cache.addAll(PAGE_FILES.map((file) => new Request(file, { cache: 'reload' })));
+    // As the server has them now: the browser's HTTP cache may hold an
+    // older build's files, and serves one only once the server says it is
+    // still the same (so the files the page has just loaded are not sent
+    // again by a server that can say so).
+    await cache.addAll(PAGE_FILES.map((file) => new Request(file, { cache: 'no-cache' })));
   })());
 });
 
