@@ -17,8 +17,9 @@ function(run)
   endif()
 endfunction()
 
-# The icon at size x size from a 320x200 frame: the frame widened to 4:3
-# with its pixels kept sharp, its centre square, then smoothed down.
+# The icon at size x size from a frame (the exact 320x200, or 4:3): the
+# frame at 320x240 with its pixels kept sharp, its centre square, then
+# smoothed to the size.
 function(icon_from_frame frame size out)
   run(${CONVERT} ${frame} -filter point -resize 320x240! -gravity center -crop 240x240+0+0
       +repage -filter triangle -resize ${size}x${size} ${out})
