@@ -1,0 +1,124 @@
+// The column pass: every column squeezed between its margins as a row is. A
+// band of columns is turned on its side, each turned column squeezed as a
+// row and the band turned back, all of it in the first-level cache.
+#include <algorithm>
+
+#include "programs/wobbler1/plan.h"
+#include "programs/wobbler1/squeeze.h"
+#include "programs/wobbler1/transpose.h"
+#include "support/cpu.h"
+#include "support/pcx.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace wobbler1 {
+
+namespace {
+constexpr int kWidth = support::kScreenWidth, kHeight = support::kScreenHeight;
+}  // namespace
+
+void squeeze_columns_portable(const std::uint8_t* from, std::uint8_t* to, const std::int16_t* top,
+                              const std::int16_t* bottom) {
+  constexpr int kBand = 8;  // columns turned at a time: both bands stay in the first-level cache
+  alignas(16) std::uint8_t turned[kBand * kHeight], squeezed[kBand * kHeight];
+  for (int x = 0; x < kWidth; x += kBand) {
+    transpose(from + x, kWidth, turned, kHeight, kHeight, kBand);
+    for (int i = 0; i < kBand; ++i)
+      squeeze_line_portable(turned + i * kHeight, squeezed + i * kHeight, 1, kHeight, top[x + i],
+                            bottom[x + i]);
+    transpose(squeezed, kHeight, to + x, kWidth, kBand, kHeight);
+  }
+}
+
+#if defined(__x86_64__)
+
+namespace {
+
+// 32 columns a band: the turning goes 16 rows by 32 bytes at a time. A
+// column on its side is 200 bytes; its row in the band's buffers is 208.
+constexpr int kBand = 32;
+constexpr int kTurnedStride = 208;
+constexpr int kTileRows = 16, kTileBytes = 32;
+
+// A turned column of `kHeight` bytes squeezed as a row, 16 samples a time
+// through the plan's wide groups. The margins are blanked first with whole
+// 32-byte stores that may run into the samples, which are written after.
+[[gnu::target("avx2")]] void squeeze_turned(const std::uint8_t* from, std::uint8_t* to,
+                                            int first_margin, int second_margin,
+                                            const Plan& plan) {
+  const __m256i zero = _mm256_setzero_si256();
+  for (int i = 0; i < first_margin; i += 32)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), zero);
+  for (int end = kHeight; end > kHeight - second_margin; end -= 32)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + end - 32), zero);
+  std::uint8_t* samples = to + first_margin;
+  for (const WideGroup& group : plan.wide_groups) {
+    const __m256i window = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + group.base[0]))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + group.base[1])), 1);
+    const __m256i picked =
+        _mm256_shuffle_epi8(window, _mm256_load_si256(reinterpret_cast<const __m256i*>(group.pick)));
+    // Each half's 8 samples sit in its first 8 bytes: those two next to each other.
+    const __m256i joined = _mm256_permute4x64_epi64(picked, 0xD8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(samples + group.start),
+                     _mm256_castsi256_si128(joined));
+  }
+}
+
+}  // namespace
+
+[[gnu::target("avx2")]] void squeeze_columns_avx2(const std::uint8_t* from, std::uint8_t* to,
+                                                   const std::int16_t* top,
+                                                   const std::int16_t* bottom) {
+  alignas(32) std::uint8_t turned[kBand * kTurnedStride], squeezed[kBand * kTurnedStride];
+  for (int x = 0; x < kWidth; x += kBand) {
+    const Plan* plans[kBand];
+    bool planned = true;
+    for (int i = 0; i < kBand; ++i) {
+      plans[i] = plan_for_line(kHeight, top[x + i], bottom[x + i]);
+      planned = planned && plans[i];
+    }
+    if (!planned) {  // margins no frame has: each column stepped on its own
+      for (int i = 0; i < kBand; ++i)
+        squeeze_line_portable(from + x + i, to + x + i, kWidth, kHeight, top[x + i], bottom[x + i]);
+      continue;
+    }
+    // The last tile each way starts a tile before the end, overlapping the
+    // one before it: the bytes written twice are the same both times.
+    for (int r = 0; r < kHeight; r += kTileRows) {
+      const int r0 = std::min(r, kHeight - kTileRows);
+      transpose_16x32_avx2(from + r0 * kWidth + x, kWidth, turned + r0, kTurnedStride);
+    }
+    for (int i = 0; i < kBand; ++i)
+      squeeze_turned(turned + i * kTurnedStride, squeezed + i * kTurnedStride, top[x + i],
+                     bottom[x + i], *plans[i]);
+    for (int half = 0; half < kBand; half += kTileRows)
+      for (int y = 0; y < kHeight; y += kTileBytes) {
+        const int y0 = std::min(y, kHeight - kTileBytes);
+        transpose_16x32_avx2(squeezed + half * kTurnedStride + y0, kTurnedStride,
+                             to + y0 * kWidth + x + half, kWidth);
+      }
+  }
+}
+
+#else
+
+void squeeze_columns_avx2(const std::uint8_t* from, std::uint8_t* to, const std::int16_t* top,
+                          const std::int16_t* bottom) {
+  squeeze_columns_portable(from, to, top, bottom);
+}
+
+#endif
+
+void squeeze_columns(const std::uint8_t* from, std::uint8_t* to, const std::int16_t* top,
+                     const std::int16_t* bottom) {
+  if (support::cpu_has_avx2())
+    squeeze_columns_avx2(from, to, top, bottom);
+  else
+    squeeze_columns_portable(from, to, top, bottom);
+}
+
+}  // namespace wobbler1
