@@ -11,6 +11,8 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+
+#include "programs/wobbler1/transpose_avx2.h"
 #endif
 
 namespace wobbler1 {
@@ -42,7 +44,15 @@ constexpr int kBand = 32;
 constexpr int kTurnedStride = 208;
 constexpr int kTileRows = 16, kTileBytes = 32;
 
-// A turned column of `kHeight` bytes squeezed as a row, 16 samples a time
+// 16 bytes at `first` in the low half, 16 at `second` in the high half.
+[[gnu::target("avx2")]] inline __m256i two_windows(const std::uint8_t* first,
+                                                   const std::uint8_t* second) {
+  return _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(second)), 1);
+}
+
+// A turned column of `kHeight` bytes squeezed as a row, 32 samples a time
 // through the plan's wide groups. The margins are blanked first with whole
 // 32-byte stores that may run into the samples, which are written after.
 [[gnu::target("avx2")]] void squeeze_turned(const std::uint8_t* from, std::uint8_t* to,
@@ -55,16 +65,14 @@ constexpr int kTileRows = 16, kTileBytes = 32;
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + end - 32), zero);
   std::uint8_t* samples = to + first_margin;
   for (const WideGroup& group : plan.wide_groups) {
-    const __m256i window = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + group.base[0]))),
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + group.base[1])), 1);
-    const __m256i picked =
-        _mm256_shuffle_epi8(window, _mm256_load_si256(reinterpret_cast<const __m256i*>(group.pick)));
-    // Each half's 8 samples sit in its first 8 bytes: those two next to each other.
-    const __m256i joined = _mm256_permute4x64_epi64(picked, 0xD8);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(samples + group.start),
-                     _mm256_castsi256_si128(joined));
+    const __m256i even = _mm256_shuffle_epi8(
+        two_windows(from + group.base[0], from + group.base[2]),
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(group.pick[0])));
+    const __m256i odd = _mm256_shuffle_epi8(
+        two_windows(from + group.base[1], from + group.base[3]),
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(group.pick[1])));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(samples + group.start),
+                        _mm256_or_si256(even, odd));
   }
 }
 
@@ -74,11 +82,12 @@ constexpr int kTileRows = 16, kTileBytes = 32;
                                                    const std::int16_t* top,
                                                    const std::int16_t* bottom) {
   alignas(32) std::uint8_t turned[kBand * kTurnedStride], squeezed[kBand * kTurnedStride];
+  const PlanTable& plan_table = column_plans();
   for (int x = 0; x < kWidth; x += kBand) {
     const Plan* plans[kBand];
     bool planned = true;
     for (int i = 0; i < kBand; ++i) {
-      plans[i] = plan_for_line(kHeight, top[x + i], bottom[x + i]);
+      plans[i] = plan_table.plan(top[x + i], bottom[x + i]);
       planned = planned && plans[i];
     }
     if (!planned) {  // margins no frame has: each column stepped on its own
@@ -90,7 +99,7 @@ constexpr int kTileRows = 16, kTileBytes = 32;
     // one before it: the bytes written twice are the same both times.
     for (int r = 0; r < kHeight; r += kTileRows) {
       const int r0 = std::min(r, kHeight - kTileRows);
-      transpose_16x32_avx2(from + r0 * kWidth + x, kWidth, turned + r0, kTurnedStride);
+      transpose_16x32_avx2<kWidth, kTurnedStride>(from + r0 * kWidth + x, turned + r0);
     }
     for (int i = 0; i < kBand; ++i)
       squeeze_turned(turned + i * kTurnedStride, squeezed + i * kTurnedStride, top[x + i],
@@ -98,8 +107,8 @@ constexpr int kTileRows = 16, kTileBytes = 32;
     for (int half = 0; half < kBand; half += kTileRows)
       for (int y = 0; y < kHeight; y += kTileBytes) {
         const int y0 = std::min(y, kHeight - kTileBytes);
-        transpose_16x32_avx2(squeezed + half * kTurnedStride + y0, kTurnedStride,
-                             to + y0 * kWidth + x + half, kWidth);
+        transpose_16x32_avx2<kTurnedStride, kWidth>(squeezed + half * kTurnedStride + y0,
+                                                    to + y0 * kWidth + x + half);
       }
   }
 }

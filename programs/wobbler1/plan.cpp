@@ -10,8 +10,6 @@ namespace wobbler1 {
 
 namespace {
 
-constexpr int kMostMarginBytes = 80;
-
 // The 8 samples from k0 on, picked from 16 bytes at most `length` - 16 in
 // (so the load stays inside the line); bytes of `pick` past the 8 pick 0.
 SampleGroup group_at(const std::vector<std::uint16_t>& places, int k0, int length) {
@@ -37,10 +35,13 @@ Plan plan_for(int length, int count) {
       const int k0 = std::min(start, count - kWideGroup);
       WideGroup wide{};
       wide.start = static_cast<std::uint16_t>(k0);
-      for (int half = 0; half < 2; ++half) {
-        const SampleGroup group = group_at(plan.places, k0 + half * kGroup, length);
-        wide.base[half] = group.base;
-        std::copy(std::begin(group.pick), std::end(group.pick), wide.pick + 16 * half);
+      for (int quarter = 0; quarter < 4; ++quarter) {
+        const SampleGroup group = group_at(plan.places, k0 + quarter * kGroup, length);
+        wide.base[quarter] = group.base;
+        // quarter 0 and 2 into pick[0], 1 and 3 into pick[1]; 2 and 3 in the high half
+        std::uint8_t* half = wide.pick[quarter % 2] + 16 * (quarter / 2);
+        std::fill(half, half + 16, 0x80);
+        std::copy(group.pick, group.pick + kGroup, half + kGroup * (quarter % 2));
       }
       plan.wide_groups.push_back(wide);
     }
@@ -48,31 +49,26 @@ Plan plan_for(int length, int count) {
   return plan;
 }
 
-class PlanTable {
- public:
-  explicit PlanTable(int length) : length_(length) {
-    for (int i = 0; i <= kMostMarginBytes; ++i)
-      by_count_[i] = plan_for(length, length - kMostMarginBytes + i);
-  }
-  // The plan for count samples, or null where the table has none.
-  const Plan* plan(int count) const {
-    const int i = count - (length_ - kMostMarginBytes);
-    return i >= 0 && i <= kMostMarginBytes ? &by_count_[i] : nullptr;
-  }
-
- private:
-  int length_;
-  std::array<Plan, kMostMarginBytes + 1> by_count_;
-};
-
 }  // namespace
 
+PlanTable::PlanTable(int length) {
+  for (int i = 0; i <= kMostMarginBytes; ++i)
+    by_count_[i] = plan_for(length, length - kMostMarginBytes + i);
+}
+
+const PlanTable& row_plans() {
+  static const PlanTable rows(support::kScreenWidth);
+  return rows;
+}
+
+const PlanTable& column_plans() {
+  static const PlanTable columns(support::kScreenHeight);
+  return columns;
+}
+
 const Plan* plan_for_line(int length, int first_margin, int second_margin) {
-  static const PlanTable rows(support::kScreenWidth), columns(support::kScreenHeight);
-  if (first_margin < 0 || second_margin < 0) return nullptr;
-  const int count = length - first_margin - second_margin;
-  if (length == support::kScreenWidth) return rows.plan(count);
-  if (length == support::kScreenHeight) return columns.plan(count);
+  if (length == support::kScreenWidth) return row_plans().plan(first_margin, second_margin);
+  if (length == support::kScreenHeight) return column_plans().plan(first_margin, second_margin);
   return nullptr;
 }
 

@@ -5,6 +5,7 @@
 // once, and a line's samples are then look-ups.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -40,13 +41,16 @@ struct SampleGroup {
   std::uint16_t base;
 };
 
-// Two such groups side by side, 16 samples: the two halves of a 32-byte
-// shuffle, each picking from its own 16 bytes (from `base[0]` and `base[1]`).
-// The samples go to `start`; the last pair starts 16 samples before the end.
-inline constexpr int kWideGroup = 16;
+// Four such groups, 32 samples, for a 32-byte register: `pick[0]` takes
+// samples 0..7 into the low half's first 8 bytes and 16..23 into the high
+// half's, from 16 bytes at `base[0]` and `base[2]`; `pick[1]` takes samples
+// 8..15 and 24..31 into the halves' last 8 bytes, from `base[1]` and
+// `base[3]`. The two results ORed are the 32 samples in order. They go to
+// `start`; the last group starts 32 samples before the end.
+inline constexpr int kWideGroup = 32;
 struct WideGroup {
-  alignas(32) std::uint8_t pick[32];
-  std::uint16_t base[2];
+  alignas(32) std::uint8_t pick[2][32];
+  std::uint16_t base[4];
   std::uint16_t start;
 };
 
@@ -59,8 +63,28 @@ struct Plan {
 
 inline int group_start(int g, int count) { return std::min(g * kGroup, count - kGroup); }
 
-// The plan for a line of the program's two lengths (320 and 200) with
-// margins of 0..40, or null.
+// Every count's plan for lines of one length.
+class PlanTable {
+ public:
+  explicit PlanTable(int length);
+  // The plan for a line with these margins, or null where the table has none.
+  const Plan* plan(int first_margin, int second_margin) const {
+    if (first_margin < 0 || second_margin < 0) return nullptr;
+    const int i = kMostMarginBytes - first_margin - second_margin;
+    return i >= 0 && i <= kMostMarginBytes ? &by_count_[i] : nullptr;
+  }
+
+ private:
+  static constexpr int kMostMarginBytes = 80;
+  std::array<Plan, kMostMarginBytes + 1> by_count_;
+};
+
+// The tables for rows (320 bytes) and columns (200), made on first use.
+const PlanTable& row_plans();
+const PlanTable& column_plans();
+
+// The plan for a line of the program's two lengths with margins that are
+// not negative and together at most 80, or null.
 const Plan* plan_for_line(int length, int first_margin, int second_margin);
 
 }  // namespace wobbler1

@@ -13,9 +13,4 @@ namespace wobbler1 {
 void transpose(const std::uint8_t* from, int from_stride, std::uint8_t* to, int to_stride,
                int rows, int columns);
 
-// 16 rows of 32 bytes into 32 rows of 16 bytes, in 32-byte registers; only
-// where the processor has AVX2.
-void transpose_16x32_avx2(const std::uint8_t* from, int from_stride, std::uint8_t* to,
-                          int to_stride);
-
 }  // namespace wobbler1

@@ -1,0 +1,62 @@
+#pragma once
+// 16 rows of 32 bytes turned on their side into 32 rows of 16 bytes, in
+// 32-byte registers; only where the processor has AVX2. Inline, with both
+// strides constants, for the column pass's bands; the loops unrolled so
+// that the arrays of registers stay in registers.
+
+#include <cstdint>
+#include <immintrin.h>
+
+namespace wobbler1 {
+
+// Each half of a 32-byte register is turned on its own: the 16 rows' first
+// 16 bytes in the low halves, their last 16 in the high halves. Four rounds
+// interleave bytes, then pairs, fours and eights of them, each round taking
+// registers in pairs; after the last, register c holds column c of the low
+// halves in its low half and column c + 16 in its high half.
+template <int from_stride, int to_stride>
+[[gnu::target("avx2")]] inline void transpose_16x32_avx2(const std::uint8_t* from,
+                                                          std::uint8_t* to) {
+  __m256i rows[16], pairs[16], fours[16], eights[16];
+  #pragma GCC unroll 16
+  for (int r = 0; r < 16; ++r)
+    rows[r] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + r * from_stride));
+  // pairs[j] and pairs[8 + j]: rows 2j and 2j + 1, bytes 0..7 and 8..15.
+  #pragma GCC unroll 16
+  for (int j = 0; j < 8; ++j) {
+    pairs[j] = _mm256_unpacklo_epi8(rows[2 * j], rows[2 * j + 1]);
+    pairs[8 + j] = _mm256_unpackhi_epi8(rows[2 * j], rows[2 * j + 1]);
+  }
+  // fours[4q + m]: rows 4m..4m + 3, bytes 4q..4q + 3.
+  #pragma GCC unroll 16
+  for (int h = 0; h < 2; ++h)
+    #pragma GCC unroll 16
+    for (int m = 0; m < 4; ++m) {
+      const __m256i a = pairs[8 * h + 2 * m], b = pairs[8 * h + 2 * m + 1];
+      fours[8 * h + m] = _mm256_unpacklo_epi16(a, b);
+      fours[8 * h + 4 + m] = _mm256_unpackhi_epi16(a, b);
+    }
+  // eights[2p + n]: rows 8n..8n + 7, bytes 2p and 2p + 1.
+  #pragma GCC unroll 16
+  for (int q = 0; q < 4; ++q)
+    #pragma GCC unroll 16
+    for (int n = 0; n < 2; ++n) {
+      const __m256i a = fours[4 * q + 2 * n], b = fours[4 * q + 2 * n + 1];
+      eights[4 * q + n] = _mm256_unpacklo_epi32(a, b);
+      eights[4 * q + 2 + n] = _mm256_unpackhi_epi32(a, b);
+    }
+  #pragma GCC unroll 16
+  for (int p = 0; p < 8; ++p)
+    #pragma GCC unroll 16
+    for (int hi = 0; hi < 2; ++hi) {
+      const int c = 2 * p + hi;
+      const __m256i column = hi ? _mm256_unpackhi_epi64(eights[2 * p], eights[2 * p + 1])
+                                : _mm256_unpacklo_epi64(eights[2 * p], eights[2 * p + 1]);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + c * to_stride),
+                       _mm256_castsi256_si128(column));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + (c + 16) * to_stride),
+                       _mm256_extracti128_si256(column, 1));
+    }
+}
+
+}  // namespace wobbler1
