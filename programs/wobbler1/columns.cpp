@@ -52,27 +52,33 @@ constexpr int kTileRows = 16, kTileBytes = 32;
       _mm_loadu_si128(reinterpret_cast<const __m128i*>(second)), 1);
 }
 
+// The margins the fast form takes, those every frame has; others are
+// stepped column by column.
+constexpr int kMostMargin = 40;
+
 // A turned column of `kHeight` bytes squeezed as a row, 32 samples a time
-// through the plan's wide groups. The margins are blanked first with whole
-// 32-byte stores that may run into the samples, which are written after.
+// through the plan's wide groups. The first and last 40 bytes, where the
+// margins lie, are blanked first; the samples are written over them after.
+// A fixed count of stores and groups: no branch to mispredict.
 [[gnu::target("avx2")]] void squeeze_turned(const std::uint8_t* from, std::uint8_t* to,
-                                            int first_margin, int second_margin,
-                                            const Plan& plan) {
+                                            int first_margin, const Plan& plan) {
   const __m256i zero = _mm256_setzero_si256();
-  for (int i = 0; i < first_margin; i += 32)
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), zero);
-  for (int end = kHeight; end > kHeight - second_margin; end -= 32)
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + end - 32), zero);
+  for (const int at : {0, kMostMargin - 32, kHeight - kMostMargin, kHeight - 32})
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + at), zero);
   std::uint8_t* samples = to + first_margin;
-  for (const WideGroup& group : plan.wide_groups) {
-    const __m256i even = _mm256_shuffle_epi8(
-        two_windows(from + group.base[0], from + group.base[2]),
-        _mm256_load_si256(reinterpret_cast<const __m256i*>(group.pick[0])));
-    const __m256i odd = _mm256_shuffle_epi8(
-        two_windows(from + group.base[1], from + group.base[3]),
-        _mm256_load_si256(reinterpret_cast<const __m256i*>(group.pick[1])));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(samples + group.start),
-                        _mm256_or_si256(even, odd));
+  const WidePick* picks = plan.wide_picks.data();
+  const WideWindows* windows = plan.wide_windows.data();
+#pragma GCC unroll 8
+  for (int g = 0; g < kWideGroups; ++g) {
+    const WideWindows& at = windows[g];
+    const __m256i pick = _mm256_load_si256(reinterpret_cast<const __m256i*>(picks[g].pick));
+    const __m256i first_eights =
+        _mm256_shuffle_epi8(two_windows(from + at.base[0], from + at.base[2]), pick);
+    const __m256i second_eights =
+        _mm256_shuffle_epi8(two_windows(from + at.base[1], from + at.base[3]), pick);
+    // Each half's first 8 bytes from the first, its last 8 from the second.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(samples + at.start),
+                        _mm256_blend_epi32(first_eights, second_eights, 0b11001100));
   }
 }
 
@@ -88,7 +94,7 @@ constexpr int kTileRows = 16, kTileBytes = 32;
     bool planned = true;
     for (int i = 0; i < kBand; ++i) {
       plans[i] = plan_table.plan(top[x + i], bottom[x + i]);
-      planned = planned && plans[i];
+      planned = planned && plans[i] && top[x + i] <= kMostMargin && bottom[x + i] <= kMostMargin;
     }
     if (!planned) {  // margins no frame has: each column stepped on its own
       for (int i = 0; i < kBand; ++i)
@@ -103,7 +109,7 @@ constexpr int kTileRows = 16, kTileBytes = 32;
     }
     for (int i = 0; i < kBand; ++i)
       squeeze_turned(turned + i * kTurnedStride, squeezed + i * kTurnedStride, top[x + i],
-                     bottom[x + i], *plans[i]);
+                     *plans[i]);
     for (int half = 0; half < kBand; half += kTileRows)
       for (int y = 0; y < kHeight; y += kTileBytes) {
         const int y0 = std::min(y, kHeight - kTileBytes);

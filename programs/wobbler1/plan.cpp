@@ -31,19 +31,18 @@ Plan plan_for(int length, int count) {
   if (length == support::kScreenHeight) {
     for (const std::uint16_t place : plan.places)
       plan.column_offsets.push_back(static_cast<std::uint16_t>(place * support::kScreenWidth));
-    for (int start = 0; start < count; start += kWideGroup) {
-      const int k0 = std::min(start, count - kWideGroup);
-      WideGroup wide{};
-      wide.start = static_cast<std::uint16_t>(k0);
+    for (int g = 0; g < kWideGroups; ++g) {
+      const int k0 = std::min(g * kWideGroup, count - kWideGroup);
+      WidePick pick{};
+      WideWindows windows{};
+      windows.start = static_cast<std::uint8_t>(k0);
       for (int quarter = 0; quarter < 4; ++quarter) {
         const SampleGroup group = group_at(plan.places, k0 + quarter * kGroup, length);
-        wide.base[quarter] = group.base;
-        // quarter 0 and 2 into pick[0], 1 and 3 into pick[1]; 2 and 3 in the high half
-        std::uint8_t* half = wide.pick[quarter % 2] + 16 * (quarter / 2);
-        std::fill(half, half + 16, 0x80);
-        std::copy(group.pick, group.pick + kGroup, half + kGroup * (quarter % 2));
+        windows.base[quarter] = static_cast<std::uint8_t>(group.base);
+        std::copy(group.pick, group.pick + kGroup, pick.pick + quarter * kGroup);
       }
-      plan.wide_groups.push_back(wide);
+      plan.wide_picks.push_back(pick);
+      plan.wide_windows.push_back(windows);
     }
   }
   return plan;

@@ -41,24 +41,32 @@ struct SampleGroup {
   std::uint16_t base;
 };
 
-// Four such groups, 32 samples, for a 32-byte register: `pick[0]` takes
-// samples 0..7 into the low half's first 8 bytes and 16..23 into the high
-// half's, from 16 bytes at `base[0]` and `base[2]`; `pick[1]` takes samples
-// 8..15 and 24..31 into the halves' last 8 bytes, from `base[1]` and
-// `base[3]`. The two results ORed are the 32 samples in order. They go to
-// `start`; the last group starts 32 samples before the end.
+// Four such groups, 32 samples, for a 32-byte register. One `pick` serves
+// two shuffles: it is the four groups' picks in order, samples 0..15 in its
+// low half and 16..31 in its high half. Shuffled from 16 bytes at `base[0]`
+// (low half) and `base[2]` (high half) it gives samples 0..7 and 16..23 in
+// the halves' first 8 bytes; from `base[1]` and `base[3]`, samples 8..15
+// and 24..31 in their last 8. The two blended are the 32 samples in order,
+// stored at `start`. A column's plan always has 7 (enough for 200 samples),
+// so that the loop over them has one length: past the samples' end they
+// start 32 samples before it, writing the last 32 again.
 inline constexpr int kWideGroup = 32;
-struct WideGroup {
-  alignas(32) std::uint8_t pick[2][32];
-  std::uint16_t base[4];
-  std::uint16_t start;
+inline constexpr int kWideGroups = 7;
+struct WidePick {
+  alignas(32) std::uint8_t pick[32];
+};
+struct WideWindows {
+  std::uint8_t base[4];
+  std::uint8_t start;
 };
 
 struct Plan {
   std::vector<std::uint16_t> places;
   std::vector<std::uint16_t> column_offsets;  // place * 320, for lines down a column
   std::vector<SampleGroup> groups;
-  std::vector<WideGroup> wide_groups;  // for lines of a column's length turned on their side
+  // For lines of a column's length turned on their side.
+  std::vector<WidePick> wide_picks;
+  std::vector<WideWindows> wide_windows;
 };
 
 inline int group_start(int g, int count) { return std::min(g * kGroup, count - kGroup); }
