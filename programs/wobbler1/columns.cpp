@@ -42,7 +42,7 @@ namespace {
 // column on its side is 200 bytes; its row in the band's buffers is 208.
 constexpr int kBand = 32;
 constexpr int kTurnedStride = 208;
-constexpr int kTileRows = 16, kTileBytes = 32;
+constexpr int kTileRows = 32, kTileBytes = 16;
 
 // 16 bytes at `first` in the low half, 16 at `second` in the high half.
 [[gnu::target("avx2")]] inline __m256i two_windows(const std::uint8_t* first,
@@ -67,17 +67,19 @@ constexpr int kMostMargin = 40;
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + at), zero);
   std::uint8_t* samples = to + first_margin;
   const WidePick* picks = plan.wide_picks.data();
-  const WideWindows* windows = plan.wide_windows.data();
+  const std::uint32_t* bases = plan.wide_bases.data();
+  const int count = static_cast<int>(plan.places.size());
 #pragma GCC unroll 8
   for (int g = 0; g < kWideGroups; ++g) {
-    const WideWindows& at = windows[g];
+    const std::uint32_t base = bases[g];
+    const auto window = [&](int quarter) { return from + ((base >> (8 * quarter)) & 0xFF); };
     const __m256i pick = _mm256_load_si256(reinterpret_cast<const __m256i*>(picks[g].pick));
     const __m256i first_eights =
-        _mm256_shuffle_epi8(two_windows(from + at.base[0], from + at.base[2]), pick);
+        _mm256_shuffle_epi8(two_windows(window(0), window(2)), pick);
     const __m256i second_eights =
-        _mm256_shuffle_epi8(two_windows(from + at.base[1], from + at.base[3]), pick);
+        _mm256_shuffle_epi8(two_windows(window(1), window(3)), pick);
     // Each half's first 8 bytes from the first, its last 8 from the second.
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(samples + at.start),
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(samples + wide_start(g, count)),
                         _mm256_blend_epi32(first_eights, second_eights, 0b11001100));
   }
 }
@@ -103,19 +105,19 @@ constexpr int kMostMargin = 40;
     }
     // The last tile each way starts a tile before the end, overlapping the
     // one before it: the bytes written twice are the same both times.
-    for (int r = 0; r < kHeight; r += kTileRows) {
-      const int r0 = std::min(r, kHeight - kTileRows);
-      transpose_16x32_avx2<kWidth, kTurnedStride>(from + r0 * kWidth + x, turned + r0);
-    }
+    for (int half = 0; half < kBand; half += kTileBytes)
+      for (int r = 0; r < kHeight; r += kTileRows) {
+        const int r0 = std::min(r, kHeight - kTileRows);
+        transpose_32x16_avx2<kWidth, kTurnedStride>(from + r0 * kWidth + x + half,
+                                                    turned + half * kTurnedStride + r0);
+      }
     for (int i = 0; i < kBand; ++i)
       squeeze_turned(turned + i * kTurnedStride, squeezed + i * kTurnedStride, top[x + i],
                      *plans[i]);
-    for (int half = 0; half < kBand; half += kTileRows)
-      for (int y = 0; y < kHeight; y += kTileBytes) {
-        const int y0 = std::min(y, kHeight - kTileBytes);
-        transpose_16x32_avx2<kTurnedStride, kWidth>(squeezed + half * kTurnedStride + y0,
-                                                    to + y0 * kWidth + x + half);
-      }
+    for (int y = 0; y < kHeight; y += kTileBytes) {
+      const int y0 = std::min(y, kHeight - kTileBytes);
+      transpose_32x16_avx2<kTurnedStride, kWidth>(squeezed + y0, to + y0 * kWidth + x);
+    }
   }
 }
 

@@ -32,17 +32,16 @@ Plan plan_for(int length, int count) {
     for (const std::uint16_t place : plan.places)
       plan.column_offsets.push_back(static_cast<std::uint16_t>(place * support::kScreenWidth));
     for (int g = 0; g < kWideGroups; ++g) {
-      const int k0 = std::min(g * kWideGroup, count - kWideGroup);
+      const int k0 = wide_start(g, count);
       WidePick pick{};
-      WideWindows windows{};
-      windows.start = static_cast<std::uint8_t>(k0);
+      std::uint32_t bases = 0;
       for (int quarter = 0; quarter < 4; ++quarter) {
         const SampleGroup group = group_at(plan.places, k0 + quarter * kGroup, length);
-        windows.base[quarter] = static_cast<std::uint8_t>(group.base);
+        bases |= std::uint32_t{group.base} << (8 * quarter);
         std::copy(group.pick, group.pick + kGroup, pick.pick + quarter * kGroup);
       }
       plan.wide_picks.push_back(pick);
-      plan.wide_windows.push_back(windows);
+      plan.wide_bases.push_back(bases);
     }
   }
   return plan;

@@ -47,17 +47,15 @@ struct SampleGroup {
 // (low half) and `base[2]` (high half) it gives samples 0..7 and 16..23 in
 // the halves' first 8 bytes; from `base[1]` and `base[3]`, samples 8..15
 // and 24..31 in their last 8. The two blended are the 32 samples in order,
-// stored at `start`. A column's plan always has 7 (enough for 200 samples),
-// so that the loop over them has one length: past the samples' end they
-// start 32 samples before it, writing the last 32 again.
+// stored at wide_start(g, count). The four bases, each below 256, are one
+// word, base[q] in byte q: one load for the four. A column's plan always
+// has 7 groups (enough for 200 samples), so that the loop over them has one
+// length: past the samples' end they start 32 samples before it, writing
+// the last 32 again.
 inline constexpr int kWideGroup = 32;
 inline constexpr int kWideGroups = 7;
 struct WidePick {
   alignas(32) std::uint8_t pick[32];
-};
-struct WideWindows {
-  std::uint8_t base[4];
-  std::uint8_t start;
 };
 
 struct Plan {
@@ -66,10 +64,11 @@ struct Plan {
   std::vector<SampleGroup> groups;
   // For lines of a column's length turned on their side.
   std::vector<WidePick> wide_picks;
-  std::vector<WideWindows> wide_windows;
+  std::vector<std::uint32_t> wide_bases;
 };
 
 inline int group_start(int g, int count) { return std::min(g * kGroup, count - kGroup); }
+inline int wide_start(int g, int count) { return std::min(g * kWideGroup, count - kWideGroup); }
 
 // Every count's plan for lines of one length.
 class PlanTable {

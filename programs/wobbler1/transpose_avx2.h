@@ -1,5 +1,5 @@
 #pragma once
-// 16 rows of 32 bytes turned on their side into 32 rows of 16 bytes, in
+// 32 rows of 16 bytes turned on their side into 16 rows of 32 bytes, in
 // 32-byte registers; only where the processor has AVX2. Inline, with both
 // strides constants, for the column pass's bands; the loops unrolled so
 // that the arrays of registers stay in registers.
@@ -9,18 +9,12 @@
 
 namespace wobbler1 {
 
-// Each half of a 32-byte register is turned on its own: the 16 rows' first
-// 16 bytes in the low halves, their last 16 in the high halves. Four rounds
+// Sixteen 32-byte registers, each half turned on its own: four rounds
 // interleave bytes, then pairs, fours and eights of them, each round taking
-// registers in pairs; after the last, register c holds column c of the low
-// halves in its low half and column c + 16 in its high half.
-template <int from_stride, int to_stride>
-[[gnu::target("avx2")]] inline void transpose_16x32_avx2(const std::uint8_t* from,
-                                                          std::uint8_t* to) {
-  __m256i rows[16], pairs[16], fours[16], eights[16];
-  #pragma GCC unroll 16
-  for (int r = 0; r < 16; ++r)
-    rows[r] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + r * from_stride));
+// registers in pairs. After them, column c of the 16 low halves is the low
+// half of columns[c], and column c of the high halves its high half.
+[[gnu::target("avx2")]] inline void turn_halves(const __m256i (&rows)[16], __m256i (&columns)[16]) {
+  __m256i pairs[16], fours[16], eights[16];
   // pairs[j] and pairs[8 + j]: rows 2j and 2j + 1, bytes 0..7 and 8..15.
   #pragma GCC unroll 16
   for (int j = 0; j < 8; ++j) {
@@ -45,18 +39,30 @@ template <int from_stride, int to_stride>
       eights[4 * q + n] = _mm256_unpacklo_epi32(a, b);
       eights[4 * q + 2 + n] = _mm256_unpackhi_epi32(a, b);
     }
+  // columns[c]: rows 0..15, byte c.
   #pragma GCC unroll 16
-  for (int p = 0; p < 8; ++p)
-    #pragma GCC unroll 16
-    for (int hi = 0; hi < 2; ++hi) {
-      const int c = 2 * p + hi;
-      const __m256i column = hi ? _mm256_unpackhi_epi64(eights[2 * p], eights[2 * p + 1])
-                                : _mm256_unpacklo_epi64(eights[2 * p], eights[2 * p + 1]);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + c * to_stride),
-                       _mm256_castsi256_si128(column));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + (c + 16) * to_stride),
-                       _mm256_extracti128_si256(column, 1));
-    }
+  for (int p = 0; p < 8; ++p) {
+    columns[2 * p] = _mm256_unpacklo_epi64(eights[2 * p], eights[2 * p + 1]);
+    columns[2 * p + 1] = _mm256_unpackhi_epi64(eights[2 * p], eights[2 * p + 1]);
+  }
+}
+
+// 32 rows of 16 bytes into 16 rows of 32: rows r and r + 16 side by side in
+// register r, so that each turned row comes out whole.
+template <int from_stride, int to_stride>
+[[gnu::target("avx2")]] inline void transpose_32x16_avx2(const std::uint8_t* from,
+                                                          std::uint8_t* to) {
+  __m256i rows[16], columns[16];
+  #pragma GCC unroll 16
+  for (int r = 0; r < 16; ++r)
+    rows[r] = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + r * from_stride))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + (r + 16) * from_stride)), 1);
+  turn_halves(rows, columns);
+  #pragma GCC unroll 16
+  for (int c = 0; c < 16; ++c)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + c * to_stride), columns[c]);
 }
 
 }  // namespace wobbler1
