@@ -38,9 +38,11 @@ void squeeze_columns_portable(const std::uint8_t* from, std::uint8_t* to, const 
 
 namespace {
 
-// 32 columns a band: the turning goes 16 rows by 32 bytes at a time. A
-// column on its side is 200 bytes; its row in the band's buffers is 208.
-constexpr int kBand = 32;
+// 64 columns a band, a whole cache line of each row, so that every line of
+// either picture passes through the first-level cache once; the turning goes
+// 32 rows by 16 bytes at a time. A column on its side is 200 bytes; its row
+// in the band's buffers is 208.
+constexpr int kBand = 64;
 constexpr int kTurnedStride = 208;
 constexpr int kTileRows = 32, kTileBytes = 16;
 
@@ -58,8 +60,8 @@ constexpr int kMostMargin = 40;
 
 // A turned column of `kHeight` bytes squeezed as a row, 32 samples a time
 // through the plan's wide groups. The first and last 40 bytes, where the
-// margins lie, are blanked first; the samples are written over them after.
-// A fixed count of stores and groups: no branch to mispredict.
+// margins lie, are blanked first (a fixed count of stores, no branch on the
+// margins); the samples are written over them after.
 [[gnu::target("avx2")]] void squeeze_turned(const std::uint8_t* from, std::uint8_t* to,
                                             int first_margin, const Plan& plan) {
   const __m256i zero = _mm256_setzero_si256();
@@ -69,8 +71,7 @@ constexpr int kMostMargin = 40;
   const WidePick* picks = plan.wide_picks.data();
   const std::uint32_t* bases = plan.wide_bases.data();
   const int count = static_cast<int>(plan.places.size());
-#pragma GCC unroll 8
-  for (int g = 0; g < kWideGroups; ++g) {
+  for (int g = 0; g < wide_groups(count); ++g) {
     const std::uint32_t base = bases[g];
     const auto window = [&](int quarter) { return from + ((base >> (8 * quarter)) & 0xFF); };
     const __m256i pick = _mm256_load_si256(reinterpret_cast<const __m256i*>(picks[g].pick));
@@ -105,19 +106,21 @@ constexpr int kMostMargin = 40;
     }
     // The last tile each way starts a tile before the end, overlapping the
     // one before it: the bytes written twice are the same both times.
-    for (int half = 0; half < kBand; half += kTileBytes)
+    for (int part = 0; part < kBand; part += kTileBytes)
       for (int r = 0; r < kHeight; r += kTileRows) {
         const int r0 = std::min(r, kHeight - kTileRows);
-        transpose_32x16_avx2<kWidth, kTurnedStride>(from + r0 * kWidth + x + half,
-                                                    turned + half * kTurnedStride + r0);
+        transpose_32x16_avx2<kWidth, kTurnedStride>(from + r0 * kWidth + x + part,
+                                                    turned + part * kTurnedStride + r0);
       }
     for (int i = 0; i < kBand; ++i)
       squeeze_turned(turned + i * kTurnedStride, squeezed + i * kTurnedStride, top[x + i],
                      *plans[i]);
-    for (int y = 0; y < kHeight; y += kTileBytes) {
-      const int y0 = std::min(y, kHeight - kTileBytes);
-      transpose_32x16_avx2<kTurnedStride, kWidth>(squeezed + y0, to + y0 * kWidth + x);
-    }
+    for (int part = 0; part < kBand; part += kTileRows)
+      for (int y = 0; y < kHeight; y += kTileBytes) {
+        const int y0 = std::min(y, kHeight - kTileBytes);
+        transpose_32x16_avx2<kTurnedStride, kWidth>(squeezed + part * kTurnedStride + y0,
+                                                    to + y0 * kWidth + x + part);
+      }
   }
 }
 

@@ -31,7 +31,7 @@ Plan plan_for(int length, int count) {
   if (length == support::kScreenHeight) {
     for (const std::uint16_t place : plan.places)
       plan.column_offsets.push_back(static_cast<std::uint16_t>(place * support::kScreenWidth));
-    for (int g = 0; g < kWideGroups; ++g) {
+    for (int g = 0; g < wide_groups(count); ++g) {
       const int k0 = wide_start(g, count);
       WidePick pick{};
       std::uint32_t bases = 0;

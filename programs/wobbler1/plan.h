@@ -48,12 +48,9 @@ struct SampleGroup {
 // the halves' first 8 bytes; from `base[1]` and `base[3]`, samples 8..15
 // and 24..31 in their last 8. The two blended are the 32 samples in order,
 // stored at wide_start(g, count). The four bases, each below 256, are one
-// word, base[q] in byte q: one load for the four. A column's plan always
-// has 7 groups (enough for 200 samples), so that the loop over them has one
-// length: past the samples' end they start 32 samples before it, writing
-// the last 32 again.
+// word, base[q] in byte q: one load for the four. The last group starts 32
+// samples before the end, overlapping the one before it.
 inline constexpr int kWideGroup = 32;
-inline constexpr int kWideGroups = 7;
 struct WidePick {
   alignas(32) std::uint8_t pick[32];
 };
@@ -68,6 +65,7 @@ struct Plan {
 };
 
 inline int group_start(int g, int count) { return std::min(g * kGroup, count - kGroup); }
+inline int wide_groups(int count) { return (count + kWideGroup - 1) / kWideGroup; }
 inline int wide_start(int g, int count) { return std::min(g * kWideGroup, count - kWideGroup); }
 
 // Every count's plan for lines of one length.
