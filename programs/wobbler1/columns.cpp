@@ -93,12 +93,12 @@ constexpr int kMostMargin = 40;
   alignas(32) std::uint8_t turned[kBand * kTurnedStride], squeezed[kBand * kTurnedStride];
   const PlanTable& plan_table = column_plans();
   for (int x = 0; x < kWidth; x += kBand) {
-    const Plan* plans[kBand];
+    // Margins within 0..kMostMargin (a negative one is a large unsigned),
+    // asked of the whole band with no branch; each then has a plan.
     bool planned = true;
-    for (int i = 0; i < kBand; ++i) {
-      plans[i] = plan_table.plan(top[x + i], bottom[x + i]);
-      planned = planned && plans[i] && top[x + i] <= kMostMargin && bottom[x + i] <= kMostMargin;
-    }
+    for (int i = 0; i < kBand; ++i)
+      planned &= (static_cast<std::uint16_t>(top[x + i]) <= kMostMargin) &
+                 (static_cast<std::uint16_t>(bottom[x + i]) <= kMostMargin);
     if (!planned) {  // margins no frame has: each column stepped on its own
       for (int i = 0; i < kBand; ++i)
         squeeze_line_portable(from + x + i, to + x + i, kWidth, kHeight, top[x + i], bottom[x + i]);
@@ -114,7 +114,7 @@ constexpr int kMostMargin = 40;
       }
     for (int i = 0; i < kBand; ++i)
       squeeze_turned(turned + i * kTurnedStride, squeezed + i * kTurnedStride, top[x + i],
-                     *plans[i]);
+                     *plan_table.plan(top[x + i], bottom[x + i]));
     for (int part = 0; part < kBand; part += kTileRows)
       for (int y = 0; y < kHeight; y += kTileBytes) {
         const int y0 = std::min(y, kHeight - kTileBytes);
