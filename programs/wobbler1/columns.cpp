@@ -58,6 +58,18 @@ constexpr int kTileRows = 32, kTileBytes = 16;
 // stepped column by column.
 constexpr int kMostMargin = 40;
 
+// One wide group's 32 samples of a turned column, to `samples`.
+[[gnu::target("avx2")]] inline void squeeze_group(const std::uint8_t* from, const WidePick& pick,
+                                                  std::uint32_t bases, std::uint8_t* samples) {
+  const auto window = [&](int quarter) { return from + ((bases >> (8 * quarter)) & 0xFF); };
+  const __m256i picks = _mm256_load_si256(reinterpret_cast<const __m256i*>(pick.pick));
+  const __m256i first_eights = _mm256_shuffle_epi8(two_windows(window(0), window(2)), picks);
+  const __m256i second_eights = _mm256_shuffle_epi8(two_windows(window(1), window(3)), picks);
+  // Each half's first 8 bytes from the first, its last 8 from the second.
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(samples),
+                      _mm256_blend_epi32(first_eights, second_eights, 0b11001100));
+}
+
 // A turned column of `kHeight` bytes squeezed as a row, 32 samples a time
 // through the plan's wide groups. The first and last 40 bytes, where the
 // margins lie, are blanked first (a fixed count of stores, no branch on the
@@ -67,22 +79,13 @@ constexpr int kMostMargin = 40;
   const __m256i zero = _mm256_setzero_si256();
   for (const int at : {0, kMostMargin - 32, kHeight - kMostMargin, kHeight - 32})
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + at), zero);
-  std::uint8_t* samples = to + first_margin;
   const WidePick* picks = plan.wide_picks.data();
   const std::uint32_t* bases = plan.wide_bases.data();
   const int count = static_cast<int>(plan.places.size());
-  for (int g = 0; g < wide_groups(count); ++g) {
-    const std::uint32_t base = bases[g];
-    const auto window = [&](int quarter) { return from + ((base >> (8 * quarter)) & 0xFF); };
-    const __m256i pick = _mm256_load_si256(reinterpret_cast<const __m256i*>(picks[g].pick));
-    const __m256i first_eights =
-        _mm256_shuffle_epi8(two_windows(window(0), window(2)), pick);
-    const __m256i second_eights =
-        _mm256_shuffle_epi8(two_windows(window(1), window(3)), pick);
-    // Each half's first 8 bytes from the first, its last 8 from the second.
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(samples + wide_start(g, count)),
-                        _mm256_blend_epi32(first_eights, second_eights, 0b11001100));
-  }
+  std::uint8_t* const samples = to + first_margin;
+  const int last = wide_groups(count) - 1;
+  for (int g = 0; g < last; ++g) squeeze_group(from, picks[g], bases[g], samples + g * kWideGroup);
+  squeeze_group(from, picks[last], bases[last], samples + wide_start(last, count));
 }
 
 }  // namespace
