@@ -45,6 +45,7 @@ namespace {
 constexpr int kBand = 64;
 constexpr int kTurnedStride = 208;
 constexpr int kTileRows = 32, kTileBytes = 16;
+static_assert(kWidth % kBand == 0 && kBand % kTileRows == 0 && kHeight >= kTileRows);
 
 // 16 bytes at `first` in the low half, 16 at `second` in the high half.
 [[gnu::target("avx2")]] inline __m256i two_windows(const std::uint8_t* first,
