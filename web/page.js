@@ -1,7 +1,8 @@
 // The page around the effects: the picker, the keys, taps, opened and
-// dropped pictures, full screen, and the deterministic mode
-// (index.html?effect=NAME&frames=N[&keys=N:NAME,...]) that tests read
-// frame N from. The programs themselves run in mode13.wasm.
+// dropped pictures, full screen, the embedded mode (?effect=NAME&embed=1),
+// and the deterministic mode (index.html?effect=NAME&frames=N[&keys=N:NAME,...])
+// that tests read frame N from. The programs themselves run in mode13.wasm;
+// the bar's sharing and clock buttons are share_bar.js's.
 'use strict';
 
 (() => {
@@ -39,6 +40,7 @@
     frame: null,            // deterministic mode: {number, vram, dac}
     runs: 0,
     converting: null,       // the name of the photo the worker is converting
+    progress: null,         // deterministic mode: {done, total, fps, secondsLeft} once shown
   };
   window.mode13 = status;
 
@@ -49,15 +51,21 @@
   const held = new Set();   // codes of keys down, released should the page lose focus
   let swallowEnterUp = false;
   let image = null;
+  // ?embed=1: the effect alone, started again when it ends (no bar shows while loading).
+  const embedded = new URLSearchParams(location.search).get('embed') === '1';
+  document.body.classList.toggle('embed', embedded);
+  let onProgress = null;    // the running recording's progress line
+  const shareBar = window.mode13ShareBar;
 
   // --- What mode13.wasm calls ----------------------------------------------------
   const page = {
     canvasSize: () => ({ width: canvas.width, height: canvas.height }),
-    showFrame(rgba, width, height, changed) {
+    showFrame(rgba, width, height, changed, counted) {
       if (!image || image.width !== width || image.height !== height)
         image = new ImageData(width, height);
       image.data.set(rgba);
       context.putImageData(image, 0, 0);
+      if (!counted) return;  // the frame on screen drawn again
       const now = performance.now();
       if (status.firstFrameAt === null) status.firstFrameAt = now;
       const stats = status.stats;
@@ -70,6 +78,7 @@
     videoModeChanged(mode) {
       status.videoMode = mode;
     },
+    recordingProgress: (done) => onProgress?.(done),
   };
 
   // --- The canvas: its drawing buffer at its size in device pixels -----------------
@@ -77,9 +86,9 @@
     if (width > 0 && height > 0 && (canvas.width !== width || canvas.height !== height)) {
       canvas.width = width;  // which clears it
       canvas.height = height;
-      // A running effect draws its next frame within a refresh; a recorded
-      // frame is drawn again at the new size.
-      if (status.state === 'done' && status.frame?.number > 0) module._mode13_show_frame();
+      // The frame on screen again at the new size: a paused effect or a
+      // recorded frame draws no other.
+      module?._mode13_redraw();
     }
   }
   new ResizeObserver((entries) => {
@@ -96,6 +105,7 @@
     message.textContent = text;
   }
   function fail(text) {
+    document.body.classList.remove('embed');  // what is wrong shows
     status.state = 'failed';
     status.output = text;
     $('loading').hidden = true;
@@ -119,6 +129,7 @@
     picker.hidden = false;
     help.textContent = 'Pick an effect.';
     queue.length = 0;
+    shareBar?.update();
   }
 
   async function run(effect, picture = '') {
@@ -136,6 +147,7 @@
     if (status.converting === null) showConverting('');
     help.textContent = `${effect}: ${programNamed(effect)?.keys ?? ''} ${COMMON_KEYS}`;
     pictureEffectFollows(effect);
+    shareBar?.update();
     let code, output;
     try {
       code = await module.ccall('mode13_run', 'number', ['string', 'string'],
@@ -147,8 +159,14 @@
     }
     status.exitCode = code;
     status.output = output;
+    // Embedded, an effect that ran starts again; one that could not start says why.
+    if (embedded && !pending && status.stats.presents > 0) {
+      run(effect, picture);
+      return;
+    }
     showPicker();
     say(report(effect, code, output));
+    if (embedded) document.body.classList.remove('embed');  // what is wrong shows
     if (pending) {
       const next = pending;
       pending = null;
@@ -161,6 +179,17 @@
     status.state = 'recording';
     status.effect = effect;
     help.textContent = `${effect}: recording ${frames} frames on virtual time…`;
+    // Past a second, the bar says how far it is and how long the rest takes.
+    const started = performance.now();
+    onProgress = (done) => {
+      const seconds = (performance.now() - started) / 1000;
+      if (seconds <= 1 || done < 1) return;
+      const fps = done / seconds;
+      const secondsLeft = Math.ceil((frames - done) / fps);
+      status.progress = { done, total: frames, fps, secondsLeft };
+      help.textContent = `${effect}: ${done} of ${frames} frames, ${Math.round(fps)} frames/s, ` +
+                         `${secondsLeft} s left`;
+    };
     let code;
     try {
       code = await module.ccall('mode13_record', 'number',
@@ -169,6 +198,8 @@
     } catch (error) {
       fail(`The recording stopped: ${error}`);
       return;
+    } finally {
+      onProgress = null;
     }
     const output = module.UTF8ToString(module._mode13_output());
     const number = module._mode13_frame_number();
@@ -188,6 +219,7 @@
     picker.hidden = number > 0;
     say(report(effect, code, output));
     status.state = 'done';
+    shareBar?.update();
   }
 
   // --- Opened and dropped pictures --------------------------------------------------
@@ -277,6 +309,7 @@
       // The effect ends through its own normal end, then this one runs.
       pending = next;
       queue.push({ stop: true });
+      shareBar?.play();
       return;
     }
     say('');
@@ -332,7 +365,7 @@
       swallowEnterUp = true;
       return;
     }
-    if (!running || event.metaKey) return;
+    if (!running || event.metaKey || event.target.closest?.('#share')) return;
     queue.push(key(event, true));
     held.add(event.code);
     // The browser's own keys for full screen and its tools still work.
@@ -420,9 +453,14 @@
     }
     buildPicker();
     $('loading').hidden = true;
+    shareBar?.attach({ module, status, canvas });
 
     const params = new URLSearchParams(location.search);
     const effect = params.get('effect');
+    if (embedded && !effect) {
+      fail('An embedded page shows one effect: add effect=NAME to its address.');
+      return;
+    }
     if (effect && !inputOf(effect)) {
       fail(`There is no effect called '${effect}' (the effects are ` +
            `${status.effects.map((e) => e.name).join(', ')}).`);

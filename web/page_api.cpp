@@ -24,6 +24,7 @@
 #include "recording/frame_recorder.h"
 #include "web/built_in_files.h"
 #include "web/canvas_painter.h"
+#include "web/page_clock.h"
 #include "web/virtual_time_backend.h"
 #include "web/web_backend.h"
 
@@ -127,7 +128,8 @@ EMSCRIPTEN_KEEPALIVE int mode13_record(const char* name, const char* picture, in
       recording::schedule_key(script, *key);
     }
     recording::Recorder recorder(m, frames, [](const recording::Frame& f) { last_frame = f; });
-    return run_on(m, *program, args, std::make_unique<web::VirtualTimeBackend>(), [&] { recorder.finish(); });
+    auto backend = std::make_unique<web::VirtualTimeBackend>([&] { return recorder.frames_recorded(); });
+    return run_on(m, *program, args, std::move(backend), [&] { recorder.finish(); });
   } catch (const std::exception&) {
     return failure(name);
   }
@@ -141,6 +143,28 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* mode13_frame_dac() { return last_frame.
 EMSCRIPTEN_KEEPALIVE void mode13_show_frame() {
   static web::CanvasPainter painter;
   painter.draw(last_frame.vram.data(), last_frame.dac.data());
+}
+// Draws the frame on screen again (the canvas was resized under a paused
+// or finished effect, which clears it).
+EMSCRIPTEN_KEEPALIVE void mode13_redraw() { web::CanvasPainter::redraw(); }
+
+// The frame on screen scaled to width x height as RGBA bytes, valid until
+// the next call; null when nothing has been drawn.
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* mode13_picture(int width, int height) {
+  static std::vector<std::uint32_t> pixels;
+  pixels = web::CanvasPainter::picture(width, height);
+  return pixels.empty() ? nullptr : pixels.data();
+}
+
+// Pause, Step and slow motion of the live run's clock (slowdown 1, 2 or 4).
+EMSCRIPTEN_KEEPALIVE void mode13_set_paused(int paused) {
+  web::page_clock().set_paused(paused != 0, web::real_ns());
+}
+EMSCRIPTEN_KEEPALIVE void mode13_step() {
+  web::page_clock().step(web::real_ns());
+}
+EMSCRIPTEN_KEEPALIVE void mode13_set_slowdown(int slowdown) {
+  web::page_clock().set_slowdown(slowdown, web::real_ns());
 }
 
 }  // extern "C"

@@ -2,7 +2,8 @@
 // The page's host, beside the window and the headless machine. The
 // programs stay blocking loops: a sleep until the next refresh hands the
 // browser its event loop back (emscripten_sleep under Asyncify) for whole
-// milliseconds, rounded up, by the page's clock (performance.now). Frames
+// milliseconds, rounded up, by the page's clock (web/page_clock.h: real
+// time from performance.now, which Pause, Step and slow motion act on). Frames
 // go onto the canvas, keys come from the page. No threads: the machine
 // delivers timer ticks inside retrace waits (Ticks::in_retrace_waits).
 
@@ -23,11 +24,13 @@ class WebBackend : public pc::Backend {
   std::optional<pc::InputEvent> wait_event() override;
 
  private:
-  double epoch_ms_;
   CanvasPainter painter_;
 };
 
 // Gives the browser its event loop back for at least ms milliseconds.
 void yield_to_page(unsigned ms);
+
+// The page's real clock (performance.now) in nanoseconds.
+std::int64_t real_ns();
 
 }  // namespace web

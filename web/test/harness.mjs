@@ -2,7 +2,8 @@
 // 127.0.0.1, the system's Chromium driven by playwright-core (no browser of
 // Playwright's own is downloaded), and pages that keep their console errors.
 import assert from 'node:assert/strict';
-import { accessSync, constants } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { accessSync, constants, existsSync } from 'node:fs';
 import { delimiter, dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
@@ -13,6 +14,13 @@ export const REPO = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 // The built page, and the native build whose capture it is compared with.
 export const PAGE_DIR = process.env.MODE13_WEB_DIR ?? join(REPO, 'build/web');
 export const NATIVE_BIN = process.env.MODE13_NATIVE_BIN ?? join(REPO, 'build/release/bin');
+
+// Runs a tool of the native build (capture, samples, brew) in folder.
+export function runNative(tool, args, folder) {
+  const path = join(NATIVE_BIN, tool);
+  if (!existsSync(path)) throw new Error(`${path} is missing: build the release preset first`);
+  execFileSync(path, args, { cwd: folder, stdio: 'ignore' });
+}
 
 // MODE13_CHROMIUM, else chromium (or chromium-browser) on PATH.
 export function findChromium() {
@@ -47,15 +55,18 @@ export async function startBrowser() {
 }
 
 // A fresh page at index.html?query, its console errors and uncaught
-// exceptions collected in errors. options: the browser context's, and
-// initScript, a function run in the page before its own scripts.
+// exceptions collected in errors. options: the browser context's,
+// initScript, a function run in the page before its own scripts, and
+// clock: true for Playwright's fake clock (page.clock), installed before
+// the page loads and running at the real pace until a test holds it.
 export async function openPage(session, query = '', options = {}) {
-  const { initScript, ...contextOptions } = options;
+  const { initScript, clock, ...contextOptions } = options;
   const context = await session.browser.newContext({
     viewport: { width: 640, height: 480 },
     ...contextOptions,
   });
   if (initScript) await context.addInitScript(initScript);
+  if (clock) await context.clock.install();
   const page = await context.newPage();
   const errors = [];
   page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });

@@ -3,13 +3,12 @@
 // it as in the window, the deterministic mode's frame N is capture's frame
 // N byte for byte, and opened pictures run or show the program's failure.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { NATIVE_BIN, REPO, frameRate, startBrowser, withPage } from './harness.mjs';
+import { REPO, frameRate, runNative, startBrowser, withPage } from './harness.mjs';
 
 // In the program table's order, which the picker follows.
 const EFFECTS = ['gyrate1', 'gyrate2', 'gyrate3', 'gyrate4', 'plasma', 'ripples', 'wobbler1'];
@@ -171,11 +170,7 @@ describe('the deterministic mode', () => {
   let folder;
   before(() => {
     folder = mkdtempSync(join(tmpdir(), 'mode13-web-'));
-    const run = (tool, args) => {
-      const path = join(NATIVE_BIN, tool);
-      if (!existsSync(path)) throw new Error(`${path} is missing: build the release preset first`);
-      execFileSync(path, args, { cwd: folder, stdio: 'ignore' });
-    };
+    const run = (tool, args) => runNative(tool, args, folder);
     run('samples', ['.']);
     run('brew', ['-o', 'plasma.dat']);
     for (const { effect, keys } of cases) {
@@ -317,14 +312,21 @@ describe('opened pictures', () => {
     });
   }
 
-  pageTest('a picture dropped while an effect runs ends it and runs next', 'effect=plasma',
-           async (page) => {
-    await page.waitForFunction(() => window.mode13.stats.presents >= 10);
-    await drop(page, 'green.pcx', solidPcx(64, 40, GREEN));
-    await page.waitForFunction(() => window.mode13.effect === 'gyrate1' &&
-                                     window.mode13.stats.presents >= 10);
-    assert.ok(await pixelsOf(page, GREEN) > 1000);
-  });
+  for (const { when, first } of [
+    { when: 'runs', first: async () => {} },
+    // The effect's clock runs again, so that it sees the end.
+    { when: 'is paused', first: (page) => page.click('#share .pause') },
+  ]) {
+    pageTest(`a picture dropped while an effect ${when} ends it and runs next`, 'effect=plasma',
+             async (page) => {
+      await page.waitForFunction(() => window.mode13.stats.presents >= 10);
+      await first(page);
+      await drop(page, 'green.pcx', solidPcx(64, 40, GREEN));
+      await page.waitForFunction(() => window.mode13.effect === 'gyrate1' &&
+                                       window.mode13.stats.presents >= 10);
+      assert.ok(await pixelsOf(page, GREEN) > 1000);
+    });
+  }
 
   for (const { what, chosen, name, bytes, line } of [
     { what: 'a broken PCX', chosen: 'gyrate1', name: 'broken.pcx',
