@@ -87,10 +87,22 @@ FrameScaler::Rect FrameScaler::fit(int width, int height) {
   return {(width - w) / 2, (height - h) / 2, w, h};
 }
 
-void FrameScaler::set_target(int width, int height) {
+FrameScaler::Rect FrameScaler::cover(int width, int height) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  int w = width, h = height;
+  // Rounded, the other side still reaches the window's edge.
+  if (std::int64_t{w} * kAspectHeight > std::int64_t{h} * kAspectWidth)
+    h = static_cast<int>((std::int64_t{w} * kAspectHeight + kAspectWidth / 2) / kAspectWidth);
+  else
+    w = static_cast<int>((std::int64_t{h} * kAspectWidth + kAspectHeight / 2) / kAspectHeight);
+  return {(width - w) / 2, (height - h) / 2, w, h};
+}
+
+void FrameScaler::set_target(int width, int height, Placement placement) {
   width_ = std::max(width, 0);
   height_ = std::max(height, 0);
-  picture_ = fit(width_, height_);
+  picture_ = place(width_, height_, placement);
   const int w = picture_.w, h = picture_.h;
   rows_ = taps(kSourceHeight, h);
   column_runs_.clear();
@@ -191,8 +203,8 @@ void FrameScaler::draw(const std::uint8_t* vram, const std::uint32_t colour[256]
       std::fill(row, row + width_, black);
       continue;
     }
-    std::fill(row, row + p.x, black);
-    std::fill(row + p.x + p.w, row + width_, black);
+    std::fill(row, row + std::max(p.x, 0), black);
+    std::fill(row + std::min(p.x + p.w, width_), row + width_, black);
   }
   draw_picture(vram, colour, pixels, pitch_bytes);
 }
@@ -202,27 +214,31 @@ void FrameScaler::draw_picture(const std::uint8_t* vram, const std::uint32_t col
   cached_row_[0] = cached_row_[1] = mapped_y_[0] = mapped_y_[1] = -1;  // new video memory
   const Rect& p = picture_;
   if (p.w == 0) return;
+  // The picture's rows and columns inside the window: all of them, unless
+  // it fills the window and is cropped.
+  const int first_row = std::max(0, -p.y), end_row = std::min(p.h, height_ - p.y);
+  const int skip = std::max(0, -p.x), shown = std::min(p.w, width_ - p.x) - skip;
   const bool streaming = stores_ == Stores::streaming;
   auto copy = streaming ? pixel_rows::stream_copy : pixel_rows::copy;
-  const bool direct = streaming && direct_scale_;
-  for (int r = 0; r < p.h; ++r) {
-    std::uint32_t* out = line(pixels, pitch_bytes, p.y + r) + p.x;
+  const bool direct = streaming && direct_scale_ && shown == p.w;
+  for (int r = first_row; r < end_row; ++r) {
+    std::uint32_t* out = line(pixels, pitch_bytes, p.y + r) + (p.x + skip);
     const Tap& t = rows_[static_cast<std::size_t>(r)];
     if (direct && write_direct(out, t, vram, colour)) continue;
     if (t.weight == 256) {
-      copy(out, expanded_row(t.first, vram, colour), p.w);
+      copy(out, expanded_row(t.first, vram, colour) + skip, shown);
       continue;
     }
     if (const std::uint32_t* row = blended_row(t, vram, colour)) {
-      copy(out, row, p.w);
+      copy(out, row + skip, shown);
       continue;
     }
-    const std::uint32_t* a = expanded_row(t.first, vram, colour);
-    const std::uint32_t* b = expanded_row(t.first + 1, vram, colour);
+    const std::uint32_t* a = expanded_row(t.first, vram, colour) + skip;
+    const std::uint32_t* b = expanded_row(t.first + 1, vram, colour) + skip;
     if (streaming)
-      pixel_rows::stream_blend(out, a, b, p.w, t.weight);
+      pixel_rows::stream_blend(out, a, b, shown, t.weight);
     else
-      pixel_rows::blend(out, a, b, p.w, t.weight);
+      pixel_rows::blend(out, a, b, shown, t.weight);
   }
   if (streaming) pixel_rows::finish_streaming();
 }

@@ -29,12 +29,22 @@ class FrameScaler {
   // through the cache.
   enum class Stores { streaming, plain };
 
+  // Where the picture goes: inside the window between black bars, or over
+  // all of it, cropped at two sides (a video or picture of another shape).
+  enum class Placement { fit, fill };
+
   // The largest 4:3 rectangle that fits a window of this size, centred.
   static Rect fit(int width, int height);
+  // The smallest 4:3 rectangle that covers it, centred: x or y is then
+  // negative, or both 0 when the window is 4:3.
+  static Rect cover(int width, int height);
+  static Rect place(int width, int height, Placement placement) {
+    return placement == Placement::fit ? fit(width, height) : cover(width, height);
+  }
 
   // The window's size in pixels. Computes the picture's place and the
   // per-column and per-row weights.
-  void set_target(int width, int height);
+  void set_target(int width, int height, Placement placement = Placement::fit);
   const Rect& picture() const { return picture_; }
   void set_stores(Stores stores) { stores_ = stores; }
 

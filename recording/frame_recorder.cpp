@@ -1,5 +1,6 @@
 #include "recording/frame_recorder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "lib/whole_number/whole_number.h"
@@ -46,6 +47,30 @@ void Recorder::record(std::int64_t k) {
 
 std::optional<std::int64_t> parse_frame_number(std::string_view text) {
   return whole_number::parse_in_range<std::int64_t>(text, 1, kLastFrame);
+}
+
+std::optional<std::int64_t> frames_of_seconds(std::string_view text) {
+  const auto point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction = point == std::string_view::npos ? "" : text.substr(point + 1);
+  // Up to 99999.999999 s: the sums below stay far inside 64 bits.
+  if (whole.size() > 5 || fraction.size() > 6 || whole.size() + fraction.size() == 0) return std::nullopt;
+  std::int64_t digits = 0, unit = 1;  // the seconds are digits / unit
+  for (char c : whole) {
+    if (c < '0' || c > '9') return std::nullopt;
+    digits = digits * 10 + (c - '0');
+  }
+  for (char c : fraction) {
+    if (c < '0' || c > '9') return std::nullopt;
+    digits = digits * 10 + (c - '0');
+    unit *= 10;
+  }
+  if (digits == 0) return std::nullopt;
+  // digits / unit seconds times 25175000 / 359200 refreshes a second, rounded.
+  const std::int64_t per = unit * pc::kDotsPerRefresh;
+  const std::int64_t frames = std::max<std::int64_t>((digits * pc::kDotClockHz + per / 2) / per, 1);
+  if (frames > kLastFrame) return std::nullopt;
+  return frames;
 }
 
 std::optional<ScriptedKey> parse_key(const std::string& text) {

@@ -76,6 +76,13 @@ inline constexpr std::int64_t kLastFrame = 99999;
 // A frame number 1..kLastFrame in plain decimal; nullopt otherwise.
 std::optional<std::int64_t> parse_frame_number(std::string_view text);
 
+// A recording's length in seconds, plain decimal ("12", "2.5", ".5", at
+// most six digits after the point), more than 0, as frames: one a refresh,
+// round(S * 25175000 / 359200), at least 1 and at most kLastFrame (what
+// takes S up to 1426.8); nullopt otherwise.
+std::optional<std::int64_t> frames_of_seconds(std::string_view text);
+inline constexpr const char* kLongestSeconds = "1426.8";
+
 // "N:NAME" with N a frame number and NAME a key of the PC key table (esc,
 // space, a, f1, up, ...) or ctrl-c or ctrl-break. nullopt when it is not.
 std::optional<ScriptedKey> parse_key(const std::string& text);

@@ -182,9 +182,12 @@ ColorMapObject* colour_map(const std::uint8_t* dac) {
 }
 }  // namespace
 
-GifWriter::GifWriter(const std::string& path, unsigned workers)
+GifWriter::GifWriter(const std::string& path, unsigned workers, PictureSize size)
     : impl_(std::make_unique<Impl>(path)),
+      size_(size),
       encoders_(workers ? std::make_unique<GifEncoders>(workers) : nullptr) {
+  if (!has_no_bars(size_) && size_ != kExactFrame)
+    throw std::invalid_argument("GifWriter: a scaled GIF has no bars");
   if (!impl_->file.ok()) fail(impl_->file);
   int error = 0;
   impl_->gif = EGifOpen(impl_.get(), Impl::put_bytes, &error);
@@ -252,14 +255,20 @@ void GifWriter::finish(pc::Dots end) {
   if (!impl_->file.commit()) fail(impl_->file);
 }
 
+const std::uint8_t* GifWriter::picture(const Held& held) const {
+  return size_ == kExactFrame ? held.frame.vram.data() : held.scaled.data();
+}
+
 void GifWriter::put(const Held& held) {
   ++written_;
+  Held scaled_held = held;
+  if (size_ != kExactFrame) scaled_held.scaled = replicated_indices(held.frame.vram.data(), size_);
   if (!encoders_) {
-    write_frame(held, nullptr);
+    write_frame(scaled_held, nullptr);
     return;
   }
-  compressing_.push_back(held);
-  encoders_->add(compressing_.back().frame.vram.data(), compressing_.back().frame.vram.size());
+  compressing_.push_back(std::move(scaled_held));
+  encoders_->add(picture(compressing_.back()), std::size_t(size_.width) * size_.height);
   while (!compressing_.empty() &&
          (compressing_.size() > encoders_->capacity() || encoders_->oldest_done()))
     write_oldest();
@@ -278,7 +287,7 @@ void GifWriter::write_frame(const Held& held, const std::vector<std::uint8_t>* l
     impl_->screen_written = true;
     impl_->global_dac = frame.dac;
     ColorMapObject* global = colour_map(frame.dac.data());
-    int ok = EGifPutScreenDesc(gif, kWidth, kHeight, 8, 0, global);
+    int ok = EGifPutScreenDesc(gif, size_.width, size_.height, 8, 0, global);
     GifFreeMapObject(global);
     if (ok != GIF_OK) impl_->fail(gif->Error);
     // NETSCAPE2.0 application extension: loop for ever.
@@ -306,13 +315,13 @@ void GifWriter::write_frame(const Held& held, const std::vector<std::uint8_t>* l
     GifFreeMapObject(gif->Image.ColorMap);
     gif->Image.ColorMap = nullptr;
   }
-  int ok = EGifPutImageDesc(gif, 0, 0, kWidth, kHeight, false, local);
+  int ok = EGifPutImageDesc(gif, 0, 0, size_.width, size_.height, false, local);
   if (local) GifFreeMapObject(local);
   if (ok != GIF_OK) impl_->fail(gif->Error);
   if (!lzw_blocks) {
-    for (int y = 0; y < kHeight; ++y) {
-      auto* row = const_cast<GifPixelType*>(frame.vram.data() + kWidth * y);
-      if (EGifPutLine(gif, row, kWidth) != GIF_OK) impl_->fail(gif->Error);
+    for (int y = 0; y < size_.height; ++y) {
+      auto* row = const_cast<GifPixelType*>(picture(held) + std::size_t(size_.width) * y);
+      if (EGifPutLine(gif, row, size_.width) != GIF_OK) impl_->fail(gif->Error);
     }
     impl_->write_out();
     return;

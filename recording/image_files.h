@@ -15,6 +15,7 @@
 
 #include "machine/clock.h"
 #include "recording/frame_recorder.h"
+#include "recording/scaled_pictures.h"
 
 namespace recording {
 
@@ -47,8 +48,11 @@ void write_rgb_png(const std::string& path, int width, int height,
 // the caller's thread. The file is the same byte for byte.
 class GifWriter {
  public:
-  // Opens the output file.
-  explicit GifWriter(const std::string& path, unsigned workers = std::thread::hardware_concurrency());
+  // Opens the output file. Its frames are size: the exact frame, or the
+  // picture scaled 4:3 by repeating pixels (with no bars: size 4:3, or
+  // filled).
+  explicit GifWriter(const std::string& path, unsigned workers = std::thread::hardware_concurrency(),
+                     PictureSize size = kExactFrame);
   ~GifWriter();                                 // discards it unless finished
   GifWriter(const GifWriter&) = delete;
   GifWriter& operator=(const GifWriter&) = delete;
@@ -65,7 +69,10 @@ class GifWriter {
     Frame frame;
     long start_cs = 0;  // from the first frame's start
     int delay_cs = 0;
+    std::vector<std::uint8_t> scaled;  // its picture when not the exact frame, once put
   };
+  // The picture's palette indices, size_.width * size_.height of them.
+  const std::uint8_t* picture(const Held& held) const;
   long centiseconds(pc::Dots t) const;
   void emit(const Held& held);
   void put(const Held& held);
@@ -78,6 +85,7 @@ class GifWriter {
   std::unique_ptr<Impl> impl_;
   std::unique_ptr<Held> showing_;  // the frame on screen, its end still open
   std::unique_ptr<Held> ready_;    // complete, written once the next one is
+  PictureSize size_;
   pc::Dots first_ = 0;
   bool started_ = false;
   int written_ = 0;

@@ -17,7 +17,8 @@ namespace {
 constexpr std::size_t kQueuedPerWorker = 2;
 }  // namespace
 
-PngFrames::PngFrames(std::string dir, unsigned workers) : dir_(std::move(dir)) {
+PngFrames::PngFrames(std::string dir, unsigned workers, PictureSize size)
+    : dir_(std::move(dir)), size_(size) {
   StopSignalsBlocked blocked;
   try {
     for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
@@ -93,7 +94,7 @@ std::string PngFrames::path_of(std::int64_t frame) const { return dir_ + "/" + f
 void PngFrames::write(const Frame& frame) {
   std::string why;
   try {
-    write_png(path_of(frame.number), frame.vram.data(), frame.dac.data());
+    write_picture_png(path_of(frame.number), frame.vram.data(), frame.dac.data(), size_);
   } catch (const std::bad_alloc&) {  // on a thread of its own: said with the frame's failure
     why = "not enough memory";
   } catch (const std::exception& e) {

@@ -21,13 +21,16 @@
 #include <vector>
 
 #include "recording/frame_recorder.h"
+#include "recording/scaled_pictures.h"
 
 namespace recording {
 
 class PngFrames {
  public:
-  // workers 0: every frame is written at once, in add().
-  explicit PngFrames(std::string dir, unsigned workers = std::thread::hardware_concurrency());
+  // workers 0: every frame is written at once, in add(). Each picture at
+  // size: the exact frame (indexed, the DAC as its palette) or scaled (RGB).
+  explicit PngFrames(std::string dir, unsigned workers = std::thread::hardware_concurrency(),
+                     PictureSize size = kExactFrame);
   ~PngFrames();  // finishes the frames in hand
   PngFrames(const PngFrames&) = delete;
   PngFrames& operator=(const PngFrames&) = delete;
@@ -54,6 +57,7 @@ class PngFrames {
   void remove_frames_after_failure();
 
   const std::string dir_;
+  const PictureSize size_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Frame> queue_;

@@ -54,18 +54,39 @@ std::optional<VideoSize> parse_video_size(std::string_view text) {
   return VideoSize{*width, *height};
 }
 
-std::string video_frame_rate() {
+std::optional<VideoRate> parse_video_rate(std::string_view text) {
+  auto n = whole_number::parse_in_range<int>(text, 1, kHighestVideoRate);
+  if (!n) return std::nullopt;
+  return VideoRate{*n};
+}
+
+// The products stay far inside 64 bits: k and refreshes are at most a few
+// million (99999 refreshes at 240 a second), times 359200 * 240.
+std::int64_t refresh_shown(std::int64_t k, VideoRate rate) {
+  if (rate.per_second == 0) return k;
+  return k * pc::kDotClockHz / (std::int64_t{rate.per_second} * pc::kDotsPerRefresh);
+}
+
+std::int64_t video_frames_within(std::int64_t refreshes, VideoRate rate) {
+  if (rate.per_second == 0) return refreshes;
+  // The smallest k with k * 25175000 >= refreshes * N * 359200.
+  const std::int64_t scaled = refreshes * rate.per_second * pc::kDotsPerRefresh;
+  return (scaled + pc::kDotClockHz - 1) / pc::kDotClockHz;
+}
+
+std::string video_frame_rate(VideoRate rate) {
+  if (rate.per_second != 0) return std::to_string(rate.per_second) + "/1";
   return std::to_string(pc::kDotClockHz) + "/" + std::to_string(pc::kDotsPerRefresh);
 }
 
 std::vector<std::string> ffmpeg_arguments(VideoFormat format, VideoSize size, EncoderPace pace,
-                                          bool seekable) {
+                                          bool seekable, VideoRate rate) {
   std::vector<std::string> args = {
       "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error",
-      // Raw frames on standard input, at the VGA's refresh rate exactly.
+      // Raw frames on standard input, at the rate asked (the VGA's exactly by default).
       "-f", "rawvideo", "-pix_fmt", "rgb0",
       "-video_size", std::to_string(size.width) + "x" + std::to_string(size.height),
-      "-framerate", video_frame_rate(), "-i", "pipe:0"};
+      "-framerate", video_frame_rate(rate), "-i", "pipe:0"};
   // The screen's colours are sRGB; the YUV formats say so in HD's own terms,
   // so that players convert them back as they were made.
   const std::vector<std::string> yuv = {"-vf", "scale=out_color_matrix=bt709:out_range=tv",
@@ -105,7 +126,7 @@ std::vector<std::string> ffmpeg_arguments(VideoFormat format, VideoSize size, En
 struct VideoWriter::Impl {
   Impl(const std::string& path, VideoSize size) : file(path), size(size) {
     pixels.resize(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height));
-    scaler.set_target(size.width, size.height);
+    scaler.set_target(size.width, size.height, size.placement);
   }
   // ffmpeg's messages name its descriptor; the user knows the file by its name.
   [[noreturn]] void fail(std::string why) {
@@ -123,13 +144,13 @@ struct VideoWriter::Impl {
 };
 
 VideoWriter::VideoWriter(const std::string& path, VideoFormat format, VideoSize size, EncoderPace pace,
-                         const std::string& ffmpeg, OnStopSignal on_stop)
-    : impl_(std::make_unique<Impl>(path, size)) {
+                         const std::string& ffmpeg, OnStopSignal on_stop, VideoRate rate)
+    : impl_(std::make_unique<Impl>(path, size)), rate_(rate) {
   if (!impl_->file.ok()) throw std::runtime_error(impl_->file.error());
   struct stat st {};
   bool seekable = ::fstat(impl_->file.descriptor(), &st) == 0 && S_ISREG(st.st_mode);
   try {
-    impl_->ffmpeg = std::make_unique<FfmpegProcess>(ffmpeg, ffmpeg_arguments(format, size, pace, seekable),
+    impl_->ffmpeg = std::make_unique<FfmpegProcess>(ffmpeg, ffmpeg_arguments(format, size, pace, seekable, rate),
                                                     impl_->file.descriptor(), on_stop);
   } catch (const std::exception& e) {
     impl_->fail(e.what());
@@ -142,9 +163,10 @@ void VideoWriter::add(const Frame& frame) {
   std::int64_t refresh = refresh_of(frame.shown_at);
   if (pending_) {
     // A frame replaced within its own refresh was never on screen for a whole one.
-    if (refresh > pending_refresh_) write_pending(refresh - pending_refresh_);
+    if (refresh > pending_refresh_) write_pending(pending_refresh_, refresh);
   } else {
     pending_ = std::make_unique<Frame>();
+    first_refresh_ = refresh;
   }
   *pending_ = frame;
   pending_refresh_ = refresh;
@@ -154,9 +176,12 @@ void VideoWriter::finish(pc::Dots end) {
   if (!impl_->ffmpeg) impl_->fail("finished already");
   if (!pending_) {  // an empty recording still makes a valid video: one black frame
     pending_ = std::make_unique<Frame>();
-    pending_refresh_ = refresh_of(end);
+    pending_refresh_ = first_refresh_ = refresh_of(end);
   }
-  write_pending(std::max<std::int64_t>(refresh_from(end) - pending_refresh_, 1));
+  // The last frame stays for one refresh at least, and the video holds one
+  // frame at least.
+  const std::int64_t to = std::max(refresh_from(end), pending_refresh_ + 1);
+  write_pending(pending_refresh_, to);
   pending_.reset();
   std::string why = impl_->ffmpeg->finish();
   impl_->ffmpeg.reset();
@@ -164,15 +189,18 @@ void VideoWriter::finish(pc::Dots end) {
   if (!impl_->file.commit()) throw std::runtime_error(impl_->file.error());
 }
 
-void VideoWriter::write_pending(std::int64_t refreshes) {
+void VideoWriter::write_pending(std::int64_t from, std::int64_t to) {
   Impl& impl = *impl_;
   if (impl.failed) impl.fail("ffmpeg has stopped");
+  const std::int64_t frames = video_frames_within(to - first_refresh_, rate_) -
+                              video_frames_within(from - first_refresh_, rate_);
+  if (frames <= 0) return;  // on screen between two video frames' instants
   const auto colour = pc::dac_colours(pending_->dac.data(), rgb0);
   impl.scaler.draw(pending_->vram.data(), colour.data(), 0, impl.pixels.data(),
                    impl.size.width * static_cast<int>(sizeof(std::uint32_t)));
   std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(impl.pixels.data()),
                                       impl.pixels.size() * sizeof(std::uint32_t));
-  for (std::int64_t i = 0; i < refreshes; ++i) {
+  for (std::int64_t i = 0; i < frames; ++i) {
     const FfmpegProcess::Sent sent = impl.ffmpeg->send(bytes);
     if (sent == FfmpegProcess::Sent::interrupted) {
       impl.failed = true;

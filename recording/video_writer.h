@@ -4,8 +4,9 @@
 // VGA's own rate, 25175000/359200 frames a second (70.086), one video frame
 // per refresh: a frame that stays on screen for several refreshes is
 // repeated for each of them, so the video lasts as long as the recording.
+// At another rate (VideoRate) each video frame is the screen at its instant.
 // Each frame is scaled 4:3 and sharp (display/frame_scaler) to the video's
-// size, with black bars when that size is not 4:3.
+// size, with black bars when that size is not 4:3 (or filling it, cropped).
 //
 // The file goes through output_file: ffmpeg writes its temporary, and only a
 // video that ffmpeg finished without an error gets the name. A FIFO or a
@@ -19,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "display/frame_scaler.h"
 #include "machine/clock.h"
 #include "recording/ffmpeg_process.h"
 #include "recording/frame_recorder.h"
@@ -33,6 +35,8 @@ std::optional<VideoFormat> video_format_for(std::string_view path);
 struct VideoSize {
   int width = 1280;
   int height = 960;
+  // Not 4:3: the picture between black bars, or filling it, cropped.
+  pc::FrameScaler::Placement placement = pc::FrameScaler::Placement::fit;
   friend bool operator==(const VideoSize&, const VideoSize&) = default;
 };
 // Sizes are even (yuv420p keeps one colour sample per 2x2 pixels, and the
@@ -45,8 +49,28 @@ inline constexpr VideoSize kLargestVideo{3840, 2880};
 // "WxH" in plain decimal within those bounds, both even; nullopt otherwise.
 std::optional<VideoSize> parse_video_size(std::string_view text);
 
-// The frame rate as ffmpeg takes it: the dot clock over the dots a refresh takes.
-std::string video_frame_rate();
+// Video frames a second: the VGA's own rate (0, the default: one video
+// frame per refresh, 25175000/359200 = 70.086 a second) or a whole number
+// 1..kHighestVideoRate a site takes (60, 50, 30, ...). At N a second video
+// frame k shows the screen at t = k/N s, counted from the video's first
+// refresh: the refresh whose interval [i/R, (i+1)/R) holds t, R the VGA's
+// rate, that is i = floor(k * 25175000 / (N * 359200)).
+struct VideoRate {
+  int per_second = 0;
+  friend bool operator==(const VideoRate&, const VideoRate&) = default;
+};
+inline constexpr int kHighestVideoRate = 240;
+// "N" in plain decimal, 1..kHighestVideoRate frames a second; nullopt otherwise.
+std::optional<VideoRate> parse_video_rate(std::string_view text);
+// The refresh (from the video's first, 0) video frame k shows.
+std::int64_t refresh_shown(std::int64_t k, VideoRate rate);
+// How many video frames show the video's first `refreshes` refreshes: the
+// number of the first video frame that shows a later one.
+std::int64_t video_frames_within(std::int64_t refreshes, VideoRate rate);
+
+// The frame rate as ffmpeg takes it: "N/1", or the dot clock over the dots
+// a refresh takes.
+std::string video_frame_rate(VideoRate rate = {});
 
 // How hard the encoder works: for the smallest file at the same quality,
 // or to keep up with a window's 70 frames a second as they come (H.264's
@@ -60,7 +84,7 @@ class VideoWriter {
   // says. on_stop give_up: a stop signal fails the add() or finish() that
   // waits for ffmpeg, however stalled it is ("interrupted by SIGTERM").
   VideoWriter(const std::string& path, VideoFormat format, VideoSize size, EncoderPace pace,
-              const std::string& ffmpeg, OnStopSignal on_stop = OnStopSignal::give_up);
+              const std::string& ffmpeg, OnStopSignal on_stop = OnStopSignal::give_up, VideoRate rate = {});
   ~VideoWriter();  // unfinished: stops ffmpeg and leaves no file
   VideoWriter(const VideoWriter&) = delete;
   VideoWriter& operator=(const VideoWriter&) = delete;
@@ -69,24 +93,29 @@ class VideoWriter {
   void add(const Frame& frame);
   // The recording ended at time end (the last frame went off screen then).
   void finish(pc::Dots end);
-  // Video frames so far (refreshes); whether any frame was added.
+  // Video frames so far; whether any frame was added.
   std::int64_t frames_written() const { return written_; }
   bool empty() const { return !pending_; }
 
  private:
   struct Impl;
-  void write_pending(std::int64_t refreshes);
+  // Writes the pending frame for the screen's refreshes [from, to): the
+  // video frames whose instants fall in them.
+  void write_pending(std::int64_t from, std::int64_t to);
 
   std::unique_ptr<Impl> impl_;
+
   std::unique_ptr<Frame> pending_;  // on screen, how long still open
   std::int64_t pending_refresh_ = 0;
+  std::int64_t first_refresh_ = 0;  // the screen's refresh that is the video's first
   std::int64_t written_ = 0;
+  VideoRate rate_;
 };
 
 // The ffmpeg arguments (after the program's name) that read raw frames of
 // size from standard input and write format to descriptor 3; seekable says
 // whether that is a file it can rewind.
 std::vector<std::string> ffmpeg_arguments(VideoFormat format, VideoSize size, EncoderPace pace,
-                                          bool seekable);
+                                          bool seekable, VideoRate rate = {});
 
 }  // namespace recording

@@ -5,11 +5,13 @@
 #include <optional>
 #include <ostream>
 #include <sstream>
+#include <thread>
 
 #include "lib/output_file/output_file.h"
 #include "recording/ffmpeg_process.h"
 #include "recording/held_name.h"
 #include "recording/image_files.h"
+#include "recording/scaled_pictures.h"
 #include "recording/video_writer.h"
 
 namespace recording {
@@ -35,7 +37,7 @@ class WindowRecording::ScreenshotWriter : public FrameWriter {
   void add(const Frame& frame) override {
     std::string hidden = output_file::hidden_name(owner_.folder_, ".png");
     try {
-      write_png(hidden, frame.vram.data(), frame.dac.data());
+      write_picture_png(hidden, frame.vram.data(), frame.dac.data(), kPictureSize);
     } catch (const std::exception& e) {
       int number = output_file::first_free_number(owner_.series(".png"), 1, kLastNumber);
       owner_.say_failure(e.what(), hidden, owner_.series(".png")(std::max(number, 1)));
@@ -114,7 +116,8 @@ void WindowRecording::start_recording(pc::Dots now) {
   recording_name_ = leaf_of(held->path);
   std::string hidden = output_file::hidden_name(folder_, extension);
   auto open = [hidden, ffmpeg]() -> std::unique_ptr<FrameWriter> {
-    if (ffmpeg.empty()) return std::make_unique<FrameWriterOf<GifWriter>>(hidden);
+    if (ffmpeg.empty())
+      return std::make_unique<FrameWriterOf<GifWriter>>(hidden, std::thread::hardware_concurrency(), kGifSize);
     // A stop signal ends the program, whose end finishes the video.
     return std::make_unique<FrameWriterOf<VideoWriter>>(hidden, VideoFormat::mp4, VideoSize{},
                                                          EncoderPace::real_time, ffmpeg,

@@ -1,10 +1,11 @@
 #pragma once
 // The window's screenshots and recordings. Ctrl+F5 writes the frame on
-// screen as NAME-NNNN.png (320x200, the DAC as its palette, as capture --png
-// writes it); Ctrl+Alt+F5 starts and stops a recording of the frames the
-// window shows, NAME-NNNN.mp4 through ffmpeg as capture --video writes it
-// (at the pace of the window: see EncoderPace), or NAME-NNNN.gif when there
-// is no ffmpeg. NAME is the program's name, NNNN the first number whose
+// screen as NAME-NNNN.png (1280x960 through the window's scaler, whatever
+// the window's size, as capture --png writes it); Ctrl+Alt+F5 starts and
+// stops a recording of the frames the window shows, NAME-NNNN.mp4 through
+// ffmpeg as capture --video writes it (at the pace of the window: see
+// EncoderPace), or NAME-NNNN.gif at capture's GIF size when there is no
+// ffmpeg. NAME is the program's name, NNNN the first number whose
 // name is not taken: a screenshot's once the file is whole, a recording's
 // at its start (held by an empty file until the recording takes its place,
 // so the title names the file's own). Nothing is ever overwritten, even by

@@ -1,6 +1,8 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <png.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -8,6 +10,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +32,7 @@
 #include "tool_runs.h"
 #include "tools/brew/brew.h"
 #include "tools/capture/capture.h"
+#include "tools/capture/progress_line.h"
 
 namespace {
 
@@ -182,6 +186,81 @@ TEST(CaptureKeyTest, FrameNumbersAre1To99999InPlainDecimal) {
     EXPECT_EQ(recording::parse_frame_number(c.text), c.frame) << c.text;
 }
 
+// Seconds as refreshes of 359200 / 25175000 s, rounded to the nearest; a
+// length too short for one is one.
+TEST(CaptureKeyTest, SecondsAreFramesOfARefreshEachRounded) {
+  struct Case {
+    const char* text;
+    std::optional<std::int64_t> frames;
+  };
+  for (Case c : {Case{"1", 70}, {"2.5", 175}, {".5", 35}, {"5.", 350}, {"20", 1402}, {"0.0072", 1},
+                 {"0.0071", 1}, {"0.000001", 1}, {"1426.8", 99999}, {"01426.800000", 99999}, {"1426.81", {}},
+                 {"99999.999999", {}}, {"0", {}}, {"0.000000", {}}, {".", {}}, {"", {}}, {"-1", {}},
+                 {"+1", {}}, {"1e2", {}}, {"1,5", {}}, {"1.5.", {}}, {" 1", {}}, {"0.0000001", {}},
+                 {"100000", {}}})
+    EXPECT_EQ(recording::frames_of_seconds(c.text), c.frames) << c.text;
+}
+
+// The progress line on a clock of the test's own: the first frame at once,
+// then at most one update a tenth of a second, the pace from the first
+// frame on, a shorter text padded over a longer one, and a clear that
+// leaves the line blank with the cursor at its start.
+TEST(CaptureProgressTest, TheLineShowsFramesPaceAndTimeLeftAtMostTenTimesASecond) {
+  using namespace std::chrono_literals;
+  struct Step {
+    std::chrono::milliseconds at;
+    std::int64_t frames;
+    std::string written;  // "" when it waits
+  };
+  struct Case {
+    std::int64_t total;
+    std::vector<Step> steps;
+  };
+  const std::string p = "\rcapture: p: frame ";
+  for (const Case& c : std::vector<Case>{
+           {300,
+            {{0ms, 1, p + "1 of 300 (0%)"},
+             {50ms, 20, ""},
+             {100ms, 41, p + "41 of 300 (13%), 400.0 frames/s, 0:01 left"},
+             {199ms, 80, ""},
+             {200ms, 81, p + "81 of 300 (27%), 400.0 frames/s, 0:01 left"},
+             {10000ms, 300, p + "300 of 300 (100%), 29.9 frames/s, 0:00 left"}}},
+           {99999,
+            {{0ms, 1, p + "1 of 99999 (0%)"}, {1000ms, 11, p + "11 of 99999 (0%), 10.0 frames/s, 2:46:39 left"}}},
+           // A shorter text than the one before is padded over it.
+           {1000,
+            {{0ms, 1, p + "1 of 1000 (0%)"},
+             {1000ms, 2, p + "2 of 1000 (0%), 1.0 frames/s, 16:38 left"},
+             {1100ms, 3, p + "3 of 1000 (0%), 1.8 frames/s, 9:09 left "},
+             {1200ms, 999, p + "999 of 1000 (99%), 831.7 frames/s, 0:01 left"}}},
+           {10, {}},  // no frame, no line
+       }) {
+    SCOPED_TRACE(c.total);
+    std::chrono::steady_clock::time_point now{};
+    std::ostringstream out;
+    {
+      capture::ProgressLine line(out, "p", c.total, [&] { return now; });
+      for (const Step& step : c.steps) {
+        now = std::chrono::steady_clock::time_point{} + step.at;
+        const std::size_t before = out.str().size();
+        line.frames_done(step.frames);
+        EXPECT_EQ(out.str().substr(before), step.written) << step.at.count() << " ms";
+      }
+      // Blanks over the last text, the cursor back at the line's start.
+      const std::string cleared =
+          c.steps.empty() ? "" : "\r" + std::string(c.steps.back().written.size() - 1, ' ') + "\r";
+      const std::size_t before = out.str().size();
+      line.clear();
+      EXPECT_EQ(out.str().substr(before), cleared);
+      line.clear();
+      EXPECT_EQ(out.str().size(), before + cleared.size()) << "cleared once";
+    }
+  }
+  EXPECT_EQ(capture::minutes_and_seconds(0), "0:00");
+  EXPECT_EQ(capture::minutes_and_seconds(3599), "59:59");
+  EXPECT_EQ(capture::minutes_and_seconds(3600), "1:00:00");
+}
+
 // --- Files ------------------------------------------------------------------------
 
 struct GifFile {
@@ -234,6 +313,7 @@ TEST_F(CaptureTest, WritesRawPngAndGifFramesOfWhatTheDisplayShowed) {
   options.raw_dir = "raw";
   options.png_dir = "png";
   options.gif_file = "out/plasma.gif";
+  options.gif_size = options.png_size = recording::kExactFrame;
   options.program = "plasma";
   fs::create_directory("out");
   std::ostringstream err;
@@ -312,6 +392,84 @@ TEST_F(CaptureTest, WritesRawPngAndGifFramesOfWhatTheDisplayShowed) {
 // Frames go to the PNG workers in order and are written in any order; a
 // failure stops what has not begun, and the earliest frame's is the one
 // reported, whichever came first. Frames before it are all whole.
+// Scaled pictures: a PNG is the window's scaler's picture; a GIF repeats
+// pixels, so its indices are the frame's and its palette the DAC's.
+TEST_F(CaptureTest, ScaledPngAndGifFramesAreTheScalersPictureOfTheRawFrame) {
+  struct Case {
+    recording::PictureSize png, gif;
+  };
+  const capture::Options defaults;
+  // A GIF as small as can be and keep every column; a PNG at a size people post.
+  EXPECT_EQ(defaults.gif_size, (recording::PictureSize{320, 240}));
+  EXPECT_EQ(defaults.png_size, (recording::PictureSize{1280, 960}));
+  const auto fill = recording::Placement::fill;
+  for (const Case& c : {Case{defaults.png_size, defaults.gif_size}, Case{{1280, 720}, {960, 720}},
+                        Case{{1600, 1200}, {1600, 1200}}, Case{{320, 240}, {320, 240}},
+                        Case{{1080, 1080, fill}, {1080, 1080, fill}}, Case{{360, 640, fill}, {360, 640, fill}},
+                        Case{{640, 480, fill}, {640, 480, fill}}}) {
+    SCOPED_TRACE(std::to_string(c.png.width) + "x" + std::to_string(c.png.height) + " " +
+                 std::to_string(c.gif.width) + "x" + std::to_string(c.gif.height));
+    fs::remove_all("raw"), fs::remove_all("png"), fs::remove("a.gif");
+    capture::Options options;
+    options.frames = 3;
+    options.raw_dir = "raw";
+    options.png_dir = "png";
+    options.gif_file = "a.gif";
+    options.png_size = c.png;
+    options.gif_size = c.gif;
+    options.program = "plasma";
+    std::ostringstream err;
+    pc::Machine machine;  // each run on a machine as a program starts
+    ASSERT_EQ(capture::run_capture(machine, options, err), 0) << err.str();
+    const auto vram = read_bytes("raw/00001.vram");
+    const auto dac = read_bytes("raw/00001.dac");
+    ASSERT_EQ(vram.size(), 64000u);
+
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, "png/00001.png"));
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> png(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, png.data(), 0, nullptr));
+    EXPECT_EQ(int(image.width), c.png.width);
+    EXPECT_EQ(int(image.height), c.png.height);
+    const auto scaled = recording::scaled_rgb(vram.data(), dac.data(), c.png);
+    EXPECT_EQ(png, scaled);
+
+    GifFile gif("a.gif");
+    ASSERT_TRUE(gif.gif);
+    EXPECT_EQ(gif.gif->SWidth, c.gif.width);
+    EXPECT_EQ(gif.gif->SHeight, c.gif.height);
+    const SavedImage& first = gif.gif->SavedImages[0];
+    ASSERT_EQ(first.ImageDesc.Width, c.gif.width);
+    ASSERT_EQ(first.ImageDesc.Height, c.gif.height);
+    const auto indices = recording::replicated_indices(vram.data(), c.gif);
+    EXPECT_TRUE(std::equal(indices.begin(), indices.end(), first.RasterBits));
+    // Filling 1080x1080, the picture is 1440x1080 from x -180: the centre
+    // shows the screen's centre, the left edge column 40 of the same row.
+    if (c.gif == recording::PictureSize{1080, 1080, fill}) {
+      EXPECT_EQ(first.RasterBits[540 * 1080 + 540], vram[100 * 320 + 160]);
+      EXPECT_EQ(first.RasterBits[540 * 1080], vram[100 * 320 + 40]);
+      EXPECT_EQ(first.RasterBits[540 * 1080 + 1079], vram[100 * 320 + 279]);
+    }
+    // At 320x240 every column stays and each row is the source row under
+    // its centre: five rows become six, the middle one shown twice.
+    if (c.gif == recording::PictureSize{320, 240}) {
+      for (int y = 0; y < 240; ++y)
+        EXPECT_TRUE(std::equal(vram.begin() + (2 * y + 1) * 5 / 12 * 320,
+                               vram.begin() + ((2 * y + 1) * 5 / 12 + 1) * 320, first.RasterBits + y * 320))
+            << "GIF row " << y;
+    }
+    // 5 times across and 6 down, the scaler blends no edge: both forms agree.
+    if (c.png == c.gif && c.png == recording::PictureSize{1600, 1200}) {
+      const auto rgb8 = recording::rgb8_from_dac(dac.data());
+      std::vector<std::uint8_t> replicated(3 * indices.size());
+      for (std::size_t i = 0; i < indices.size(); ++i) std::memcpy(&replicated[3 * i], &rgb8[3 * indices[i]], 3);
+      EXPECT_EQ(replicated, scaled);
+    }
+  }
+}
+
 TEST_F(CaptureTest, PngFramesReportTheEarliestFailureAndKeepTheFramesBeforeIt) {
   for (unsigned workers : {0u, 1u, 4u}) {
     SCOPED_TRACE(std::to_string(workers) + " workers");
@@ -625,6 +783,10 @@ std::string bad_key(const std::string& text) {
          recording::key_names() + "\n";
 }
 
+std::string bad_seconds(const std::string& text) {
+  return "capture: bad --seconds '" + text + "': expected seconds, more than 0 and at most 1426.8 (99999 frames)\n";
+}
+
 TEST_F(CaptureToolTest, BadOutputsAndNumbersFailWithOneLineAndPlantedNamesAreNeverFollowed) {
   const std::string long_name(NAME_MAX, 'g');
   // plasma's own exit code when it has no plasma.dat, recording nothing.
@@ -676,6 +838,18 @@ TEST_F(CaptureToolTest, BadOutputsAndNumbersFailWithOneLineAndPlantedNamesAreNev
       {.name = "--key at frame 100000", .args = key("100000:esc"), .exit_code = 1,
        .err = bad_key("100000:esc"), .leaves = {{"a.gif", absent()}}},
       {.name = "--key at frame 0", .args = key("0:esc"), .exit_code = 1, .err = bad_key("0:esc"),
+       .leaves = {{"a.gif", absent()}}},
+      // A length in seconds instead of frames, never both.
+      {.name = "--seconds", .args = {"--seconds", "0.17", "--gif", "a.gif", "plasma"}, .err = recorded("a.gif"),
+       .leaves = {{"a.gif", holds(gif_)}}},
+      {.name = "--seconds 0", .args = {"--seconds", "0", "--gif", "a.gif", "plasma"}, .exit_code = 1,
+       .err = bad_seconds("0"), .leaves = {{"a.gif", absent()}}},
+      {.name = "--seconds longer than 99999 frames", .args = {"--seconds", "1427", "--gif", "a.gif", "plasma"},
+       .exit_code = 1, .err = bad_seconds("1427"), .leaves = {{"a.gif", absent()}}},
+      {.name = "--seconds and --frames",
+       .args = {"--seconds", "2", "--frames", "12", "--gif", "a.gif", "plasma"},
+       .exit_code = 1,
+       .err = "capture: --frames and --seconds both say how long to record; give one\n",
        .leaves = {{"a.gif", absent()}}},
       // Outputs that would destroy each other or the program's input: refused before it runs.
       {.name = "the GIF and the video one name",
@@ -860,7 +1034,8 @@ TEST_F(CaptureToolTest, InterruptedItEndsByTheSignalWithWholeFramesAndNoGif) {
     fs::create_directories(dir / "raw");
     testing_support::put_file(dir / "plasma.dat", {data_.begin(), data_.end()});
     testing_support::ToolProcess run(
-        tool(), {"--frames", "99999", "--raw", "raw", "--png", "png", "--gif", "a.gif", "plasma"}, dir);
+        tool(), {"--frames", "99999", "--raw", "raw", "--png", "png", "--gif", "a.gif", "--size", "320x200", "plasma"},
+        dir);
     // Once frame 3 is whole the recording is well under way (a minute at the most, should
     // the machine be very busy).
     for (int i = 0; i < 6000 && !fs::exists(dir / "raw" / "00003.dac"); ++i)
@@ -905,6 +1080,113 @@ TEST_F(CaptureToolTest, ASignalIgnoredAtTheStartStaysIgnored) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_EQ(::kill(run.pid(), SIGTERM), 0);
   EXPECT_EQ(run.wait().signal, SIGTERM);
+}
+
+// The executable with standard error on a terminal of its own (a pty) and
+// standard output on /dev/null: what the terminal received, its "\r\n"
+// back to "\n", and the exit code.
+struct TerminalRun {
+  bool started = false;  // false: no pseudo-terminal to be had
+  std::string text;
+  int exit_code = -1;
+};
+TerminalRun run_on_terminal(const std::string& tool, const std::vector<std::string>& args, const fs::path& dir) {
+  std::vector<std::string> words = {tool};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const std::string folder = dir.string();
+  int terminal = -1;
+  const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid == 0) {  // only calls safe after fork, up to the exec
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null < 0 || ::dup2(null, STDOUT_FILENO) < 0 || ::chdir(folder.c_str()) != 0) ::_exit(126);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  TerminalRun run;
+  if (pid < 0) return run;
+  run.started = true;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR);)
+    if (n > 0) run.text.append(buffer, std::size_t(n));
+  ::close(terminal);  // the reads end once the program's side is closed
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  for (std::size_t at; (at = run.text.find("\r\n")) != std::string::npos;) run.text.replace(at, 2, "\n");
+  return run;
+}
+
+// The frame an update of a 30-frame plasma run shows ("capture: plasma:
+// frame K of 30 (P%)", then perhaps ", R frames/s, M:SS left", then
+// blanks); 0 when the text is none.
+int update_frame(const std::string& text) {
+  int frame = 0, percent = 0, used = 0;
+  if (std::sscanf(text.c_str(), "capture: plasma: frame %d of 30 (%d%%)%n", &frame, &percent, &used) != 2 ||
+      used == 0)
+    return 0;
+  std::string rest = text.substr(std::size_t(used));
+  if (rest.starts_with(",")) {
+    double rate = 0;
+    int minutes = 0, seconds = 0;
+    used = 0;
+    if (std::sscanf(rest.c_str(), ", %lf frames/s, %d:%2d left%n", &rate, &minutes, &seconds, &used) != 3 ||
+        used == 0)
+      return 0;
+    rest = rest.substr(std::size_t(used));
+  }
+  return rest.find_first_not_of(' ') == std::string::npos ? frame : 0;
+}
+
+// On a terminal the progress line comes and goes before the summary; on a
+// pipe or a file, and with --bench, there is none.
+TEST_F(CaptureToolTest, AProgressLineOnATerminalOnlyAndGoneBeforeTheSummary) {
+  testing_support::put_file(scratch() / "plasma.dat", {data_.begin(), data_.end()});
+  const std::vector<std::string> args = {"--frames", "30", "--gif", "a.gif", "plasma"};
+  const std::string summary = "capture: plasma: 30 frames recorded, exit code 0, GIF a.gif (";
+  TerminalRun run = run_on_terminal(tool(), args, scratch());
+  if (!run.started) GTEST_SKIP() << "no pseudo-terminal here";
+  ASSERT_EQ(run.exit_code, 0) << run.text;
+  // "\r" TEXT ... "\r" BLANKS "\r" SUMMARY: each TEXT an update, frames in order.
+  std::vector<std::string> parts;
+  for (std::size_t from = 0, at; from <= run.text.size(); from = at + 1) {
+    at = std::min(run.text.find('\r', from), run.text.size());
+    parts.push_back(run.text.substr(from, at - from));
+  }
+  ASSERT_GE(parts.size(), 4u) << run.text;
+  EXPECT_EQ(parts.front(), "");
+  EXPECT_EQ(parts[1], "capture: plasma: frame 1 of 30 (3%)") << "the first frame's at once";
+  int last = 0;
+  for (std::size_t i = 1; i + 2 < parts.size(); ++i) {
+    const int frame = update_frame(parts[i]);
+    EXPECT_GT(frame, last) << parts[i];
+    last = frame;
+  }
+  EXPECT_EQ(parts[parts.size() - 2].find_first_not_of(' '), std::string::npos) << "the line blanked";
+  EXPECT_TRUE(parts.back().starts_with(summary)) << parts.back();
+  EXPECT_EQ(std::count(parts.back().begin(), parts.back().end(), '\n'), 1);
+  EXPECT_TRUE(parts.back().ends_with("GIF frames)\n"));
+
+  // --bench on a terminal: the one line it always writes.
+  run = run_on_terminal(tool(), {"--frames", "30", "--bench", "plasma"}, scratch());
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(run.text.starts_with("capture: plasma: 30 frames in ")) << run.text;
+  EXPECT_EQ(run.text.find('\r'), std::string::npos) << run.text;
+
+  // A pipe, and a file.
+  auto piped = testing_support::run_tool(tool(), args, scratch());
+  EXPECT_TRUE(piped.err.starts_with(summary)) << piped.err;
+  EXPECT_EQ(std::count(piped.err.begin(), piped.err.end(), '\n'), 1) << piped.err;
+  EXPECT_EQ(piped.err.find('\r'), std::string::npos);
+  std::vector<std::string> to_file = {"-c", "exec \"$0\" \"$@\" 2>err.txt", tool()};
+  to_file.insert(to_file.end(), args.begin(), args.end());
+  EXPECT_EQ(testing_support::run_tool("sh", to_file, scratch()).exit_code, 0);
+  const auto in_file = testing_support::file_bytes(scratch() / "err.txt");
+  const std::string written(in_file.begin(), in_file.end());
+  EXPECT_TRUE(written.starts_with(summary)) << written;
+  EXPECT_EQ(written.find('\r'), std::string::npos);
 }
 
 }  // namespace

@@ -45,15 +45,22 @@ TEST(DacColoursTest, EveryEntryIsItsChannelsAt8BitsPackedInOrder) {
   EXPECT_EQ(colours[255], 0u);
 }
 
-TEST(FrameScalerTest, PicturesAreFourByThreeCentredBetweenBlackBars) {
+// Fitted between bars, or filling the window with the picture cropped.
+TEST(FrameScalerTest, PicturesAreFourByThreeCentredBetweenBlackBarsOrCroppedToFill) {
+  using enum pc::FrameScaler::Placement;
   struct Case {
     int w, h;
     pc::FrameScaler::Rect expected;
+    pc::FrameScaler::Placement placement = fit;
   };
   for (const Case& c : {Case{960, 720, {0, 0, 960, 720}}, Case{1280, 1024, {0, 32, 1280, 960}},
-                        Case{1920, 1080, {240, 0, 1440, 1080}}, Case{321, 240, {0, 0, 320, 240}}}) {
+                        Case{1920, 1080, {240, 0, 1440, 1080}}, Case{321, 240, {0, 0, 320, 240}},
+                        Case{960, 720, {0, 0, 960, 720}, fill}, Case{1080, 1080, {-180, 0, 1440, 1080}, fill},
+                        Case{1080, 1920, {-740, 0, 2560, 1920}, fill}, Case{1920, 1080, {0, -180, 1920, 1440}, fill},
+                        Case{321, 240, {0, 0, 321, 241}, fill}, Case{1, 1, {0, 0, 1, 1}, fill}}) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + (c.placement == fill ? " fill" : ""));
     pc::FrameScaler scaler;
-    scaler.set_target(c.w, c.h);
+    scaler.set_target(c.w, c.h, c.placement);
     const auto& p = scaler.picture();
     EXPECT_EQ(p.x, c.expected.x);
     EXPECT_EQ(p.y, c.expected.y);
@@ -172,6 +179,47 @@ TEST(FrameScalerTest, DrawsTheSameBytesAsBeforeAtEverySizeAndLayout) {
           bool inside = at >= 0 && at < std::ptrdiff_t{pitch} * d.h && at % pitch < d.w;
           touched_outside += !inside && buffer[i] != kUntouched;
         }
+        EXPECT_EQ(touched_outside, 0);
+      }
+}
+
+// Filling a window is drawing the whole picture at its rectangle's size and
+// showing the part inside the window: the same bytes, by either kind of
+// store, in surfaces off a 16-byte boundary, and nothing written outside.
+TEST(FrameScalerTest, FillingAWindowShowsTheMiddleOfTheWholePictureAtItsSize) {
+  RichPicture pic;
+  constexpr std::uint32_t kUntouched = 0x12345678;
+  for (auto [w, h] : {std::pair{1080, 1080}, {1080, 1920}, {1920, 1080}, {1000, 700}, {333, 250}, {1366, 768},
+                      {7, 1000}, {960, 720}})
+    for (auto stores : {pc::FrameScaler::Stores::streaming, pc::FrameScaler::Stores::plain})
+      for (auto [shift, padding] : {std::pair{0, 0}, {1, 3}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) +
+                     (stores == pc::FrameScaler::Stores::plain ? " plain" : " streaming") + " shifted " +
+                     std::to_string(shift));
+        const pc::FrameScaler::Rect p = pc::FrameScaler::cover(w, h);
+        pc::FrameScaler whole_scaler;
+        whole_scaler.set_target(p.w, p.h);
+        std::vector<std::uint32_t> whole(static_cast<std::size_t>(p.w) * p.h);
+        whole_scaler.draw(pic.vram.data(), pic.colour, 0xFF000000u, whole.data(), p.w * 4);
+
+        const int pitch = w + padding;
+        std::vector<std::uint32_t> buffer(static_cast<std::size_t>(pitch) * h + shift + 8, kUntouched);
+        pc::FrameScaler scaler;
+        scaler.set_target(w, h, pc::FrameScaler::Placement::fill);
+        scaler.set_stores(stores);
+        std::uint32_t* pixels = buffer.data() + shift;
+        scaler.draw(pic.vram.data(), pic.colour, 0xFF000000u, pixels, pitch * 4);
+        int wrong = 0, touched_outside = 0;
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x)
+            wrong += pixels[static_cast<std::size_t>(y) * pitch + x] !=
+                     whole[static_cast<std::size_t>(y - p.y) * p.w + (x - p.x)];
+        for (std::size_t i = 0; i < buffer.size(); ++i) {
+          auto at = static_cast<std::ptrdiff_t>(i) - shift;
+          bool inside = at >= 0 && at < std::ptrdiff_t{pitch} * h && at % pitch < w;
+          touched_outside += !inside && buffer[i] != kUntouched;
+        }
+        EXPECT_EQ(wrong, 0);
         EXPECT_EQ(touched_outside, 0);
       }
 }

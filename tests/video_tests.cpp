@@ -39,7 +39,7 @@ std::map<std::string, std::string> probe(const fs::path& video, const std::vecto
   std::vector<std::string> args = {"-v", "error", "-of", "flat"};
   args.insert(args.end(), extra.begin(), extra.end());
   args.insert(args.end(), {"-show_entries",
-                           "stream=codec_name,pix_fmt,width,height,r_frame_rate,nb_frames,nb_read_frames,"
+                           "stream=codec_name,pix_fmt,width,height,r_frame_rate,avg_frame_rate,nb_frames,nb_read_frames,"
                            "color_space:format=duration",
                            video.string()});
   auto run = testing_support::run_tool("ffprobe", args, video.parent_path());
@@ -72,9 +72,10 @@ std::vector<Pixels> decode(const fs::path& video, int width, int height) {
 }
 
 // Video memory and a 6-bit DAC through the window's sharp 4:3 scaler, as RGB.
-Pixels scaled(const std::uint8_t* vram, const std::uint8_t* dac, int width, int height) {
+Pixels scaled(const std::uint8_t* vram, const std::uint8_t* dac, int width, int height,
+              pc::FrameScaler::Placement placement = pc::FrameScaler::Placement::fit) {
   pc::FrameScaler scaler;
-  scaler.set_target(width, height);
+  scaler.set_target(width, height, placement);
   std::uint32_t colour[256];
   for (int i = 0; i < 256; ++i) {
     const std::uint8_t rgb[4] = {pc::dac_to_8bit(dac[3 * i]), pc::dac_to_8bit(dac[3 * i + 1]),
@@ -114,32 +115,103 @@ class VideoTest : public testing_support::MachineTest {
 constexpr const char* kVgaRate = "125875/1796";
 const double kSeventyRefreshes = 70 * 359200.0 / 25175000.0;
 
-TEST_F(VideoTest, Mp4AndWebmHoldAFramePerRefreshAtTheVgaRate) {
+// Video frame k at N a second shows refresh floor(k * 25175000 / (N * 359200)):
+// the one whose interval holds k/N s. Rates below the VGA's skip refreshes,
+// rates above it show one refresh in several frames.
+TEST(VideoRateTest, EachVideoFrameShowsTheRefreshWhoseIntervalHoldsItsInstant) {
   struct Case {
-    std::string file, size, codec;
+    int fps;  // 0: the VGA's own rate
+    std::int64_t k, refresh;
+  };
+  for (const Case& c : {Case{0, 0, 0}, Case{0, 1, 1}, Case{0, 99998, 99998}, Case{60, 0, 0}, Case{60, 1, 1},
+                        Case{60, 5, 5}, Case{60, 6, 7}, Case{60, 59, 68}, Case{60, 60, 70}, Case{50, 1, 1},
+                        Case{50, 2, 2}, Case{50, 3, 4}, Case{30, 1, 2}, Case{30, 3, 7}, Case{24, 24, 70},
+                        Case{70, 1, 1}, Case{70, 811, 811}, Case{70, 812, 813}, Case{240, 1, 0},
+                        Case{240, 4, 1}, Case{1, 1, 70}, Case{1, 2, 140}})
+    EXPECT_EQ(recording::refresh_shown(c.k, {c.fps}), c.refresh) << c.fps << " fps, frame " << c.k;
+  // The video frames whose instants lie within the first refreshes.
+  struct Length {
+    int fps;
+    std::int64_t refreshes, frames;
+  };
+  for (const Length& c : {Length{0, 70, 70}, Length{60, 70, 60}, Length{60, 1, 1}, Length{25, 70, 25},
+                          Length{30, 12, 6}, Length{240, 1, 4}, Length{1, 1, 1}, Length{1, 71, 2},
+                          Length{240, 99999, 342432}})
+    EXPECT_EQ(recording::video_frames_within(c.refreshes, {c.fps}), c.frames) << c.fps << " fps, " << c.refreshes;
+  for (const char* bad : {"0", "241", "60.0", "", "x", "-60", " 60", "+60"})
+    EXPECT_FALSE(recording::parse_video_rate(bad)) << bad;
+  EXPECT_EQ(recording::parse_video_rate("60"), (recording::VideoRate{60}));
+  EXPECT_EQ(recording::parse_video_rate("240"), (recording::VideoRate{240}));
+  EXPECT_EQ(recording::video_frame_rate({60}), "60/1");
+  EXPECT_EQ(recording::video_frame_rate({}), "25175000/359200");
+}
+
+// Lossless at another rate: each decoded frame is the raw frame of the
+// refresh its instant falls in, through the scaler.
+TEST_F(VideoTest, AtAnotherRateEachVideoFrameIsTheScreenAtItsInstant) {
+  auto raw = capture({"--frames", "12", "--raw", "raw", "plasma"});
+  ASSERT_EQ(raw.exit_code, 0) << raw.err;
+  struct Case {
+    const char* fps;
+    std::size_t frames;
+  };
+  for (const Case& c : {Case{"30", 6}, Case{"240", 42}}) {
+    SCOPED_TRACE(c.fps);
+    auto run = capture({"--frames", "12", "--fps", c.fps, "--video", "a.mkv", "--size", "320x240", "plasma"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.err, "capture: plasma: 12 frames recorded, exit code 0, video a.mkv (" + std::to_string(c.frames) +
+                           " video frames)\n");
+    auto frames = decode(scratch() / "a.mkv", 320, 240);
+    ASSERT_EQ(frames.size(), c.frames);
+    const recording::VideoRate rate{std::stoi(c.fps)};
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+      // Refresh 0 is frame 1's.
+      std::string stem =
+          (scratch() / "raw" / recording::frame_stem(recording::refresh_shown(std::int64_t(k), rate) + 1)).string();
+      auto vram = testing_support::file_bytes(stem + ".vram");
+      auto dac = testing_support::file_bytes(stem + ".dac");
+      EXPECT_TRUE(frames[k] == scaled(vram.data(), dac.data(), 320, 240)) << "video frame " << k;
+    }
+  }
+}
+
+// One frame a refresh at the VGA's rate by default; at --fps N, N/1 and
+// the frames whose instants fall within the 70 refreshes.
+TEST_F(VideoTest, Mp4AndWebmHoldTheFramesOfTheirRate) {
+  struct Case {
+    std::string file, size, fps, codec;
     int width, height;
     bool exact_rate;  // WebM counts time in milliseconds
+    int frames;
+    std::string rate;
   };
-  for (const Case& c : {Case{"a.mp4", "", "h264", 1280, 960, true}, Case{"a.webm", "640x480", "vp9", 640, 480, false}}) {
+  for (const Case& c : {Case{"a.mp4", "", "", "h264", 1280, 960, true, 70, kVgaRate},
+                        Case{"a.webm", "640x480", "", "vp9", 640, 480, false, 70, kVgaRate},
+                        Case{"b.mp4", "", "60", "h264", 1280, 960, true, 60, "60/1"},
+                        Case{"b.webm", "", "30", "vp9", 1280, 960, false, 30, "30/1"}}) {
     SCOPED_TRACE(c.file);
     std::vector<std::string> args = {"--frames", "70", "--video", c.file};
     if (!c.size.empty()) args.insert(args.end(), {"--video-size", c.size});
+    if (!c.fps.empty()) args.insert(args.end(), {"--fps", c.fps});
     args.push_back("plasma");
     auto run = capture(args);
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_EQ(run.err, "capture: plasma: 70 frames recorded, exit code 0, video " + c.file + " (70 video frames)\n");
+    EXPECT_EQ(run.err, "capture: plasma: 70 frames recorded, exit code 0, video " + c.file + " (" +
+                           std::to_string(c.frames) + " video frames)\n");
     auto p = probe(scratch() / c.file, {"-count_frames"});
     EXPECT_EQ(p["streams.stream.0.codec_name"], c.codec);
     EXPECT_EQ(p["streams.stream.0.pix_fmt"], "yuv420p");
     EXPECT_EQ(p["streams.stream.0.color_space"], "bt709");
     EXPECT_EQ(p["streams.stream.0.width"], std::to_string(c.width));
     EXPECT_EQ(p["streams.stream.0.height"], std::to_string(c.height));
-    EXPECT_EQ(p["streams.stream.0.nb_read_frames"], "70");
+    EXPECT_EQ(p["streams.stream.0.nb_read_frames"], std::to_string(c.frames));
     if (c.exact_rate) {
-      EXPECT_EQ(p["streams.stream.0.r_frame_rate"], kVgaRate);
-      EXPECT_EQ(p["streams.stream.0.nb_frames"], "70");
+      EXPECT_EQ(p["streams.stream.0.r_frame_rate"], c.rate);
+      EXPECT_EQ(p["streams.stream.0.avg_frame_rate"], c.rate);
+      EXPECT_EQ(p["streams.stream.0.nb_frames"], std::to_string(c.frames));
     }
-    EXPECT_NEAR(std::stod(p["format.duration"]), kSeventyRefreshes, c.exact_rate ? 0.0015 : 0.002);
+    const double seconds = c.fps.empty() ? kSeventyRefreshes : c.frames / std::stod(c.fps);
+    EXPECT_NEAR(std::stod(p["format.duration"]), seconds, c.exact_rate ? 0.0015 : 0.002);
   }
   for (const auto& e : fs::directory_iterator(scratch()))
     EXPECT_FALSE(e.path().filename().string().starts_with(".partial")) << e.path();
@@ -156,13 +228,20 @@ TEST_F(VideoTest, DecodedLosslessFramesAreTheRawFramesScaled) {
     // Below twice the screen's size some screen pixels have no video pixel
     // wholly their own: every one straddles an edge.
     bool has_whole_pixels;
+    bool fill = false;  // cropped to fill the size, the picture's place partly outside it
   };
   for (const Case& c : {Case{"640x480", 640, 480, 0, 0, 640, 480, true},
                         Case{"400x240", 400, 240, 40, 0, 320, 240, false},
-                        Case{"320x300", 320, 300, 0, 30, 320, 240, false}}) {
-    SCOPED_TRACE(c.size);
+                        Case{"320x300", 320, 300, 0, 30, 320, 240, false},
+                        Case{"480x480", 480, 480, -80, 0, 640, 480, true, true},
+                        Case{"360x640", 360, 640, -246, 0, 853, 640, true, true},
+                        Case{"640x480", 640, 480, 0, 0, 640, 480, true, true}}) {
+    SCOPED_TRACE(std::string(c.size) + (c.fill ? " --fill" : ""));
     fs::remove_all(scratch() / "raw");
-    auto run = capture({"--frames", "12", "--raw", "raw", "--video", "a.mkv", "--video-size", c.size, "plasma"});
+    std::vector<std::string> args = {"--frames", "12", "--raw", "raw", "--video", "a.mkv", "--video-size", c.size};
+    if (c.fill) args.push_back("--fill");
+    args.push_back("plasma");
+    auto run = capture(args);
     ASSERT_EQ(run.exit_code, 0) << run.err;
     auto frames = decode(scratch() / "a.mkv", c.width, c.height);
     ASSERT_EQ(frames.size(), 12u);
@@ -171,12 +250,14 @@ TEST_F(VideoTest, DecodedLosslessFramesAreTheRawFramesScaled) {
       auto vram = testing_support::file_bytes(stem + ".vram");
       auto dac = testing_support::file_bytes(stem + ".dac");
       const Pixels& frame = frames[k - 1];
-      ASSERT_TRUE(frame == scaled(vram.data(), dac.data(), c.width, c.height)) << "frame " << k;
+      const auto placement = c.fill ? pc::FrameScaler::Placement::fill : pc::FrameScaler::Placement::fit;
+      ASSERT_TRUE(frame == scaled(vram.data(), dac.data(), c.width, c.height, placement)) << "frame " << k;
       auto at = [&](int x, int y) { return &frame[(std::size_t(y) * c.width + x) * 3]; };
       for (auto [sx, sy] : {std::pair{0, 0}, {319, 199}, {160, 100}, {57, 191}, {233, 9}}) {
         if (!c.has_whole_pixels) break;
         int x = c.picture_x + (2 * sx + 1) * c.picture_width / 640;
         int y = c.picture_y + (2 * sy + 1) * c.picture_height / 400;
+        if (x < 0 || x >= c.width || y < 0 || y >= c.height) continue;  // cropped away
         const std::uint8_t* want = &dac[3 * vram[sy * 320 + sx]];
         for (int ch = 0; ch < 3; ++ch) EXPECT_EQ(at(x, y)[ch], pc::dac_to_8bit(want[ch])) << sx << "," << sy;
       }
@@ -235,7 +316,7 @@ TEST_F(VideoTest, AnMp4IntoAPipeIsWrittenInFragments) {
 }
 
 std::string bad_size(const std::string& text) {
-  return "capture: bad --video-size '" + text + "': expected WxH, W and H even, 320x240 to 3840x2880\n";
+  return "capture: bad --size '" + text + "': expected WxH, W and H even, 320x240 to 3840x2880, or 320x200\n";
 }
 
 TEST_F(VideoTest, WhatCannotBeAVideoIsOneLineAndNoFile) {
@@ -258,7 +339,39 @@ TEST_F(VideoTest, WhatCannotBeAVideoIsOneLineAndNoFile) {
       {.name = "no height", .args = video("a.mp4", "640x"), .exit_code = 1, .err = bad_size("640x")},
       {.name = "another separator", .args = video("a.mp4", "640*480"), .exit_code = 1, .err = bad_size("640*480")},
       {.name = "a size and no video", .args = {"--video-size", "640x480", "--frames", "3", "plasma"}, .exit_code = 1,
-       .err = "capture: --video-size is the size of a --video; there is none\n"},
+       .err = "capture: --size is the size of a --gif, --png or --video; there is none\n"},
+      {.name = "the exact frame as a video", .args = video("a.mp4", "320x200"), .exit_code = 1,
+       .err = "capture: --size 320x200 is the exact frame, for --gif and --png; a video is 320x240 or larger\n",
+       .leaves = {{"a.mp4", absent()}}},
+      {.name = "a GIF not 4:3", .args = {"--size", "1080x1080", "--gif", "a.gif", "--frames", "3", "plasma"},
+       .exit_code = 1,
+       .err = "capture: --size 1080x1080 is not 4:3; a GIF keeps the screen's 256 colours and has no bars "
+              "(--fill crops the picture to fill it)\n",
+       .leaves = {{"a.gif", absent()}}},
+      {.name = "--fill and nothing to fill", .args = {"--fill", "--frames", "3", "--raw", "raw", "plasma"},
+       .exit_code = 1, .err = "capture: --fill is how a --gif, --png or --video takes its --size; there is none\n",
+       .leaves = {{"raw", absent()}}},
+      {.name = "--fill and the exact frame",
+       .args = {"--fill", "--size", "320x200", "--gif", "a.gif", "--frames", "3", "plasma"}, .exit_code = 1,
+       .err = "capture: --fill crops the picture to fill a --size; 320x200 is the exact frame\n",
+       .leaves = {{"a.gif", absent()}}},
+      {.name = "--fps 0", .args = {"--fps", "0", "--video", "a.mp4", "--frames", "3", "plasma"}, .exit_code = 1,
+       .err = "capture: bad --fps '0': expected frames a second, 1..240\n", .leaves = {{"a.mp4", absent()}}},
+      {.name = "--fps 241", .args = {"--fps", "241", "--video", "a.mp4", "--frames", "3", "plasma"}, .exit_code = 1,
+       .err = "capture: bad --fps '241': expected frames a second, 1..240\n"},
+      {.name = "--fps 29.97", .args = {"--fps", "29.97", "--video", "a.mp4", "--frames", "3", "plasma"},
+       .exit_code = 1, .err = "capture: bad --fps '29.97': expected frames a second, 1..240\n"},
+      {.name = "--fps and no video", .args = {"--fps", "60", "--gif", "a.gif", "--frames", "3", "plasma"},
+       .exit_code = 1, .err = "capture: --fps is the rate of a --video; there is none\n",
+       .leaves = {{"a.gif", absent()}}},
+      {.name = "--fps and every frame as PNG",
+       .args = {"--fps", "60", "--video", "a.mp4", "--png", "png", "--frames", "3", "plasma"}, .exit_code = 1,
+       .err = "capture: --fps is the video's rate; --png and --raw write every frame, so leave them out\n",
+       .leaves = {{"a.mp4", absent()}, {"png", absent()}}},
+      {.name = "--fps and every frame raw",
+       .args = {"--fps", "60", "--video", "a.mp4", "--raw", "raw", "--frames", "3", "plasma"}, .exit_code = 1,
+       .err = "capture: --fps is the video's rate; --png and --raw write every frame, so leave them out\n",
+       .leaves = {{"raw", absent()}}},
       {.name = "--bench", .args = {"--bench", "--video", "a.mp4", "plasma"}, .exit_code = 1,
        .err = "capture: --bench records nothing; leave out --raw, --png, --gif and --video\n",
        .leaves = {{"a.mp4", absent()}}},

@@ -16,6 +16,7 @@
 #include "recording/background_recording.h"
 #include "recording/ffmpeg_process.h"
 #include "recording/image_files.h"
+#include "recording/scaled_pictures.h"
 #include "recording/window_recording.h"
 #include "test_support.h"
 #include "tool_runs.h"
@@ -68,9 +69,10 @@ TEST_F(WindowRecordingTest, ScreenshotsAreCapturesPngsOfTheFrameOnScreenInKeyOrd
                      "probe: wrote probe-0003.png\n");
   auto planted = testing_support::file_bytes(scratch() / "probe-0001.png");
   EXPECT_EQ(std::string(planted.begin(), planted.end()), "precious");
-  // Byte for byte what capture --png writes for the same frame.
+  // Byte for byte what capture --png writes for the same frame at its
+  // default size, whatever the window's.
   for (auto [name, f] : {std::pair{"probe-0002.png", &first}, {"probe-0003.png", &second}}) {
-    recording::write_png(path("reference.png"), f->vram.data(), f->dac.data());
+    recording::write_picture_png(path("reference.png"), f->vram.data(), f->dac.data(), recording::kPictureSize);
     EXPECT_EQ(testing_support::file_bytes(scratch() / name), testing_support::file_bytes(scratch() / "reference.png"))
         << name;
   }
@@ -96,7 +98,8 @@ TEST_F(WindowRecordingTest, WithoutFfmpegARecordingIsAGifAndTheStatusNamesIt) {
   ASSERT_TRUE(gif);
   ASSERT_EQ(DGifSlurp(gif), GIF_OK);
   EXPECT_GT(gif->ImageCount, 1);
-  EXPECT_EQ(gif->SWidth, 320);
+  EXPECT_EQ(gif->SWidth, recording::kGifSize.width) << "capture's GIF size";
+  EXPECT_EQ(gif->SHeight, recording::kGifSize.height);
   EXPECT_EQ(gif->SColorMap->Colors[1].Red, pc::dac_to_8bit(10)) << "it starts with the frame on screen";
   DGifCloseFile(gif, &error);
   EXPECT_EQ(std::distance(fs::directory_iterator(scratch()), {}), 1) << "a temporary is left";

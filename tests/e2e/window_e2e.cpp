@@ -591,15 +591,25 @@ const Subject kGyrate1 = {"gyrate1", gyrate1::run, MODE13_E2E_GYRATE1_EXE, write
 // A picture as 8-bit red, green, blue per pixel, top row first.
 using Rgb8 = std::vector<std::uint8_t>;
 
+// A 1280x960 screenshot as the 320x200 frame it shows: the pixel at the
+// centre of each screen pixel's 4 by 4.8 block, which the scaler never
+// blends. Empty when it is no 1280x960 PNG.
 Rgb8 png_pixels(const fs::path& path) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
   image.format = PNG_FORMAT_RGB;
   Rgb8 pixels(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) || image.width != 320 || image.height != 200)
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) || image.width != 1280 ||
+      image.height != 960)
     return {};
-  return pixels;
+  Rgb8 frame(3 * 64000);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const std::size_t at = (std::size_t((2 * y + 1) * 960 / 400) * 1280 + std::size_t((2 * x + 1) * 1280 / 640)) * 3;
+      std::copy_n(&pixels[at], 3, &frame[(std::size_t(y) * 320 + x) * 3]);
+    }
+  return frame;
 }
 
 // Finds which of the frames the headless machine shows is the picture.

@@ -10,7 +10,9 @@
 #include <iostream>
 #include <memory>
 #include <new>
+#include <optional>
 #include <sstream>
+#include <thread>
 
 #include "hosts/caught_signal_stop.h"
 #include "hosts/host_run.h"
@@ -27,6 +29,7 @@
 #include "recording/image_files.h"
 #include "recording/png_frames.h"
 #include "recording/video_writer.h"
+#include "tools/capture/progress_line.h"
 
 namespace capture {
 
@@ -142,12 +145,15 @@ class Outputs {
     for (const std::string* dir : {&options_.raw_dir, &options_.png_dir})
       if (!dir->empty())
         if (std::string why = prepare_directory(*dir); !why.empty()) return why;
-    if (!options_.png_dir.empty()) png_ = std::make_unique<PngFrames>(options_.png_dir);
+    if (!options_.png_dir.empty()) png_ = std::make_unique<PngFrames>(options_.png_dir, std::thread::hardware_concurrency(), options_.png_size);
     if (!options_.gif_file.empty())
-      if (std::string why = gif_.open(options_.gif_file); !why.empty()) return why;
+      if (std::string why = gif_.open(options_.gif_file, std::thread::hardware_concurrency(), options_.gif_size);
+          !why.empty())
+        return why;
     if (!options_.video_file.empty())
       if (std::string why = video_.open(options_.video_file, *video_format_for(options_.video_file),
-                                        options_.video_size, EncoderPace::smallest_file, ffmpeg_);
+                                        options_.video_size, EncoderPace::smallest_file, ffmpeg_,
+                                        OnStopSignal::give_up, options_.video_rate);
           !why.empty())
         return why;
     return {};
@@ -265,6 +271,10 @@ std::string colliding_outputs(const Options& options) {
   return output_file::colliding_files(outputs, inputs);
 }
 
+std::string size_name(PictureSize size) {
+  return std::to_string(size.width) + "x" + std::to_string(size.height);
+}
+
 std::string bad_frames_line(const std::string& text) {
   return "capture: bad --frames '" + text + "': expected a frame count 1.." +
          std::to_string(kLastFrame) + "\n";
@@ -337,29 +347,40 @@ int run_capture(pc::Machine& m, const Options& options, std::ostream& err) {
 
   pc::InputScript script(m);
   for (const ScriptedKey& key : keys) schedule_key(script, key);
+  std::optional<ProgressLine> progress;
+  if (options.progress && !options.bench) progress.emplace(err, options.program, options.frames);
   Recorder::Sink sink;
   if (!options.bench)
-    sink = [&outputs](const Frame& frame) {
-      if (!pc::StopSignals::caught()) outputs.write(frame);  // interrupted: no more frames
+    sink = [&outputs, &progress](const Frame& frame) {
+      if (pc::StopSignals::caught()) return;  // interrupted: no more frames
+      outputs.write(frame);
+      if (progress) progress->frames_done(frame.number);
     };
   Recorder recorder(m, options.frames, sink);
 
-  // As the program's executable runs it.
+  // As the program's executable runs it. A failure's line waits until the
+  // progress line is gone.
   auto backend = std::make_unique<InterruptibleBackend>();
   pc::Dots ended_at = 0;
+  std::ostringstream held_failure;
   const pc::HostedRunEnd end = pc::run_on_host(
-      m, std::move(backend), pc::Ticks::in_retrace_waits, {options.program, entry, options.args}, err,
-      "capture: ", [&] {
+      m, std::move(backend), pc::Ticks::in_retrace_waits, {options.program, entry, options.args},
+      progress ? held_failure : err, "capture: ", [&] {
         recorder.finish();
         ended_at = m.backend().now();
       });
-  if (end.failed) return 1;
+  if (end.failed) {
+    if (progress) progress->clear();
+    err << held_failure.str();
+    return 1;
+  }
   int code = end.exit_code;
   int interrupted_by = pc::StopSignals::caught();
   if (interrupted_by)
     outputs.abandon();
   else
     outputs.finish(ended_at);
+  if (progress) progress->clear();
   if (!outputs.error().empty()) {
     err << "capture: " << outputs.error() << "\n";
     return 1;
@@ -405,7 +426,10 @@ int capture_main(int argc, char** argv) {
       "retrace waits, each to the next refresh (70.086 Hz), so every run draws the same\n"
       "frames.\n\n"
       "One summary line goes to standard error; the program's own output goes to\n"
-      "standard output. The exit code is the program's (1 when capture itself fails).\n\n"
+      "standard output. While it works, when standard error is a terminal (and not\n"
+      "--bench), one line there shows the frames done, frames a second and the time\n"
+      "left, and goes before the summary. The exit code is the program's (1 when\n"
+      "capture itself fails).\n\n"
       "A file appears under its name only when it is whole; a FIFO or a character\n"
       "device is written as it is. SIGINT, SIGTERM or SIGHUP ends the program through its\n"
       "normal end: frames already written stay, the GIF and the video are dropped,\n"
@@ -414,8 +438,9 @@ int capture_main(int argc, char** argv) {
   std::string frames_text = std::to_string(options.frames);
   app.add_option("--frames", frames_text,
                  "Frames to record, 1.." + std::to_string(kLastFrame) +
-                     " (from frame N's key check on, every\n"
-                     "key check reports a key, so the program ends as it normally does)")
+                     ", a frame a refresh (from frame N's key\n"
+                     "check on, every key check reports a key, so the program ends\n"
+                     "as it normally does)")
       ->type_name("N")
       ->capture_default_str();
   app.add_option("--key", options.keys,
@@ -442,14 +467,43 @@ int capture_main(int argc, char** argv) {
                  "scaled 4:3 and sharp: FILE.mp4 (H.264), FILE.webm (VP9) or\n"
                  "FILE.mkv (FFV1, lossless)")
       ->type_name("FILE");
-  std::string video_size_text;
-  app.add_option("--video-size", video_size_text,
-                 "The video's size, default " + std::to_string(options.video_size.width) + "x" +
-                     std::to_string(options.video_size.height) + "; W and H even, " +
+  std::string seconds_text;
+  app.add_option("--seconds", seconds_text,
+                 "Record for S seconds instead (decimal, more than 0, at most\n" +
+                     std::string(kLongestSeconds) +
+                     "): round(S x 70.086) frames, a frame a refresh")
+      ->type_name("S");
+  std::string size_text;
+  app.add_option("--size,--video-size", size_text,
+                 "The size of the GIF, the PNG files and the video, the picture\n"
+                 "4:3 and sharp in it: W and H even, " +
                      std::to_string(kSmallestVideo.width) + "x" + std::to_string(kSmallestVideo.height) +
                      " to " + std::to_string(kLargestVideo.width) + "x" +
-                     std::to_string(kLargestVideo.height) + "\n(not 4:3: black bars)")
+                     std::to_string(kLargestVideo.height) +
+                     "\n(not 4:3: black bars, or --fill; a GIF must be 4:3 or filled),\n"
+                     "or 320x200, the exact frame (GIF and PNG).\n"
+                     "Defaults: GIF " + size_name(options.gif_size) +
+                     " (every column kept, one row in five twice:\n"
+                     "about as small as the exact frame), PNG " + size_name(options.png_size) +
+                     " (a size people\n"
+                     "post), video " + std::to_string(options.video_size.width) + "x" +
+                     std::to_string(options.video_size.height))
       ->type_name("WxH");
+  bool fill = false;
+  app.add_flag("--fill", fill,
+               "Fill a --size that is not 4:3 (1080x1080, 1080x1920, ...) with\n"
+               "the picture cropped, centred, instead of black bars (a GIF\n"
+               "then takes any size)");
+  std::string fps_text;
+  app.add_option("--fps", fps_text,
+                 "The video's frames a second, 1.." + std::to_string(kHighestVideoRate) +
+                     " (60, 50, 30, ...; default\n"
+                     "the VGA's 70.086, a frame per refresh). Video frame k (from 0)\n"
+                     "shows the screen at k/N s: refresh floor(k x 25175000 / (N x\n"
+                     "359200)) of the recording. --frames or --seconds still says how\n"
+                     "long the program runs; the video holds every instant k/N within\n"
+                     "that")
+      ->type_name("N");
   app.add_flag("--bench", options.bench,
                "Record nothing; report frames per second and milliseconds\n"
                "per frame of the frame loop, on the real clock");
@@ -476,23 +530,79 @@ int capture_main(int argc, char** argv) {
     return 1;
   }
   options.frames = *frames;
-  if (!video_size_text.empty()) {
-    auto size = parse_video_size(video_size_text);
-    if (!size) {
-      std::cerr << "capture: bad --video-size '" << video_size_text << "': expected WxH, W and H even, "
-                << kSmallestVideo.width << "x" << kSmallestVideo.height << " to " << kLargestVideo.width << "x"
-                << kLargestVideo.height << "\n";
+  if (!seconds_text.empty()) {
+    if (app.count("--frames")) {
+      std::cerr << "capture: --frames and --seconds both say how long to record; give one\n";
       return 1;
     }
-    if (options.video_file.empty()) {
-      std::cerr << "capture: --video-size is the size of a --video; there is none\n";
+    auto seconds_frames = frames_of_seconds(seconds_text);
+    if (!seconds_frames) {
+      std::cerr << "capture: bad --seconds '" << seconds_text << "': expected seconds, more than 0 and at most "
+                << kLongestSeconds << " (" << kLastFrame << " frames)\n";
+      return 1;
+    }
+    options.frames = *seconds_frames;
+  }
+  if (!size_text.empty()) {
+    const bool exact = size_text == size_name(kExactFrame);
+    auto size = exact ? VideoSize{kExactFrame.width, kExactFrame.height} : parse_video_size(size_text);
+    if (!size) {
+      std::cerr << "capture: bad --size '" << size_text << "': expected WxH, W and H even, "
+                << kSmallestVideo.width << "x" << kSmallestVideo.height << " to " << kLargestVideo.width << "x"
+                << kLargestVideo.height << ", or 320x200\n";
+      return 1;
+    }
+    if (options.video_file.empty() && options.gif_file.empty() && options.png_dir.empty()) {
+      std::cerr << "capture: --size is the size of a --gif, --png or --video; there is none\n";
+      return 1;
+    }
+    if (exact && !options.video_file.empty()) {
+      std::cerr << "capture: --size 320x200 is the exact frame, for --gif and --png; a video is "
+                << kSmallestVideo.width << "x" << kSmallestVideo.height << " or larger\n";
+      return 1;
+    }
+    if (exact && fill) {
+      std::cerr << "capture: --fill crops the picture to fill a --size; 320x200 is the exact frame\n";
+      return 1;
+    }
+    const PictureSize picture{size->width, size->height};
+    if (!options.gif_file.empty() && !exact && !is_four_by_three(picture) && !fill) {
+      std::cerr << "capture: --size " << size_text << " is not 4:3; a GIF keeps the screen's 256 colours "
+                << "and has no bars (--fill crops the picture to fill it)\n";
       return 1;
     }
     options.video_size = *size;
+    options.gif_size = options.png_size = picture;
+  }
+  if (fill) {
+    if (options.video_file.empty() && options.gif_file.empty() && options.png_dir.empty()) {
+      std::cerr << "capture: --fill is how a --gif, --png or --video takes its --size; there is none\n";
+      return 1;
+    }
+    options.video_size.placement = options.gif_size.placement = options.png_size.placement = Placement::fill;
+  }
+  if (!fps_text.empty()) {
+    auto rate = parse_video_rate(fps_text);
+    if (!rate) {
+      std::cerr << "capture: bad --fps '" << fps_text << "': expected frames a second, 1.." << kHighestVideoRate
+                << "\n";
+      return 1;
+    }
+    if (options.video_file.empty()) {
+      std::cerr << "capture: --fps is the rate of a --video; there is none\n";
+      return 1;
+    }
+    if (!options.png_dir.empty() || !options.raw_dir.empty()) {
+      std::cerr << "capture: --fps is the video's rate; --png and --raw write every frame, so leave them out\n";
+      return 1;
+    }
+    options.video_rate = *rate;
   }
   options.program = rest.front();
   options.args.assign(rest.begin() + 1, rest.end());
 
+  // As ffmpeg and curl do: a progress line on a terminal, never into a pipe or a file.
+  options.progress = ::isatty(STDERR_FILENO) == 1;
   pc::StopSignals signals;
   pc::Machine machine;
   int code = run_capture(machine, options, std::cerr);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "machine/machine.h"
+#include "recording/scaled_pictures.h"
 #include "recording/video_writer.h"
 
 namespace capture {
@@ -18,7 +19,11 @@ struct Options {
   std::string raw_dir, png_dir, gif_file;
   std::string video_file;
   recording::VideoSize video_size;
+  recording::VideoRate video_rate;
+  recording::PictureSize gif_size = recording::kGifSize;
+  recording::PictureSize png_size = recording::kPictureSize;
   bool bench = false;
+  bool progress = false;  // the progress line on err while it works
   std::string program;
   std::vector<std::string> args;
 };
