@@ -92,12 +92,16 @@ describe('on a phone', () => {
         await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
       };
       await page.waitForFunction(() => window.mode13.stats.presents >= 10);
+      const frames = () => page.evaluate(() => window.mode13.stats.presents);
+      const tenFramesOn = async () =>
+        page.waitForFunction((n) => window.mode13.stats.presents > n + 10, await frames());
       for (let i = 1; i < taps; i++) {
         await tap();
-        // The tap's press and its release have reached the program.
-        await page.waitForTimeout(400);
-        const before = await page.evaluate(() => window.mode13.stats.presents);
-        await page.waitForFunction((n) => window.mode13.stats.presents > n + 10, before);
+        // Ten frames (at least 140 ms of the live clock) and the tap's release
+        // is queued, ten more and the program has taken it: counted in frames,
+        // so a slow machine only makes the wait longer.
+        await tenFramesOn();
+        await tenFramesOn();
         assert.equal(await page.evaluate(() => window.mode13.state), 'running');
       }
       await tap();
