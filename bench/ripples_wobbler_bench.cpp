@@ -11,6 +11,7 @@
 #include "programs/wobbler1/margins.h"
 #include "programs/wobbler1/squeeze.h"
 #include "programs/wobbler1/wobbler1.h"
+#include "support/cpu.h"
 #include "support/memblock.h"
 #include "support/pcx.h"
 
@@ -168,6 +169,30 @@ static void BM_WobblerColumnPass(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WobblerColumnPass);
+
+// Each form of the column pass on its own, at the first frame's margins.
+template <void (*Pass)(const std::uint8_t*, std::uint8_t*, const std::int16_t*,
+                       const std::int16_t*)>
+void BM_WobblerColumnPassForm(benchmark::State& state) {
+  if (Pass == wobbler1::squeeze_columns_avx2 && !support::cpu_has_avx2()) {
+    state.SkipWithError("no AVX2 on this processor");
+    return;
+  }
+  bench::Fixture<wobbler1::State> f;
+  prepare_wobbler_frame(f.s);
+  wobbler1::compute_margins(f.s);
+  for (int y = 0; y < 200; ++y) wobbler1::squeeze_row(f.s, y);
+  for (auto _ : state) {
+    Pass(support::segment_bytes(f.s.squeeze_buffer, support::kScreenBytes),
+         support::segment_bytes(f.s.screen_buffer, support::kScreenBytes), f.s.top_margin.data(),
+         f.s.bottom_margin.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_WobblerColumnPassForm<wobbler1::squeeze_columns_portable>)
+    ->Name("BM_WobblerColumnPass/portable");
+BENCHMARK(BM_WobblerColumnPassForm<wobbler1::squeeze_columns_avx2>)
+    ->Name("BM_WobblerColumnPass/avx2");
 
 static void BM_WobblerColumnPassByColumn(benchmark::State& state) {
   bench::Fixture<wobbler1::State> f;

@@ -75,12 +75,36 @@ TEST(SqueezeLine, EveryFormSqueezesLinesBeyondTheTables) {
       expect_forms_agree(line, first, second);
 }
 
-// The column pass all at once, against each column stepped as stated: over
-// a few layouts every column meets every pair of margins 0..40 somewhere
-// (layout n gives column x the pair numbered 320 n + x), and each column
-// sees the source's own column.
+// The column pass all at once, in every form, against each column stepped
+// as stated.
+using SqueezeColumns = void (*)(const std::uint8_t*, std::uint8_t*, const std::int16_t*,
+                                const std::int16_t*);
+
+std::vector<std::pair<const char*, SqueezeColumns>> column_pass_forms() {
+  std::vector<std::pair<const char*, SqueezeColumns>> forms{
+      {"chosen", wobbler1::squeeze_columns}, {"portable", wobbler1::squeeze_columns_portable}};
+  if (support::cpu_has_avx2()) forms.emplace_back("avx2", wobbler1::squeeze_columns_avx2);
+  return forms;
+}
+
+void expect_column_passes_agree(const std::int16_t* top, const std::int16_t* bottom,
+                                const std::string& what) {
+  static Buffers expected, actual;
+  std::memset(expected.target.data(), 0xEE, expected.target.size());
+  for (int x = 0; x < 320; ++x)
+    wobbler1::squeeze_line_reference(expected.source.data() + x, expected.screen() + x, 320, 200,
+                                     top[x], bottom[x]);
+  for (const auto& [name, form] : column_pass_forms()) {
+    std::memset(actual.target.data(), 0xEE, actual.target.size());
+    form(actual.source.data(), actual.screen(), top, bottom);
+    ASSERT_EQ(actual.target, expected.target) << name << ", " << what;
+  }
+}
+
+// Over a few layouts every column meets every pair of margins 0..40
+// somewhere (layout n gives column x the pair numbered 320 n + x), and each
+// column sees the source's own column.
 TEST(SqueezeColumns, EveryColumnAsStatedForEveryPairOfMargins) {
-  Buffers expected, actual;
   constexpr int kPairs = 41 * 41;
   for (int layout = 0; layout * 320 < kPairs; ++layout) {
     std::int16_t top[320], bottom[320];
@@ -89,14 +113,28 @@ TEST(SqueezeColumns, EveryColumnAsStatedForEveryPairOfMargins) {
       top[x] = static_cast<std::int16_t>(pair / 41);
       bottom[x] = static_cast<std::int16_t>(pair % 41);
     }
-    std::memset(expected.target.data(), 0xEE, expected.target.size());
-    std::memset(actual.target.data(), 0xEE, actual.target.size());
-    for (int x = 0; x < 320; ++x)
-      wobbler1::squeeze_line_reference(expected.source.data() + x, expected.screen() + x, 320, 200,
-                                       top[x], bottom[x]);
-    wobbler1::squeeze_columns(actual.source.data(), actual.screen(), top, bottom);
-    ASSERT_EQ(actual.target, expected.target) << "layout " << layout;
+    expect_column_passes_agree(top, bottom, "layout " + std::to_string(layout));
   }
+}
+
+// A column whose margins the tables do not cover, among columns they do, in
+// the first, a middle and the last band: it is stepped as stated and its
+// neighbours are not disturbed.
+TEST(SqueezeColumns, ColumnsBeyondTheTablesAmongOthers) {
+  for (const auto& [first, second] : {std::pair{0, 81}, {81, 0}, {60, 60}, {41, 40}, {0, 150},
+                                     {100, 99}, {199, 0}, {0, 200}})
+    for (const int x : {0, 161, 319}) {
+      std::int16_t top[320], bottom[320];
+      for (int i = 0; i < 320; ++i) {
+        top[i] = static_cast<std::int16_t>(i % 41);
+        bottom[i] = static_cast<std::int16_t>(i * 7 % 41);
+      }
+      top[x] = static_cast<std::int16_t>(first);
+      bottom[x] = static_cast<std::int16_t>(second);
+      expect_column_passes_agree(top, bottom, "column " + std::to_string(x) + ", margins " +
+                                                  std::to_string(first) + " and " +
+                                                  std::to_string(second));
+    }
 }
 
 }  // namespace

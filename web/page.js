@@ -10,6 +10,9 @@
   // programs.js, which the build makes from the programs' recipes.
   const PROGRAMS = typeof MODE13_PROGRAMS === 'undefined' ? [] : MODE13_PROGRAMS;
   const programNamed = (name) => PROGRAMS.find((p) => p.name === name);
+  // Each effect's looping preview for its card (previews.js, which the build
+  // makes from capture's frames; none when it had no native build).
+  const PREVIEWS = typeof MODE13_PREVIEWS === 'undefined' ? {} : MODE13_PREVIEWS;
   const COMMON_KEYS = 'A tap is Esc. Ctrl-C is the break key. Alt+Enter: full screen.';
   // A tap is held at least this long, so that a program watching the
   // keyboard port (ripples, wobbler1) sees the press before the release.
@@ -100,6 +103,11 @@
     }
   }).observe(canvas);
 
+  // The bar keeps to one line and cuts a long help line short: its whole
+  // text is its tooltip, whoever sets it.
+  new MutationObserver(() => { help.title = help.textContent; })
+    .observe(help, { childList: true, characterData: true, subtree: true });
+
   // --- Messages ------------------------------------------------------------------------
   function say(text) {
     message.textContent = text;
@@ -145,7 +153,11 @@
     document.activeElement?.blur?.();
     say('');
     if (status.converting === null) showConverting('');
-    help.textContent = `${effect}: ${programNamed(effect)?.keys ?? ''} ${COMMON_KEYS}`;
+    // On a touch screen the tap comes first (a phone's bar shows the start
+    // of the line), and the keys it has no keyboard for are left out.
+    const keys = programNamed(effect)?.keys ?? '';
+    help.textContent = matchMedia('(pointer: coarse)').matches
+      ? `${effect}: A tap is Esc. ${keys}` : `${effect}: ${keys} ${COMMON_KEYS}`;
     pictureEffectFollows(effect);
     shareBar?.update();
     let code, output;
@@ -390,18 +402,48 @@
   });
 
   // A tap (or a click) on the screen is Esc, the key every effect ends or
-  // changes phase on.
+  // changes phase on. Its release waits until the program has taken the
+  // press and drawn two frames since, and TAP_HOLD_MS has passed, so that a
+  // program watching the keyboard port (ripples, wobbler1) sees the press
+  // however slowly the frames come.
   canvas.addEventListener('pointerdown', (event) => {
     if (!running) return;
     event.preventDefault();
     const down = performance.now();
-    queue.push({ code: 'Escape', pressed: true });
-    const release = () => {
-      const wait = Math.max(0, down + TAP_HOLD_MS - performance.now());
-      setTimeout(() => queue.push({ code: 'Escape', pressed: false }), wait);
+    const run = status.runs;
+    const press = { code: 'Escape', pressed: true };
+    queue.push(press);
+    let framesWhenTaken = null;
+    const releaseOnceSeen = () => {
+      if (!running || status.runs !== run) return;  // the effect has ended
+      if (framesWhenTaken === null && !queue.includes(press)) framesWhenTaken = status.stats.presents;
+      const seen = framesWhenTaken !== null && status.stats.presents >= framesWhenTaken + 2;
+      if (seen && performance.now() >= down + TAP_HOLD_MS) {
+        queue.push({ code: 'Escape', pressed: false });
+      } else {
+        setTimeout(releaseOnceSeen, 10);
+      }
     };
-    canvas.addEventListener('pointerup', release, { once: true });
-    canvas.addEventListener('pointercancel', release, { once: true });
+    // This press's release, once: on the pointer's up or its cancel.
+    const listening = new AbortController();
+    const release = () => {
+      listening.abort();
+      releaseOnceSeen();
+    };
+    canvas.addEventListener('pointerup', release, { signal: listening.signal });
+    canvas.addEventListener('pointercancel', release, { signal: listening.signal });
+    // The tap's click comes after it, when the effect may have ended and a
+    // card of the picker be under the finger: it must press nothing. It is
+    // swallowed until the next click or the next touch, whichever is first.
+    const clicks = new AbortController();
+    const swallow = (click) => {
+      click.preventDefault();
+      click.stopPropagation();
+      clicks.abort();
+    };
+    document.addEventListener('click', swallow, { capture: true, signal: clicks.signal });
+    document.addEventListener('pointerdown', () => clicks.abort(),
+                              { capture: true, signal: clicks.signal });
   });
 
   // --- Full screen ----------------------------------------------------------------------
@@ -418,6 +460,11 @@
       const button = document.createElement('button');
       button.type = 'button';
       button.dataset.effect = name;
+      if (PREVIEWS[name]) {
+        // Drawn by the card's style (its ::before), before the words.
+        button.classList.add('previewed');
+        button.style.setProperty('--preview', `url("${PREVIEWS[name]}")`);
+      }
       const title = document.createElement('b');
       title.textContent = name;
       const shows = document.createElement('span');

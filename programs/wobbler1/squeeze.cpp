@@ -1,16 +1,12 @@
-// The two resampling passes. Each writes every byte of its target exactly
-// once (margin + samples + margin = the row's or column's length), so
-// neither buffer needs clearing.
+// A line squeezed between its margins, in each form. Each writes every byte
+// of its line exactly once (margin + samples + margin = the line's length),
+// so neither buffer needs clearing.
 #include "programs/wobbler1/squeeze.h"
 
-#include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
-#include "programs/wobbler1/rounding.h"
-#include "programs/wobbler1/transpose.h"
+#include "programs/wobbler1/plan.h"
 #include "programs/wobbler1/wobbler1.h"
 #include "support/cpu.h"
 #include "support/pcx.h"
@@ -40,98 +36,11 @@ class Cursor {
   std::ptrdiff_t stride_;
 };
 
-// The place of each sample of a line of `length` keeping `count` samples:
-// the stated stepping, the position accumulated by repeated addition, never
-// recomputed from k.
-template <typename Round, typename Use>
-void for_each_place(int length, int count, Round round, Use&& use) {
-  const Real step = Real(length) / Real(count);
-  Real pos = 0.0;
-  for (int k = 0; k < count; ++k) {
-    use(static_cast<int>(round(pos)));
-    pos = pos + step;
-  }
-}
-
-// The two roundings, as types so that each inlines where it is used.
+// The stated rounding, by the library; InlineRound (plan.h) is the same
+// inline.
 struct LibraryRound {
   Real operator()(Real pos) const { return std::round(pos); }
 };
-struct InlineRound {
-  Real operator()(Real pos) const { return round_half_away(pos); }
-};
-
-// The places depend only on the line's length and its count of samples, and
-// the margins keep every count within 80 of the length: each such count's
-// places, worked out once. A line's samples are then look-ups.
-constexpr int kMostMarginBytes = 80;
-
-// A row's samples can also be gathered 8 at a time: with a step below 2
-// the 8 places lie within 16 bytes, so one 16-byte load from `base` and one
-// byte shuffle by `pick` (place - base) deliver them. The last group starts
-// 8 samples before the end, overlapping the one before it, so that no
-// group writes past the samples.
-constexpr int kGroup = 8;
-struct SampleGroup {
-  alignas(16) std::uint8_t pick[16];
-  std::uint16_t base;
-};
-
-struct Plan {
-  std::vector<std::uint16_t> places;
-  std::vector<std::uint16_t> column_offsets;  // place * 320, for lines down a column
-  std::vector<SampleGroup> groups;
-};
-
-int group_start(int g, int count) { return std::min(g * kGroup, count - kGroup); }
-
-Plan plan_for(int length, int count) {
-  Plan plan;
-  plan.places.reserve(static_cast<std::size_t>(count));
-  for_each_place(length, count, InlineRound{},
-                 [&](int place) { plan.places.push_back(static_cast<std::uint16_t>(place)); });
-  if (length == support::kScreenHeight)
-    for (const std::uint16_t place : plan.places)
-      plan.column_offsets.push_back(static_cast<std::uint16_t>(place * support::kScreenWidth));
-  for (int g = 0; g * kGroup < count; ++g) {
-    const int k0 = group_start(g, count);
-    SampleGroup group{};
-    group.base = static_cast<std::uint16_t>(std::min<int>(plan.places[k0], length - 16));
-    std::fill(std::begin(group.pick), std::end(group.pick), 0x80);  // 0x80 picks 0
-    for (int i = 0; i < kGroup; ++i)
-      group.pick[i] = static_cast<std::uint8_t>(plan.places[k0 + i] - group.base);
-    plan.groups.push_back(group);
-  }
-  return plan;
-}
-
-class PlanTable {
- public:
-  explicit PlanTable(int length) : length_(length) {
-    for (int i = 0; i <= kMostMarginBytes; ++i)
-      by_count_[i] = plan_for(length, length - kMostMarginBytes + i);
-  }
-  // The plan for count samples, or null where the table has none.
-  const Plan* plan(int count) const {
-    const int i = count - (length_ - kMostMarginBytes);
-    return i >= 0 && i <= kMostMarginBytes ? &by_count_[i] : nullptr;
-  }
-
- private:
-  int length_;
-  std::array<Plan, kMostMarginBytes + 1> by_count_;
-};
-
-// The plan for a line of the program's two lengths with margins that are
-// not negative, or null.
-const Plan* plan_for_line(int length, int first_margin, int second_margin) {
-  static const PlanTable rows(support::kScreenWidth), columns(support::kScreenHeight);
-  if (first_margin < 0 || second_margin < 0) return nullptr;
-  const int count = length - first_margin - second_margin;
-  if (length == support::kScreenWidth) return rows.plan(count);
-  if (length == support::kScreenHeight) return columns.plan(count);
-  return nullptr;
-}
 
 // The stated loop with the given rounding; the form for any line the tables
 // do not cover. The stride is a constant for the program's two (rows and
@@ -261,20 +170,6 @@ void squeeze_line(const std::uint8_t* from, std::uint8_t* to, std::ptrdiff_t str
     squeeze_line_avx2(from, to, stride, length, first_margin, second_margin);
   else
     squeeze_line_portable(from, to, stride, length, first_margin, second_margin);
-}
-
-void squeeze_columns(const std::uint8_t* from, std::uint8_t* to, const std::int16_t* top,
-                     const std::int16_t* bottom) {
-  constexpr int kWidth = support::kScreenWidth, kHeight = support::kScreenHeight;
-  constexpr int kBand = 8;  // columns turned at a time: both bands stay in the first-level cache
-  alignas(16) std::uint8_t turned[kBand * kHeight], squeezed[kBand * kHeight];
-  for (int x = 0; x < kWidth; x += kBand) {
-    transpose(from + x, kWidth, turned, kHeight, kHeight, kBand);
-    for (int i = 0; i < kBand; ++i)
-      squeeze_line(turned + i * kHeight, squeezed + i * kHeight, 1, kHeight, top[x + i],
-                   bottom[x + i]);
-    transpose(squeezed, kHeight, to + x, kWidth, kBand, kHeight);
-  }
 }
 
 void squeeze_row(State& s, int y) {

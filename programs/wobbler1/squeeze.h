@@ -32,9 +32,16 @@ void squeeze_line_avx2(const std::uint8_t* from, std::uint8_t* to, std::ptrdiff_
 
 // Every column of a 320 x 200 picture squeezed between its margins (top[x]
 // and bottom[x] for column x): the bytes squeeze_line gives each column
-// (stride 320, length 200), made eight columns at a time by turning them on
-// their side, squeezing them as rows and turning them back.
+// (stride 320, length 200), made a band of columns at a time by turning them
+// on their side, squeezing them as rows and turning them back. The chosen
+// form, and the two it chooses from: 8 columns at a time, turned in 16-byte
+// registers where the build has SSE2 (any processor), and 64 at a time in
+// 32-byte ones (AVX2 only).
 void squeeze_columns(const std::uint8_t* from, std::uint8_t* to, const std::int16_t* top,
                      const std::int16_t* bottom);
+void squeeze_columns_portable(const std::uint8_t* from, std::uint8_t* to, const std::int16_t* top,
+                              const std::int16_t* bottom);
+void squeeze_columns_avx2(const std::uint8_t* from, std::uint8_t* to, const std::int16_t* top,
+                          const std::int16_t* bottom);
 
 }  // namespace wobbler1

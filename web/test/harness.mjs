@@ -76,24 +76,6 @@ export async function openPage(session, query = '', options = {}) {
   return { page, errors, close: () => context.close() };
 }
 
-// Frames a second and the share of frames that differ from the one
-// before, counted by the page over the next `ms` milliseconds.
-export async function frameRate(page, ms) {
-  return page.evaluate(async (span) => {
-    const before = { ...window.mode13.stats };
-    const start = performance.now();
-    await new Promise((done) => setTimeout(done, span));
-    const stats = window.mode13.stats;
-    const times = stats.times.filter((t) => t >= start);
-    const presents = stats.presents - before.presents;
-    return {
-      fps: times.length > 1 ? ((times.length - 1) * 1000) / (times.at(-1) - times[0]) : 0,
-      moving: presents > 0 ? (stats.changed - before.changed) / presents : 0,
-      presents,
-    };
-  }, ms);
-}
-
 // Runs body(page) on a fresh page at index.html?query; then the page must
 // have logged no console error. The page is closed whatever happened.
 export async function withPage(session, query, body, options = {}) {

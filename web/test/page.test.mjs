@@ -8,12 +8,13 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { REPO, frameRate, runNative, startBrowser, withPage } from './harness.mjs';
+import { REPO, runNative, startBrowser, withPage } from './harness.mjs';
 
 // In the program table's order, which the picker follows.
 const EFFECTS = ['gyrate1', 'gyrate2', 'gyrate3', 'gyrate4', 'plasma', 'ripples', 'wobbler1'];
 const HOLD_MS = 100;  // a key held this long is seen by programs that read port 60h
 const GREEN = [0, 255, 0];
+const REFRESH_HZ = 25_175_000 / (800 * 449);  // 70.086
 
 let session;
 before(async () => { session = await startBrowser(); });
@@ -43,12 +44,12 @@ async function hold(page, key) {
 const state = (page) => page.evaluate(() => window.mode13.state);
 const presents = (page) => page.evaluate(() => window.mode13.stats.presents);
 
-// The effect draws on: still running, and frames still coming.
+// The effect draws on: ten more frames come (however slowly the machine
+// runs; the wait is a hang guard) and it is still running.
 async function assertStillRunning(page) {
   const before = await presents(page);
-  await page.waitForTimeout(300);
+  await page.waitForFunction((at) => window.mode13.stats.presents > at, before + 10);
   assert.equal(await state(page), 'running');
-  assert.ok(await presents(page) > before + 10, 'frames keep coming');
 }
 
 // The effect ended through its normal end and the picker is back.
@@ -93,9 +94,17 @@ describe('the page', () => {
       await page.click(`#effects button[data-effect="${effect}"]`);
       await page.waitForFunction(() => window.mode13.stats.presents >= 20);
       assert.match(await page.textContent('#help'), new RegExp(`^${effect}: `));
-      const rate = await frameRate(page, 1500);
-      assert.ok(Math.abs(rate.fps - 70.086) <= 2, `${rate.fps.toFixed(2)} frames/s`);
-      assert.ok(rate.moving >= 0.9, `${(rate.moving * 100).toFixed(0)}% of frames moved`);
+      // 1.5 s of the page's clock (Playwright's, held and moved by the
+      // test), so the count is the same however busy the machine is.
+      await page.clock.pauseAt(await page.evaluate(() => Date.now()) + 100);
+      const before = await page.evaluate(() => ({ ...window.mode13.stats }));
+      await page.clock.runFor(1500);
+      const after = await page.evaluate(() => ({ ...window.mode13.stats }));
+      await page.clock.resume();
+      const frames = after.presents - before.presents;
+      assert.ok(Math.abs(frames - 1.5 * REFRESH_HZ) <= 1, `${frames} frames in 1.5 s`);
+      const moving = (after.changed - before.changed) / frames;
+      assert.ok(moving >= 0.9, `${(moving * 100).toFixed(0)}% of frames moved`);
 
       const { runsOnAfter, ends } = ENDINGS[effect];
       for (const key of runsOnAfter) {
@@ -104,7 +113,7 @@ describe('the page', () => {
       }
       await hold(page, ends);
       await assertEnded(page, effect);
-    });
+    }, { clock: true });
   }
 
   pageTest('Alt+Enter toggles full screen and is not a key of the effect', 'effect=gyrate2',

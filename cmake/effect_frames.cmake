@@ -1,0 +1,26 @@
+# What the scripts that draw pictures from capture's frames share (the
+# desktop's icon and screenshots, the page's icons and previews): each effect
+# with the built-in file it reads, a way to run a tool that stops the build
+# with its error, and the icon's recipe. Included by cmake -P scripts.
+
+# NAME:FILE, FILE being what samples and brew write (none for plasma, which
+# reads plasma.dat from its folder).
+set(MODE13_EFFECT_INPUTS gyrate1:sample.pcx gyrate2:sample.pcx gyrate3:sample.pcx gyrate4:sample.tga
+                         plasma: ripples:sample.pcx wobbler1:sample.pcx)
+
+# Runs the command in WORK; its failure stops the script with its error.
+function(run)
+  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${WORK} RESULT_VARIABLE result OUTPUT_QUIET
+                  ERROR_VARIABLE error)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${ARGN}: ${error}")
+  endif()
+endfunction()
+
+# The icon at size x size from a frame (the exact 320x200, or 4:3): the
+# frame at 320x240 with its pixels kept sharp, its centre square, then
+# smoothed to the size.
+function(icon_from_frame frame size out)
+  run(${CONVERT} ${frame} -filter point -resize 320x240! -gravity center -crop 240x240+0+0
+      +repage -filter triangle -resize ${size}x${size} ${out})
+endfunction()
