@@ -5,6 +5,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -43,6 +45,36 @@ int on_x_error(Display* display, XErrorEvent* error) {
   return previous_handler ? previous_handler(display, error) : 0;
 }
 
+// A server that has gone makes the next write to it raise SIGPIPE, which
+// would end the process before Xlib could call the handler that says the
+// connection is lost (and finishes a recording under way). Our connection
+// writes every frame, so SIGPIPE is held off around its calls and one they
+// raised is taken back: the failed write then reaches that handler.
+class SigpipeHeldOff {
+ public:
+  SigpipeHeldOff() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+    held_ = !sigismember(&old_, SIGPIPE);
+  }
+  ~SigpipeHeldOff() {
+    if (!held_) return;  // blocked already by someone else: theirs to take
+    sigset_t pending;
+    if (sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE)) {
+      const timespec now{};
+      sigtimedwait(&pipe_, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+  SigpipeHeldOff(const SigpipeHeldOff&) = delete;
+  SigpipeHeldOff& operator=(const SigpipeHeldOff&) = delete;
+
+ private:
+  sigset_t pipe_{}, old_{};
+  bool held_ = false;
+};
+
 // One shared-memory image the size of the window.
 struct ShmImage {
   ShmImage() { segment.shmid = -1; }
@@ -67,6 +99,7 @@ class XShmPresenter : public WindowPresenter {
   // Whether images of the window's size can be made and attached: a remote
   // server refuses the attach.
   bool usable() {
+    SigpipeHeldOff held;
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
     return resize(w, h);
@@ -74,8 +107,13 @@ class XShmPresenter : public WindowPresenter {
 
   bool show(const std::uint8_t* vram, const std::uint8_t* dac, bool whole) override {
     if (fallback_) return fallback_->show(vram, dac, whole);
-    if (!show_by_shm(vram, dac, whole)) {
-      release();
+    bool shown;
+    {
+      SigpipeHeldOff held;
+      shown = show_by_shm(vram, dac, whole);
+      if (!shown) release();
+    }
+    if (!shown) {
       fallback_ = std::make_unique<SurfacePresenter>(window_);
       return fallback_->show(vram, dac, true);
     }
@@ -206,6 +244,7 @@ class XShmPresenter : public WindowPresenter {
   // connection is lost: nothing may be asked of it then).
   void release() {
     if (!x_) return;
+    SigpipeHeldOff held;
     if (!x_connection_lost()) {
       free_images();
       XFreeGC(x_, gc_);
