@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "display/frame_scaler.h"
@@ -73,3 +74,20 @@ static void BM_StreamedRowsFloor(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StreamedRowsFloor)->Args({960, 720})->Args({1440, 1080})->Args({2880, 2160});
+
+// The X server's share of the floor: copying those picture bytes, out of
+// the cache, from the window's shared memory onto its screen with memcpy.
+static void BM_ServerCopyFloor(benchmark::State& state) {
+  const std::size_t frame = static_cast<std::size_t>(state.range(0)) * state.range(1);
+  const std::size_t count = std::max<std::size_t>(2, kSurfacesBytes / (frame * 4) + 1);
+  std::vector<std::vector<std::uint32_t>> surfaces(count, std::vector<std::uint32_t>(frame, 0x00808080));
+  std::vector<std::uint32_t> screen(frame);
+  std::size_t next = 0;
+  for (auto _ : state) {
+    std::memcpy(screen.data(), surfaces[next].data(), frame * 4);
+    next = (next + 1) % count;
+    benchmark::DoNotOptimize(screen.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ServerCopyFloor)->Args({960, 720})->Args({1440, 1080})->Args({2880, 2160});

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "hosts/window/gpu_presenter.h"
+#include "hosts/window/surface_presenter.h"
 #include "hosts/window/window_renderer.h"
 
 namespace {
@@ -65,6 +66,31 @@ TEST(WindowRendererTest, TheRendererLineOnlyWhenAskedFor) {
   EXPECT_FALSE(pc::renderer_line_wanted("0"));
   EXPECT_TRUE(pc::renderer_line_wanted("1"));
   EXPECT_TRUE(pc::renderer_line_wanted("yes"));
+}
+
+// The whole window surface goes to the server when the 4:3 picture covers at
+// least three quarters of it or the window is full screen; a window mostly
+// bars sends the picture alone.
+TEST(WindowRendererTest, WholeSurfaceWhereThePictureCoversMostOfTheWindow) {
+  struct Case {
+    int width, height;
+    bool fullscreen, whole;
+  };
+  const Case cases[] = {
+      {960, 720, false, true},     // the picture is the window
+      {1920, 1080, false, true},   // 16:9: exactly three quarters
+      {1920, 1200, false, true},   // 16:10
+      {1921, 1080, false, false},  // just under three quarters
+      {2560, 1080, false, false},  // 21:9, a window mostly bars
+      {2560, 1080, true, true},    // the same full screen
+      {960, 1500, false, false},   // tall: bars above and below
+      {0, 0, false, true},         // nothing to cover
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + (c.fullscreen ? " full" : ""));
+    EXPECT_EQ(pc::sends_whole_surface(pc::FrameScaler::fit(c.width, c.height), c.width, c.height, c.fullscreen),
+              c.whole);
+  }
 }
 
 }  // namespace

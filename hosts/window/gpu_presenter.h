@@ -30,7 +30,7 @@ class GpuPresenter : public WindowPresenter {
   bool show(const std::uint8_t* vram, const std::uint8_t* dac, bool whole) override;
   const char* name() const override { return "gpu"; }
   // The SDL renderer and, for OpenGL ones, the GL renderer's name.
-  const std::string& description() const { return description_; }
+  std::string description() const override { return description_; }
 
  private:
   GpuPresenter(SDL_Renderer* renderer, SDL_Texture* frame, std::string description);

@@ -4,6 +4,12 @@
 
 namespace pc {
 
+bool sends_whole_surface(const FrameScaler::Rect& picture, int width, int height, bool fullscreen) {
+  if (fullscreen) return true;
+  const long long covered = static_cast<long long>(picture.w) * picture.h;
+  return 4 * covered >= 3 * static_cast<long long>(width) * height;
+}
+
 SurfacePresenter::~SurfacePresenter() {
   if (staging_) SDL_FreeSurface(staging_);
 }
@@ -47,7 +53,8 @@ bool SurfacePresenter::show(const std::uint8_t* vram, const std::uint8_t* dac, b
     SDL_Rect to = picture;  // SDL clips it in place
     SDL_BlitSurface(target, whole ? nullptr : &picture, surface, whole ? nullptr : &to);
   }
-  if (whole) {
+  const bool fullscreen = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
+  if (whole || sends_whole_surface(p, surface->w, surface->h, fullscreen)) {
     if (SDL_UpdateWindowSurface(window_) != 0) return false;
     drawn_surface_ = surface;
     drawn_pitch_ = surface->pitch;

@@ -1,8 +1,8 @@
 #pragma once
 // The window drawn by the CPU: our FrameScaler writes the picture straight
 // into SDL's window surface, which SDL hands to the display server (on X11
-// as shared memory). A frame that changed redraws and sends the picture
-// alone; the black bars are drawn when the surface is new or lost.
+// as shared memory). A frame that changed redraws the picture alone; the
+// black bars are drawn when the surface is new or lost.
 
 #include <SDL.h>
 
@@ -10,6 +10,14 @@
 #include "hosts/window/window_presenter.h"
 
 namespace pc {
+
+// Whether a new frame goes to the display server as the whole window
+// surface rather than the picture's rectangle: when the picture covers at
+// least three quarters of the window, or the window is full screen. An X
+// server copies a whole shared-memory image with one memcpy a row run but a
+// part of one through a slower general copy, which costs it more than the
+// bars' extra bytes.
+bool sends_whole_surface(const FrameScaler::Rect& picture, int width, int height, bool fullscreen);
 
 class SurfacePresenter : public WindowPresenter {
  public:
@@ -20,6 +28,7 @@ class SurfacePresenter : public WindowPresenter {
 
   bool show(const std::uint8_t* vram, const std::uint8_t* dac, bool whole) override;
   const char* name() const override { return "surface"; }
+  std::string description() const override { return "the CPU scales into SDL's window surface"; }
 
  private:
   SDL_Surface* target_for(SDL_Surface* surface);

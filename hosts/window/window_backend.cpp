@@ -6,11 +6,11 @@
 #include <thread>
 
 #include "hosts/window/gpu_presenter.h"
-#include "hosts/window/surface_presenter.h"
 #include "hosts/window/window_keymap.h"
 #include "hosts/window/window_show.h"
 #include "hosts/window/x_connection_loss.h"
 #include "hosts/window/x_foreign_window.h"
+#include "hosts/window/x_shm_presenter.h"
 #include "machine/program.h"
 
 namespace pc {
@@ -140,14 +140,14 @@ SDL_Window* WindowBackend::create_window(bool for_gpu) {
                           kDefaultWidth, kDefaultHeight, flags);
 }
 
-// The foreign window is drawn by the surface presenter: a GL context would
+// The foreign window is drawn by the CPU (the surface renderer): a GL context would
 // have to suit a visual chosen by whoever made the window.
 void WindowBackend::wrap_foreign_window() {
   window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(options_.foreign_window)));
   if (!window_) return;
   follow_foreign_window(window_);
   SDL_ShowCursor(SDL_DISABLE);
-  presenter_ = std::make_unique<SurfacePresenter>(window_);
+  presenter_ = make_cpu_presenter(window_);
   shown_title_ = title_;
 }
 
@@ -185,10 +185,10 @@ void WindowBackend::choose_presenter(bool x11) {
   }
   window_ = create_window(false);
   if (!window_) return;
-  presenter_ = std::make_unique<SurfacePresenter>(window_);
+  presenter_ = make_cpu_presenter(window_);
   if (say_which)
-    std::cerr << name_ << ": the window is drawn by the surface renderer (the CPU scales into "
-              << "SDL's window surface; " << why_surface << ")\n" << std::flush;
+    std::cerr << name_ << ": the window is drawn by the surface renderer (" << presenter_->description()
+              << "; " << why_surface << ")\n" << std::flush;
 }
 
 void WindowBackend::close_window() {

@@ -4,6 +4,7 @@
 // the GPU (GpuPresenter). Either way 4:3 between black bars and sharp.
 
 #include <cstdint>
+#include <string>
 
 namespace pc {
 
@@ -17,6 +18,8 @@ class WindowPresenter {
   virtual bool show(const std::uint8_t* vram, const std::uint8_t* dac, bool whole) = 0;
   // "surface" or "gpu", as MODE13_RENDERER names them.
   virtual const char* name() const = 0;
+  // How it draws, in words, for MODE13_SHOW_RENDERER's line.
+  virtual std::string description() const = 0;
 };
 
 }  // namespace pc

@@ -410,20 +410,30 @@ TEST_P(WindowTest, ShowsTheHeadlessFramesAtEverySizeAndEndsOnAKey) {
 }
 
 // Which renderer draws is chosen at start-up. Xvfb's only GL is software, so
-// the surface draws unless MODE13_RENDERER asks for the GPU; either way the
-// window shows the headless frames, and the line that MODE13_SHOW_RENDERER
-// asks for names the renderer.
+// the surface draws unless MODE13_RENDERER asks for the GPU, by X shared
+// memory of its own unless MODE13_XSHM=0 sends it through SDL's window
+// surface; every way the window shows the headless frames, and the line
+// that MODE13_SHOW_RENDERER asks for names the renderer and how it draws.
 TEST_P(WindowTest, EachRendererShowsTheHeadlessFrames) {
   auto frames = headless_frames(GetParam(), dir_, 70 * 60);
   ASSERT_FALSE(frames.empty());
   struct Case {
     const char* request;  // MODE13_RENDERER, "" for unset
+    const char* xshm;     // MODE13_XSHM, "" for unset
     std::string renderer;
+    std::string how;  // in the renderer line
   };
-  for (const Case& c : {Case{"", "surface"}, Case{"surface", "surface"}, Case{"gpu", "gpu"}}) {
-    SCOPED_TRACE(std::string("MODE13_RENDERER=") + c.request);
+  const Case cases[] = {
+      {"", "", "surface", "X shared memory"},
+      {"surface", "", "surface", "X shared memory"},
+      {"surface", "0", "surface", "SDL's window surface"},
+      {"gpu", "", "gpu", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("MODE13_RENDERER=") + c.request + " MODE13_XSHM=" + c.xshm);
     std::vector<std::pair<std::string, std::string>> env = {{"MODE13_SHOW_RENDERER", "1"}};
     if (*c.request) env.emplace_back("MODE13_RENDERER", c.request);
+    if (*c.xshm) env.emplace_back("MODE13_XSHM", c.xshm);
     // Mesa's software GL driver leaves allocations behind and is unloaded
     // before a sanitizer build's leak check, so they cannot be told from
     // ours by name: under the GPU renderer that check is off.
@@ -442,6 +452,7 @@ TEST_P(WindowTest, EachRendererShowsTheHeadlessFrames) {
     }
     EXPECT_TRUE(err.starts_with(name + ": the window is drawn by the " + c.renderer + " renderer ("))
         << err;
+    EXPECT_NE(err.find(c.how), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     expect_shows_a_headless_frame(w, frames, c.renderer + "-window");
     xdotool({"windowsize", std::to_string(w), "1000", "600"});
