@@ -20,10 +20,16 @@ foreach(effect IN LISTS MODE13_EFFECT_INPUTS)
   run(${CONVERT} frames/${name}/00150.png -filter point -resize 960x720! screenshots/${name}.png)
 endforeach()
 
-# The icon: gyrate1's turning picture, its 4:3 frame's centre square.
+# The icon: gyrate1's turning picture, its 4:3 frame's centre square; at 32
+# pixels and less, the still picture's boat and sun.
 string(REPLACE "," ";" sizes "${ICON_SIZES}")
 foreach(size IN LISTS sizes)
   file(MAKE_DIRECTORY ${WORK}/icons/hicolor/${size}x${size}/apps)
-  icon_from_frame(frames/gyrate1/00150.png ${size} icons/hicolor/${size}x${size}/apps/${ICON_NAME}.png)
+  set(icon icons/hicolor/${size}x${size}/apps/${ICON_NAME}.png)
+  if(size LESS_EQUAL 32)
+    small_icon_from_picture(sample.pcx ${size} ${icon})
+  else()
+    icon_from_frame(frames/gyrate1/00150.png ${size} ${icon})
+  endif()
 endforeach()
 file(TOUCH ${WORK}/done)

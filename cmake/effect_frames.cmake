@@ -24,3 +24,11 @@ function(icon_from_frame frame size out)
   run(${CONVERT} ${frame} -filter point -resize 320x240! -gravity center -crop 240x240+0+0
       +repage -filter triangle -resize ${size}x${size} ${out})
 endfunction()
+
+# The icon at 16 to 32 pixels, where the turning tiled frame is only a
+# stripe: the sample picture itself, still, its boat and sun (the picture at
+# 320x240, a 176-pixel square from (84,64)), which read at that size.
+function(small_icon_from_picture picture size out)
+  run(${CONVERT} ${picture} -filter point -resize 320x240! -crop 176x176+84+64 +repage
+      -filter triangle -resize ${size}x${size} ${out})
+endfunction()

@@ -2,7 +2,7 @@
 # tool's executable in bin/, each as mode13-NAME, so that short names such as
 # plasma, capture, brew and samples never shadow other commands on a PATH.
 # The executables are found in their folders, so a new tool installs
-# without an edit here. The README goes to share/doc/mode13.
+# without an edit here. The README and the user's manual go to share/doc/mode13.
 include(GNUInstallDirs)
 
 function(mode13_install_executables dir)
@@ -21,11 +21,15 @@ function(mode13_install_executables dir)
   endforeach()
 endfunction()
 
-# The installed README gives the installed commands: build/release/bin/NAME
-# becomes mode13-NAME (and the launcher plain mode13).
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/README.md)
-file(READ ${CMAKE_SOURCE_DIR}/README.md mode13_readme)
-string(REGEX REPLACE "build/release/bin/([a-z0-9]+)" "mode13-\\1" mode13_readme "${mode13_readme}")
-string(REPLACE "mode13-mode13" "mode13" mode13_readme "${mode13_readme}")
-file(WRITE ${CMAKE_BINARY_DIR}/installed/README.md "${mode13_readme}")
-install(FILES ${CMAKE_BINARY_DIR}/installed/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The installed README and user's manual give the installed commands:
+# build/release/bin/NAME becomes mode13-NAME (and the launcher plain mode13).
+foreach(doc README.md docs/usage.md)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${doc})
+  file(READ ${CMAKE_SOURCE_DIR}/${doc} text)
+  string(REGEX REPLACE "build/release/bin/([a-z0-9]+)" "mode13-\\1" text "${text}")
+  string(REPLACE "mode13-mode13" "mode13" text "${text}")
+  string(REPLACE "(docs/usage.md)" "(usage.md)" text "${text}")
+  get_filename_component(leaf ${doc} NAME)
+  file(WRITE ${CMAKE_BINARY_DIR}/installed/${leaf} "${text}")
+  install(FILES ${CMAKE_BINARY_DIR}/installed/${leaf} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endforeach()

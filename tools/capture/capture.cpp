@@ -471,7 +471,7 @@ int capture_main(int argc, char** argv) {
   app.add_option("--seconds", seconds_text,
                  "Record for S seconds instead (decimal, more than 0, at most\n" +
                      std::string(kLongestSeconds) +
-                     "): round(S x 70.086) frames, a frame a refresh")
+                     "): round(S x 25175000 / 359200) frames, a frame a refresh")
       ->type_name("S");
   std::string size_text;
   app.add_option("--size,--video-size", size_text,
