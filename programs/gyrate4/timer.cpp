@@ -1,7 +1,6 @@
 #include "programs/gyrate4/timer.h"
 
 #include "programs/gyrate4/gyrate4.h"
-#include "support/run_context.h"
 
 namespace gyrate4 {
 
@@ -21,7 +20,7 @@ void set_timer_divisor(pc::ProgramFace& m, std::uint8_t low, std::uint8_t high) 
 
 }  // namespace
 
-TickInstall::TickInstall(State& s) : machine_(support::running_machine()), state_(s) {
+TickInstall::TickInstall(State& s) : machine_(s.run.machine), state_(s) {
   state_.old_tick_handler = machine_.tick_vector();
   machine_.set_tick_vector({&tick_entry, &state_});
   set_timer_divisor(machine_, 0xBB, 0x40);  // 40BBh = 16571
