@@ -18,8 +18,10 @@ const std::vector<recording::Frame>& plasma_frames() {
   static const std::vector<recording::Frame> frames = [] {
     bench::Fixture<plasma::State> f;
     bench::load_brewed_data(f.s);
-    const std::uint8_t* records = support::block_bytes(f.run, f.s.window_offsets, plasma::kWindowBytes);
-    const std::uint8_t* colours = support::block_bytes(f.run, f.s.palette_sequence, plasma::kPaletteBytes);
+    const std::uint8_t* records =
+        support::block_bytes(f.run, f.s.window_offsets, plasma::kWindowBytes);
+    const std::uint8_t* colours =
+        support::block_bytes(f.run, f.s.palette_sequence, plasma::kPaletteBytes);
     std::vector<recording::Frame> made(200);
     for (int k = 0; k < static_cast<int>(made.size()); ++k) {
       recording::Frame& frame = made[static_cast<std::size_t>(k)];

@@ -28,7 +28,8 @@ BENCHMARK(BM_PlasmaFrame);
 static void BM_PlasmaColourUpload(benchmark::State& bench) {
   bench::Fixture<plasma::State> f;
   bench::load_brewed_data(f.s);
-  const std::uint8_t* colours = support::block_bytes(f.run, f.s.palette_sequence, plasma::kPaletteBytes);
+  const std::uint8_t* colours =
+      support::block_bytes(f.run, f.s.palette_sequence, plasma::kPaletteBytes);
   for (auto _ : bench) {
     support::upload_colours(f.run, 1, 255, colours);
     benchmark::ClobberMemory();

@@ -18,7 +18,8 @@ inline void load_brewed_data(plasma::State& s) {
   s.plasma_map = support::alloc_block(s.run, plasma::kMapBytes);
   s.window_offsets = support::alloc_block(s.run, plasma::kWindowBytes);
   s.palette_sequence = support::alloc_block(s.run, plasma::kPaletteBytes);
-  std::memcpy(support::block_bytes(s.run, s.plasma_map, plasma::kMapBytes), data.data(), plasma::kMapBytes);
+  std::memcpy(support::block_bytes(s.run, s.plasma_map, plasma::kMapBytes), data.data(),
+              plasma::kMapBytes);
   std::memcpy(support::block_bytes(s.run, s.window_offsets, plasma::kWindowBytes),
               data.data() + plasma::kMapBytes, plasma::kWindowBytes);
   std::memcpy(support::block_bytes(s.run, s.palette_sequence, plasma::kPaletteBytes),

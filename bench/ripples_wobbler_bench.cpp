@@ -74,8 +74,8 @@ static void BM_RipplesFramePlain(benchmark::State& state) {
     ripples::build_wave_table(f.s);
     ripples::ripple_pass_reference(
         support::block_bytes(s.run, s.picture, support::kPictureBytes),
-        support::segment_bytes(s.run, s.distance_table, ripples::kDistanceTableBytes), s.wave_table.data(),
-        support::segment_bytes(s.run, s.screen_buffer, support::kScreenBytes));
+        support::segment_bytes(s.run, s.distance_table, ripples::kDistanceTableBytes),
+        s.wave_table.data(), support::segment_bytes(s.run, s.screen_buffer, support::kScreenBytes));
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * 64000);
@@ -184,8 +184,8 @@ void BM_WobblerColumnPassForm(benchmark::State& state) {
   for (int y = 0; y < 200; ++y) wobbler1::squeeze_row(f.s, y);
   for (auto _ : state) {
     Pass(support::segment_bytes(f.run, f.s.squeeze_buffer, support::kScreenBytes),
-         support::segment_bytes(f.run, f.s.screen_buffer, support::kScreenBytes), f.s.top_margin.data(),
-         f.s.bottom_margin.data());
+         support::segment_bytes(f.run, f.s.screen_buffer, support::kScreenBytes),
+         f.s.top_margin.data(), f.s.bottom_margin.data());
     benchmark::ClobberMemory();
   }
 }

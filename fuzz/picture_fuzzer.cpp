@@ -31,7 +31,10 @@ void check(std::span<const std::uint8_t> input, const picture::Options& options)
   support::Palette palette{};
   if (options.format == picture::OutputFormat::kPcx) {
     support::BlockAddress loaded = support::load_pcx(run.support_run(), run.file_name(), palette);
-    fuzz::require(!loaded.is_nil(), [&] { return "load_pcx refused it, status " + std::to_string(support::pcx_status(run.support_run())); });
+    fuzz::require(!loaded.is_nil(), [&] {
+      return "load_pcx refused it, status " +
+             std::to_string(support::pcx_status(run.support_run()));
+    });
     fuzz::require(fuzz::word_at(result.file.data(), 8) == options.size.width - 1 &&
                       fuzz::word_at(result.file.data(), 10) == options.size.height - 1,
                   "the PCX is not the size asked for");

@@ -27,8 +27,8 @@ constexpr std::int64_t kFrames = 3;
 bool loader_takes(support::Run& run, const std::string& program, const std::string& name) {
   support::Palette palette{};
   if (program == "plasma") return true;  // a short plasma.dat is not detected
-  support::BlockAddress block =
-      program == "gyrate4" ? tga::load_tga(run, name, palette) : support::load_pcx(run, name, palette);
+  support::BlockAddress block = program == "gyrate4" ? tga::load_tga(run, name, palette)
+                                                     : support::load_pcx(run, name, palette);
   return !block.is_nil();
 }
 

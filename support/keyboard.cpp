@@ -29,7 +29,9 @@ std::uint8_t read_key(Run& run) {
   return character;
 }
 
-bool escape_pressed(Run& run) { return run.machine.port_in(pc::kKeyboardDataPort) == pc::kEscMakeCode; }
+bool escape_pressed(Run& run) {
+  return run.machine.port_in(pc::kKeyboardDataPort) == pc::kEscMakeCode;
+}
 
 bool console_input_ready(Run& run) { return run.machine.dos_input_status() != 0; }
 

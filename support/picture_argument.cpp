@@ -10,8 +10,9 @@ bool usage_check(Run& run, const std::vector<std::string>& args, std::string_vie
   return false;
 }
 
-bool load_picture_argument(Run& run, const std::vector<std::string>& args, std::string_view usage_line,
-                           PictureLoader load, BlockAddress& picture, Palette& palette) {
+bool load_picture_argument(Run& run, const std::vector<std::string>& args,
+                           std::string_view usage_line, PictureLoader load, BlockAddress& picture,
+                           Palette& palette) {
   if (!usage_check(run, args, usage_line)) return false;
   picture = load(run, args[0], palette);
   return true;

@@ -23,7 +23,8 @@ using PictureLoader = BlockAddress (*)(Run& run, const std::string& name, Palett
 bool usage_check(Run& run, const std::vector<std::string>& args, std::string_view usage_line);
 
 // The usage check, then picture := load(run, args[0], palette) and true.
-bool load_picture_argument(Run& run, const std::vector<std::string>& args, std::string_view usage_line,
-                           PictureLoader load, BlockAddress& picture, Palette& palette);
+bool load_picture_argument(Run& run, const std::vector<std::string>& args,
+                           std::string_view usage_line, PictureLoader load, BlockAddress& picture,
+                           Palette& palette);
 
 }  // namespace support

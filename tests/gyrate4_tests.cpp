@@ -136,7 +136,8 @@ TEST_F(Gyrate4Test, AngleOneNinetyOneStandsUpright) {
 
 TEST_F(Gyrate4Test, NegativeOriginStartsAtItsLowByte) {
   auto& s = state();
-  std::uint8_t* tex = support::block_bytes(run(), s.texture = support::alloc_block(run(), 65536), 65536);
+  std::uint8_t* tex =
+      support::block_bytes(run(), s.texture = support::alloc_block(run(), 65536), 65536);
   const auto t = test_texture();
   std::copy(t.begin(), t.end(), tex);
   s.screen_buffer = support::alloc_segment(run(), 64016);

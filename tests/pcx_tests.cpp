@@ -349,7 +349,8 @@ TEST_F(PcxTest, MalformedFilesFailOrLoadWithinTheBlock) {
   for (std::size_t n : lengths) {
     SCOPED_TRACE(n);
     BlockAddress block = load(write_file("cut.pcx", {whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n)}));
-    EXPECT_TRUE(pcx_status(run()) == kPcxBadFormat || pcx_status(run()) == kPcxNoPalette || pcx_status(run()) == kPcxLoaded)
+    EXPECT_TRUE(pcx_status(run()) == kPcxBadFormat || pcx_status(run()) == kPcxNoPalette ||
+                pcx_status(run()) == kPcxLoaded)
         << int(pcx_status(run()));
     if (!block.is_nil()) free_block(run(), block);
   }

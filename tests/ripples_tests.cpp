@@ -67,7 +67,8 @@ TEST_F(RipplesTest, DistancesOfTheCentreAndTheCorners) {
         << c.x << "," << c.y;
   }
   // A word of the block, low byte first: entry (oy 3, ox 4) is 5.
-  const std::uint8_t* table = support::segment_bytes(run(), state().distance_table, kDistanceTableBytes);
+  const std::uint8_t* table =
+      support::segment_bytes(run(), state().distance_table, kDistanceTableBytes);
   EXPECT_EQ(table[2 * (3 * 161 + 4)], 5);
   EXPECT_EQ(table[2 * (3 * 161 + 4) + 1], 0);
   EXPECT_EQ(distance_entry(state(), 100, 160), 188);  // the last word of the block

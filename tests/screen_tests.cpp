@@ -116,5 +116,6 @@ TEST_F(ScreenTest, ConsoleInputReadyReadsNothing) {
 
 TEST_F(ScreenTest, ConsoleInputReadyEndsTheProgramOnTheBreakKey) {
   press(0x2E, {3, 0x2E}, /*is_break=*/true);  // Ctrl-C
-  EXPECT_EQ(run_program(m(), [](support::Run& run) { return console_input_ready(run) ? 1 : 2; }), 255);
+  EXPECT_EQ(run_program(m(), [](support::Run& run) { return console_input_ready(run) ? 1 : 2; }),
+            255);
 }

@@ -14,7 +14,8 @@
 namespace gyrate1 {
 
 bool load_picture_argument(State& s, const std::vector<std::string>& args) {
-  return support::load_picture_argument(s.run, args, kRecipe.usage_line, support::load_pcx, s.picture, s.palette);
+  return support::load_picture_argument(s.run, args, kRecipe.usage_line, support::load_pcx,
+                                        s.picture, s.palette);
 }
 
 void advance_motion(State& s) { support::turn_and_drift(s.angle, s.origin_x, s.origin_y); }
@@ -41,7 +42,8 @@ int run(pc::Machine& machine, const std::vector<std::string>& args,
         const support::StateWatch<State>& watch) {
   return support::run_program<State>(machine, [&](State& s) {
     if (!load_picture_argument(s, args)) return 0;
-    if (!support::take_screen_buffer(s.run, s.screen_buffer, s.picture)) return support::kFailureExitCode;
+    if (!support::take_screen_buffer(s.run, s.screen_buffer, s.picture))
+      return support::kFailureExitCode;
     // gyrate1 and gyrate2 start from a black buffer and build their tables
     // in graphics mode; gyrate3 and gyrate4 do neither.
     std::memset(support::segment_bytes(s.run, s.screen_buffer, support::kScreenBytes), 0,

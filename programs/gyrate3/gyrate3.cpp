@@ -44,7 +44,8 @@ bool show_frame_and_check_key(const State& s) {
 }  // namespace
 
 bool load_picture_argument(State& s, const std::vector<std::string>& args) {
-  return support::load_picture_argument(s.run, args, kRecipe.usage_line, support::load_pcx, s.picture, s.palette);
+  return support::load_picture_argument(s.run, args, kRecipe.usage_line, support::load_pcx,
+                                        s.picture, s.palette);
 }
 
 void build_tables(State& s) {
@@ -114,7 +115,8 @@ int run(pc::Machine& machine, const std::vector<std::string>& args,
         const support::StateWatch<State>& watch) {
   return support::run_program<State>(machine, [&](State& s) {
     if (!load_picture_argument(s, args)) return 0;
-    if (!support::take_screen_buffer(s.run, s.screen_buffer, s.picture)) return support::kFailureExitCode;
+    if (!support::take_screen_buffer(s.run, s.screen_buffer, s.picture))
+      return support::kFailureExitCode;
     // Unlike gyrate1 and gyrate2: the buffer is not cleared (every frame
     // covers it), and the tables are built before the mode set.
     build_tables(s);

@@ -53,7 +53,8 @@ bool show_frame_and_check_key(State& s) {
 }  // namespace
 
 bool load_picture_argument(State& s, const std::vector<std::string>& args) {
-  return support::load_picture_argument(s.run, args, kRecipe.usage_line, tga::load_tga, s.texture, s.palette);
+  return support::load_picture_argument(s.run, args, kRecipe.usage_line, tga::load_tga, s.texture,
+                                        s.palette);
 }
 
 void build_tables(State& s) {
@@ -76,7 +77,8 @@ void draw_frame(State& s, const std::uint8_t a) {
   const auto row_u = static_cast<std::uint16_t>((s.origin_x & 255) * 256);
   const auto row_v = static_cast<std::uint16_t>((s.origin_y & 255) * 256);
   walk_frame(support::block_bytes(s.run, s.texture, tga::kTextureBytes),
-             support::segment_bytes(s.run, s.screen_buffer, support::kScreenBytes), row_u, row_v, steps);
+             support::segment_bytes(s.run, s.screen_buffer, support::kScreenBytes), row_u, row_v,
+             steps);
 }
 
 void set_up_phase1_frame(State& s, const std::uint8_t a, const Real wave) {
@@ -126,7 +128,8 @@ int run(pc::Machine& machine, const std::vector<std::string>& args,
         const support::StateWatch<State>& watch) {
   return support::run_program<State>(machine, [&](State& s) {
     if (!load_picture_argument(s, args)) return 0;
-    if (!support::take_screen_buffer(s.run, s.screen_buffer, s.texture)) return support::kFailureExitCode;
+    if (!support::take_screen_buffer(s.run, s.screen_buffer, s.texture))
+      return support::kFailureExitCode;
     // As gyrate3: the buffer is not cleared, the tables come before the mode set.
     build_tables(s);
     support::init_graphics(s.run, s.palette);

@@ -130,7 +130,8 @@ void read_run_length_rows(pc::RuntimeFile& file, const Header& h, std::uint8_t* 
 
 }  // namespace
 
-support::BlockAddress load_tga(support::Run& run, const std::string& name, support::Palette& palette) {
+support::BlockAddress load_tga(support::Run& run, const std::string& name,
+                               support::Palette& palette) {
   support::File file(run);
   pc::DosFiles& files = file.files();
   files.take_result();

@@ -49,7 +49,8 @@ void load_plasma_data(State& s) {
   support::close_file(file);
 }
 
-void read_in_chunks(support::Run& run, support::File& file, support::BlockAddress destination, std::int32_t count) {
+void read_in_chunks(support::Run& run, support::File& file, support::BlockAddress destination,
+                    std::int32_t count) {
   constexpr std::int32_t kLargestPiece = 64000;
   std::int32_t done = 0;
   while (count > 0) {
@@ -67,7 +68,8 @@ void read_in_chunks(support::Run& run, support::File& file, support::BlockAddres
 
 bool release_plasma_data(State& s) {
   // Each free is tried only when the one before it worked.
-  bool freed = support::free_block(s.run, s.plasma_map) && support::free_block(s.run, s.window_offsets) &&
+  bool freed = support::free_block(s.run, s.plasma_map) &&
+               support::free_block(s.run, s.window_offsets) &&
                support::free_block(s.run, s.palette_sequence);
   if (!freed) say(s.run, "Error deallocating memory. The system will probably crash.");
   return freed;

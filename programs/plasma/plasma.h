@@ -50,7 +50,8 @@ struct State {
 void load_plasma_data(State& s);
 // count bytes from the file's position into run's memory from destination on, in
 // pieces of at most 64000 bytes, each starting within a segment's first 16.
-void read_in_chunks(support::Run& run, support::File& file, support::BlockAddress destination, std::int32_t count);
+void read_in_chunks(support::Run& run, support::File& file, support::BlockAddress destination,
+                    std::int32_t count);
 // The frame loop; returns when a key is ready on standard input.
 void play_plasma(State& s);
 // Frees the three blocks, with a message if that fails; false then.

@@ -41,7 +41,8 @@ const std::uint8_t* frame_colours(const std::uint8_t* sequence, int frame,
 // such a row is gathered group by group into spare.
 const std::uint8_t* window_row(support::Run& run, std::uint16_t map_segment, std::uint16_t start,
                                std::array<std::uint8_t, kPictureWidth>& spare) {
-  if (start <= 0x10000 - kPictureWidth) return support::block_bytes(run, {map_segment, start}, kPictureWidth);
+  if (start <= 0x10000 - kPictureWidth)
+    return support::block_bytes(run, {map_segment, start}, kPictureWidth);
   for (int g = 0; g < kGroupsPerRow; ++g) {
     auto offset = static_cast<std::uint16_t>(start + 4 * g);
     std::memcpy(&spare[4 * g], support::block_bytes(run, {map_segment, offset}, 4), 4);
@@ -85,8 +86,8 @@ bool windows_are_plain(std::uint16_t map_segment, std::uint16_t first, std::uint
 // Row r of the picture: each group of four pixels is one 32-bit sum, so a
 // pixel's carry goes into the pixel to its right and the group's last carry
 // is lost.
-void sum_windows_reference(support::Run& run, std::uint16_t map_segment, std::uint16_t first, std::uint16_t second,
-                           std::uint8_t* screen) {
+void sum_windows_reference(support::Run& run, std::uint16_t map_segment, std::uint16_t first,
+                           std::uint16_t second, std::uint8_t* screen) {
   std::array<std::uint8_t, kPictureWidth> spare_a{}, spare_b{};
   for (int r = 0; r < kPictureRows; ++r) {
     // A map row is 512 bytes, 32 paragraphs: the next row is 32 segments on.
@@ -104,8 +105,8 @@ void sum_windows_reference(support::Run& run, std::uint16_t map_segment, std::ui
   }
 }
 
-void sum_windows_portable(support::Run& run, std::uint16_t map_segment, std::uint16_t first, std::uint16_t second,
-                          std::uint8_t* screen) {
+void sum_windows_portable(support::Run& run, std::uint16_t map_segment, std::uint16_t first,
+                          std::uint16_t second, std::uint8_t* screen) {
   if (windows_are_plain(map_segment, first, second))
     sum_plain_windows(run, map_segment, first, second, screen);
   else
@@ -114,22 +115,23 @@ void sum_windows_portable(support::Run& run, std::uint16_t map_segment, std::uin
 
 #if defined(__x86_64__)
 // The same loop in vectors twice as wide as the build's baseline ones.
-[[gnu::target("avx2")]] void sum_windows_avx2(support::Run& run, std::uint16_t map_segment, std::uint16_t first,
-                                               std::uint16_t second, std::uint8_t* screen) {
+[[gnu::target("avx2")]] void sum_windows_avx2(support::Run& run, std::uint16_t map_segment,
+                                              std::uint16_t first, std::uint16_t second,
+                                              std::uint8_t* screen) {
   if (windows_are_plain(map_segment, first, second))
     sum_plain_windows(run, map_segment, first, second, screen);
   else
     sum_windows_reference(run, map_segment, first, second, screen);
 }
 #else
-void sum_windows_avx2(support::Run& run, std::uint16_t map_segment, std::uint16_t first, std::uint16_t second,
-                      std::uint8_t* screen) {
+void sum_windows_avx2(support::Run& run, std::uint16_t map_segment, std::uint16_t first,
+                      std::uint16_t second, std::uint8_t* screen) {
   sum_windows_portable(run, map_segment, first, second, screen);
 }
 #endif
 
-void sum_windows(support::Run& run, std::uint16_t map_segment, std::uint16_t first, std::uint16_t second,
-                 std::uint8_t* screen) {
+void sum_windows(support::Run& run, std::uint16_t map_segment, std::uint16_t first,
+                 std::uint16_t second, std::uint8_t* screen) {
   if (support::cpu_has_avx2())
     sum_windows_avx2(run, map_segment, first, second, screen);
   else
@@ -143,7 +145,8 @@ void play_plasma(State& s) {
   s.frame_index = 0;
   for (;;) {
     support::wait_in_retrace(s.run);
-    support::upload_colours(s.run, 1, kColoursPerFrame, frame_colours(sequence, s.frame_index, wrapped));
+    support::upload_colours(s.run, 1, kColoursPerFrame,
+                            frame_colours(sequence, s.frame_index, wrapped));
     const std::uint8_t* record = windows + kWindowRecordBytes * s.frame_index;
     auto a = static_cast<std::uint16_t>(record[0] | record[1] << 8);
     auto b = static_cast<std::uint16_t>(record[2] | record[3] << 8);

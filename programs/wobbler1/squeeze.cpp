@@ -174,8 +174,8 @@ void squeeze_line(const std::uint8_t* from, std::uint8_t* to, std::ptrdiff_t str
 
 void squeeze_row(State& s, int y) {
   squeeze_line(support::block_bytes(s.run, s.picture, support::kPictureBytes) + y * 320,
-               support::segment_bytes(s.run, s.squeeze_buffer, support::kScreenBytes) + y * 320, 1, 320,
-               s.left_margin[y], s.right_margin[y]);
+               support::segment_bytes(s.run, s.squeeze_buffer, support::kScreenBytes) + y * 320, 1,
+               320, s.left_margin[y], s.right_margin[y]);
 }
 
 void squeeze_column(State& s, int x) {
