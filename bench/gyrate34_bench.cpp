@@ -68,7 +68,7 @@ void BM_Gyrate2SameFrame(benchmark::State& state) {
   bench::Fixture<gyrate3::State> f;
   set_up_gyrate3(f.s);
   const gyrate3::Steps steps = gyrate3::frame_geometry(f.s);
-  const auto state2 = std::make_unique<gyrate2::State>(f.run);
+  const std::unique_ptr<gyrate2::State> state2(new gyrate2::State{f.run});
   gyrate2::State& s = *state2;
   s.picture = f.s.picture;
   s.screen_buffer = f.s.screen_buffer;

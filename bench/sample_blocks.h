@@ -25,7 +25,7 @@ template <typename State = NoState>
 struct Fixture {
   pc::Machine machine;
   support::Run run{machine};
-  std::unique_ptr<State> state = std::make_unique<State>(run);
+  std::unique_ptr<State> state{new State{run}};
   State& s = *state;
 };
 

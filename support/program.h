@@ -33,15 +33,16 @@ inline int run_program(pc::Machine& machine, const std::function<int(Run&)>& bod
 template <typename State>
 using StateWatch = std::function<void(State&)>;
 
-// The same with the program's State, constructed anew for the run from it
-// (State{run, ...}: no field can be left over from an earlier one) and
-// handed to body; it lives until the run is over, past everything body
-// installed (a timer handler).
+// The same with the program's State, constructed anew for the run as
+// State{run} (an aggregate whose first member is the run; every other field
+// starts at its initializer, none left over from an earlier run) and handed
+// to body; it lives until the run is over, past everything body installed
+// (a timer handler).
 template <typename State>
 int run_program(pc::Machine& machine, const std::function<int(State&)>& body,
                 const StateWatch<State>& watch = {}) {
   Run run{machine};
-  const auto state = std::make_unique<State>(run);
+  const std::unique_ptr<State> state(new State{run});
   if (watch) watch(*state);
   return exit_code_of(machine, [&] { return body(*state); });
 }

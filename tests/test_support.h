@@ -99,7 +99,7 @@ template <typename State>
 class ProgramTest : public MachineTest {
  protected:
   State& state() {
-    if (!state_) state_ = std::make_unique<State>(run());
+    if (!state_) state_.reset(new State{run()});
     return *state_;
   }
 

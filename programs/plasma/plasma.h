@@ -39,9 +39,9 @@ inline constexpr std::string_view kDataFileName = programs::input_name(kRecipe.i
 
 struct State {
   support::Run& run;  // the machine and the support modules' variables of this run
-  support::BlockAddress plasma_map;
-  support::BlockAddress window_offsets;
-  support::BlockAddress palette_sequence;
+  support::BlockAddress plasma_map{};
+  support::BlockAddress window_offsets{};
+  support::BlockAddress palette_sequence{};
   std::uint16_t frame_index = 0;
 };
 

@@ -34,7 +34,7 @@ struct State {
   std::array<std::int16_t, 320> top_margin{};     // per column, 0..40
   std::array<std::int16_t, 320> bottom_margin{};
   std::uint16_t wobble_phase = 0;  // degrees; + 5 at the start of every frame
-  MarginMaker margins;  // the last frame's margins, from which the next is worked out
+  MarginMaker margins{};  // the last frame's margins, from which the next is worked out
 };
 
 // Allocations and the picture. On any failure: frees what it got, puts the
