@@ -6,8 +6,8 @@ namespace gyrate4 {
 
 namespace {
 
-// The tick may run on a thread of its own (a real-time ticker), outside the
-// program's run: its State comes with the vector, as an interrupt handler's
+// The tick may run on a thread of its own (a real-time ticker): its State,
+// and with it the run, comes with the vector, as an interrupt handler's
 // data segment would.
 void tick_entry(void* context) { tick_handler(*static_cast<State*>(context)); }
 
