@@ -18,15 +18,17 @@ const std::vector<recording::Frame>& plasma_frames() {
   static const std::vector<recording::Frame> frames = [] {
     bench::Fixture<plasma::State> f;
     bench::load_brewed_data(f.s);
-    const std::uint8_t* records = support::block_bytes(f.s.window_offsets, plasma::kWindowBytes);
-    const std::uint8_t* colours = support::block_bytes(f.s.palette_sequence, plasma::kPaletteBytes);
+    const std::uint8_t* records =
+        support::block_bytes(f.run, f.s.window_offsets, plasma::kWindowBytes);
+    const std::uint8_t* colours =
+        support::block_bytes(f.run, f.s.palette_sequence, plasma::kPaletteBytes);
     std::vector<recording::Frame> made(200);
     for (int k = 0; k < static_cast<int>(made.size()); ++k) {
       recording::Frame& frame = made[static_cast<std::size_t>(k)];
       const std::uint8_t* record = records + 4 * (3 * k);
       const auto a = static_cast<std::uint16_t>(record[0] | record[1] << 8);
       const auto b = static_cast<std::uint16_t>(record[2] | record[3] << 8);
-      plasma::sum_windows(f.s.plasma_map.segment, a, static_cast<std::uint16_t>(a + b + 4),
+      plasma::sum_windows(f.run, f.s.plasma_map.segment, a, static_cast<std::uint16_t>(a + b + 4),
                           frame.vram.data());
       for (std::size_t i = 3; i < pc::kDacBytes; ++i) frame.dac[i] = colours[9 * static_cast<std::size_t>(k) + i - 3] & 0x3F;
       frame.number = k + 1;

@@ -14,9 +14,9 @@
 namespace {
 
 // The sample picture (or noise) in a Picture block of a fresh machine.
-support::BlockAddress sample_picture(bool noise = false) {
-  support::BlockAddress block = bench::sample_picture();
-  std::uint8_t* bytes = support::block_bytes(block, 64000);
+support::BlockAddress sample_picture(support::Run& run, bool noise = false) {
+  support::BlockAddress block = bench::sample_picture(run);
+  std::uint8_t* bytes = support::block_bytes(run, block, 64000);
   std::uint32_t seed = 1;
   if (noise)
     for (int i = 0; i < 64000; ++i) bytes[i] = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
@@ -37,14 +37,14 @@ void first_frame(State& s) {
 static void BM_Gyrate1DrawFrame(benchmark::State& bench) {
   bench::Fixture<gyrate1::State> f;
   gyrate1::State& s = f.s;
-  s.picture = sample_picture();
-  s.screen_buffer = support::alloc_segment(64016);
+  s.picture = sample_picture(s.run);
+  s.screen_buffer = support::alloc_segment(s.run, 64016);
   gyrate1::build_tables(s);
   first_frame(s);
   gyrate1::frame_geometry(s);
   for (auto _ : bench) {
     gyrate1::draw_frame(s, s.origin_x, s.origin_y);
-    benchmark::DoNotOptimize(support::segment_bytes(s.screen_buffer, 64000));
+    benchmark::DoNotOptimize(support::segment_bytes(s.run, s.screen_buffer, 64000));
     benchmark::ClobberMemory();
   }
   bench.SetBytesProcessed(bench.iterations() * 64000);
@@ -54,14 +54,14 @@ BENCHMARK(BM_Gyrate1DrawFrame);
 static void BM_Gyrate2DrawFrame(benchmark::State& bench, bool noise) {
   bench::Fixture<gyrate2::State> f;
   gyrate2::State& s = f.s;
-  s.picture = sample_picture(noise);
-  s.screen_buffer = support::alloc_segment(64016);
+  s.picture = sample_picture(s.run, noise);
+  s.screen_buffer = support::alloc_segment(s.run, 64016);
   gyrate2::build_tables(s);
   first_frame(s);
   gyrate2::frame_geometry(s);
   for (auto _ : bench) {
     gyrate2::draw_frame(s);
-    benchmark::DoNotOptimize(support::segment_bytes(s.screen_buffer, 64000));
+    benchmark::DoNotOptimize(support::segment_bytes(s.run, s.screen_buffer, 64000));
     benchmark::ClobberMemory();
   }
   bench.SetBytesProcessed(bench.iterations() * 64000);

@@ -26,8 +26,8 @@ constexpr std::int64_t kPixels = 64000;
 
 // gyrate3 set up on the sample picture at its second frame's geometry.
 void set_up_gyrate3(gyrate3::State& s) {
-  s.picture = bench::sample_picture();
-  s.screen_buffer = support::alloc_segment(64016);
+  s.picture = bench::sample_picture(s.run);
+  s.screen_buffer = support::alloc_segment(s.run, 64016);
   gyrate3::build_tables(s);
   s.angle = 193;
   s.origin_x = 21;
@@ -38,8 +38,8 @@ void set_up_gyrate3(gyrate3::State& s) {
 
 // gyrate4 set up on the sample texture at phase 1's frame for angle 1, wave 0.
 void set_up_gyrate4(gyrate4::State& s) {
-  s.texture = bench::sample_texture();
-  s.screen_buffer = support::alloc_segment(64016);
+  s.texture = bench::sample_texture(s.run);
+  s.screen_buffer = support::alloc_segment(s.run, 64016);
   gyrate4::build_tables(s);
   gyrate4::set_up_phase1_frame(s, 1, 0.0);
 }
@@ -68,7 +68,7 @@ void BM_Gyrate2SameFrame(benchmark::State& state) {
   bench::Fixture<gyrate3::State> f;
   set_up_gyrate3(f.s);
   const gyrate3::Steps steps = gyrate3::frame_geometry(f.s);
-  const auto state2 = std::make_unique<gyrate2::State>();
+  const std::unique_ptr<gyrate2::State> state2(new gyrate2::State{f.run});
   gyrate2::State& s = *state2;
   s.picture = f.s.picture;
   s.screen_buffer = f.s.screen_buffer;
@@ -118,8 +118,8 @@ void BM_Gyrate4Walk(benchmark::State& state) {
   const auto& s = f.s;
   const auto u = static_cast<std::uint16_t>((s.origin_x & 255) * 256);
   const auto v = static_cast<std::uint16_t>((s.origin_y & 255) * 256);
-  const std::uint8_t* texture = support::block_bytes(s.texture, 65536);
-  std::uint8_t* screen = support::segment_bytes(s.screen_buffer, 64000);
+  const std::uint8_t* texture = support::block_bytes(s.run, s.texture, 65536);
+  std::uint8_t* screen = support::segment_bytes(s.run, s.screen_buffer, 64000);
   for (auto _ : state) {
     Form(texture, screen, u, v, steps);
     benchmark::ClobberMemory();
@@ -154,7 +154,7 @@ void BM_PixmanSameFrame(benchmark::State& state) {
   gyrate4::set_up_phase1_frame(f.s, angle, 0.0);
   const gyrate4::Steps steps = gyrate4::frame_geometry(f.s, angle);
   const Start start = walk_start(f.s);
-  const std::uint8_t* texture = support::block_bytes(f.s.texture, 65536);
+  const std::uint8_t* texture = support::block_bytes(f.run, f.s.texture, 65536);
 
   std::vector<std::uint32_t> src_pixels(256 * 256 * bytes_per_pixel / 4 + 1);
   std::vector<std::uint32_t> dst_pixels(320 * 200 * bytes_per_pixel / 4 + 1);

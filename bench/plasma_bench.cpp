@@ -28,26 +28,27 @@ BENCHMARK(BM_PlasmaFrame);
 static void BM_PlasmaColourUpload(benchmark::State& bench) {
   bench::Fixture<plasma::State> f;
   bench::load_brewed_data(f.s);
-  const std::uint8_t* colours = support::block_bytes(f.s.palette_sequence, plasma::kPaletteBytes);
+  const std::uint8_t* colours =
+      support::block_bytes(f.run, f.s.palette_sequence, plasma::kPaletteBytes);
   for (auto _ : bench) {
-    support::upload_colours(1, 255, colours);
+    support::upload_colours(f.run, 1, 255, colours);
     benchmark::ClobberMemory();
   }
 }
 BENCHMARK(BM_PlasmaColourUpload);
 
 // Each form of the picture, at frame 0's windows.
-template <void (*Sum)(std::uint16_t, std::uint16_t, std::uint16_t, std::uint8_t*)>
+template <void (*Sum)(support::Run&, std::uint16_t, std::uint16_t, std::uint16_t, std::uint8_t*)>
 void BM_PlasmaSum(benchmark::State& bench) {
   bench::Fixture<plasma::State> f;
   bench::load_brewed_data(f.s);
   const plasma::State& s = f.s;
-  const std::uint8_t* record = support::block_bytes(s.window_offsets, plasma::kWindowBytes);
+  const std::uint8_t* record = support::block_bytes(s.run, s.window_offsets, plasma::kWindowBytes);
   const auto a = static_cast<std::uint16_t>(record[0] | record[1] << 8);
   const auto b = static_cast<std::uint16_t>(record[2] | record[3] << 8);
   std::uint8_t* screen = f.machine.video_memory();
   for (auto _ : bench) {
-    Sum(s.plasma_map.segment, a, static_cast<std::uint16_t>(a + b + 4), screen);
+    Sum(f.run, s.plasma_map.segment, a, static_cast<std::uint16_t>(a + b + 4), screen);
     benchmark::ClobberMemory();
   }
 }

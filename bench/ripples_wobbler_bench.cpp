@@ -18,17 +18,17 @@
 namespace {
 
 void prepare_ripples_frame(ripples::State& s) {
-  s.picture = bench::sample_picture();
-  s.screen_buffer = support::alloc_segment(support::kScreenBytes);
-  s.distance_table = support::alloc_segment(ripples::kDistanceTableBytes);
+  s.picture = bench::sample_picture(s.run);
+  s.screen_buffer = support::alloc_segment(s.run, support::kScreenBytes);
+  s.distance_table = support::alloc_segment(s.run, ripples::kDistanceTableBytes);
   ripples::build_sine_table(s);
   ripples::build_distance_table(s);
 }
 
 void prepare_wobbler_frame(wobbler1::State& s) {
-  s.picture = bench::sample_picture();
-  s.screen_buffer = support::alloc_segment(support::kScreenBytes);
-  s.squeeze_buffer = support::alloc_segment(support::kScreenBytes);
+  s.picture = bench::sample_picture(s.run);
+  s.screen_buffer = support::alloc_segment(s.run, support::kScreenBytes);
+  s.squeeze_buffer = support::alloc_segment(s.run, support::kScreenBytes);
 }
 
 void squeeze_passes(wobbler1::State& s) {
@@ -42,9 +42,9 @@ void plain_wobbler_frame(wobbler1::State& s) {
   s.wobble_phase = static_cast<std::uint16_t>(s.wobble_phase + 5);
   wobbler1::Margins m;
   wobbler1::margins_reference(s.wobble_phase, m);
-  const std::uint8_t* picture = support::block_bytes(s.picture, support::kPictureBytes);
-  std::uint8_t* squeezed = support::segment_bytes(s.squeeze_buffer, support::kScreenBytes);
-  std::uint8_t* screen = support::segment_bytes(s.screen_buffer, support::kScreenBytes);
+  const std::uint8_t* picture = support::block_bytes(s.run, s.picture, support::kPictureBytes);
+  std::uint8_t* squeezed = support::segment_bytes(s.run, s.squeeze_buffer, support::kScreenBytes);
+  std::uint8_t* screen = support::segment_bytes(s.run, s.screen_buffer, support::kScreenBytes);
   for (int y = 0; y < 200; ++y)
     wobbler1::squeeze_line_reference(picture + 320 * y, squeezed + 320 * y, 1, 320, m.left[y],
                                      m.right[y]);
@@ -73,9 +73,9 @@ static void BM_RipplesFramePlain(benchmark::State& state) {
   for (auto _ : state) {
     ripples::build_wave_table(f.s);
     ripples::ripple_pass_reference(
-        support::block_bytes(s.picture, support::kPictureBytes),
-        support::segment_bytes(s.distance_table, ripples::kDistanceTableBytes), s.wave_table.data(),
-        support::segment_bytes(s.screen_buffer, support::kScreenBytes));
+        support::block_bytes(s.run, s.picture, support::kPictureBytes),
+        support::segment_bytes(s.run, s.distance_table, ripples::kDistanceTableBytes),
+        s.wave_table.data(), support::segment_bytes(s.run, s.screen_buffer, support::kScreenBytes));
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * 64000);
@@ -91,9 +91,9 @@ void BM_RipplesPass(benchmark::State& state) {
   ripples::build_wave_table(f.s);
   const ripples::State& s = f.s;
   for (auto _ : state) {
-    Pass(support::block_bytes(s.picture, support::kPictureBytes),
-         support::segment_bytes(s.distance_table, ripples::kDistanceTableBytes),
-         s.wave_table.data(), support::segment_bytes(s.screen_buffer, support::kScreenBytes));
+    Pass(support::block_bytes(s.run, s.picture, support::kPictureBytes),
+         support::segment_bytes(s.run, s.distance_table, ripples::kDistanceTableBytes),
+         s.wave_table.data(), support::segment_bytes(s.run, s.screen_buffer, support::kScreenBytes));
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * 64000);
@@ -183,9 +183,9 @@ void BM_WobblerColumnPassForm(benchmark::State& state) {
   wobbler1::compute_margins(f.s);
   for (int y = 0; y < 200; ++y) wobbler1::squeeze_row(f.s, y);
   for (auto _ : state) {
-    Pass(support::segment_bytes(f.s.squeeze_buffer, support::kScreenBytes),
-         support::segment_bytes(f.s.screen_buffer, support::kScreenBytes), f.s.top_margin.data(),
-         f.s.bottom_margin.data());
+    Pass(support::segment_bytes(f.run, f.s.squeeze_buffer, support::kScreenBytes),
+         support::segment_bytes(f.run, f.s.screen_buffer, support::kScreenBytes),
+         f.s.top_margin.data(), f.s.bottom_margin.data());
     benchmark::ClobberMemory();
   }
 }

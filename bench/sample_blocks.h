@@ -9,30 +9,40 @@
 
 #include "machine/machine.h"
 #include "support/memblock.h"
-#include "support/run_context.h"
+#include "support/run.h"
 #include "tools/samples/samples_lib.h"
 
 namespace bench {
 
-// A fresh machine, a run on it for the support modules the frame code
-// calls, and State (none: an empty one) for the program's operations.
-template <typename State = int>
+// No State of a program's: only the run.
+struct NoState {
+  support::Run& run;
+};
+
+// A fresh machine, a run on it for the support calls the frame code makes,
+// and State (none: NoState) made on that run for the program's operations.
+template <typename State = NoState>
 struct Fixture {
   pc::Machine machine;
-  support::RunScope run{machine};
-  std::unique_ptr<State> state = std::make_unique<State>();
+  support::Run run{machine};
+  std::unique_ptr<State> state{new State{run}};
   State& s = *state;
 };
 
-inline support::BlockAddress block_with(const samples::Image& image, std::uint32_t size) {
-  support::BlockAddress block = support::alloc_block(size);
-  std::copy(image.pixels.begin(), image.pixels.end(), support::block_bytes(block, size));
+inline support::BlockAddress block_with(support::Run& run, const samples::Image& image,
+                                        std::uint32_t size) {
+  support::BlockAddress block = support::alloc_block(run, size);
+  std::copy(image.pixels.begin(), image.pixels.end(), support::block_bytes(run, block, size));
   return block;
 }
 
 // On a fresh Fixture's machine, before any other block is taken.
-inline support::BlockAddress sample_picture() { return block_with(samples::sample_pcx_image(), 64000); }
+inline support::BlockAddress sample_picture(support::Run& run) {
+  return block_with(run, samples::sample_pcx_image(), 64000);
+}
 
-inline support::BlockAddress sample_texture() { return block_with(samples::sample_tga_image(), 65536); }
+inline support::BlockAddress sample_texture(support::Run& run) {
+  return block_with(run, samples::sample_tga_image(), 65536);
+}
 
 }  // namespace bench

@@ -12,7 +12,7 @@
 
 #include "machine/machine.h"
 #include "support/memblock.h"
-#include "support/run_context.h"
+#include "support/run.h"
 #include "support/types.h"
 
 namespace fuzz {
@@ -79,7 +79,7 @@ InputFile& input_file();
 // One input's run: the input written to input_file(), a machine of its own
 // with its console kept here and every byte of the DOS arena set to
 // arena_fill, so that a store outside a block shows, and a run on it for
-// the support modules the harness calls.
+// the support calls the harness makes.
 class FreshRun {
  public:
   FreshRun(const std::uint8_t* data, std::size_t size, std::uint8_t arena_fill);
@@ -88,11 +88,12 @@ class FreshRun {
   std::string console_text() const { return console_.str(); }
   const std::string& file_name() const { return input_file().name(); }
   pc::Machine& machine() { return machine_; }
+  support::Run& support_run() { return run_; }
 
  private:
   pc::Machine machine_;
   std::ostringstream console_;
-  support::RunScope scope_{machine_};
+  support::Run run_{machine_};
 };
 
 // A little-endian 16-bit field of the input.

@@ -34,16 +34,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pc::Machine& m = run.machine();
 
   // The picture's block goes where the first 64000-byte block goes.
-  const support::BlockAddress first = support::alloc_block(support::kPictureBytes);
+  const support::BlockAddress first = support::alloc_block(run.support_run(), support::kPictureBytes);
   const fuzz::Range picture_range = fuzz::block_range(first, support::kPictureBytes);
   support::BlockAddress freed = first;
-  support::free_block(freed);
+  support::free_block(run.support_run(), freed);
   const fuzz::MemorySnapshot before(m);
 
   support::Palette palette;
   palette.fill(kPaletteFill);
-  support::BlockAddress picture = support::load_pcx(run.file_name(), palette);
-  const std::uint8_t status = support::pcx_status();
+  support::BlockAddress picture = support::load_pcx(run.support_run(), run.file_name(), palette);
+  const std::uint8_t status = support::pcx_status(run.support_run());
 
   fuzz::require(m.files().take_result() == 0, "an I/O error was left pending");
   fuzz::require(status == expected_status(data, size), [&] {
@@ -70,6 +70,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::require(m.files().block_reads() <= reads_allowed, [&] {
     return std::to_string(m.files().block_reads()) + " file reads for " + std::to_string(size) + " bytes";
   });
-  fuzz::require(support::free_block(picture), "the picture is not a live block");
+  fuzz::require(support::free_block(run.support_run(), picture), "the picture is not a live block");
   return 0;
 }

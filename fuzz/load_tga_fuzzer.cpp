@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   support::Palette palette;
   palette.fill(kPaletteFill);
-  support::BlockAddress texture = tga::load_tga(run.file_name(), palette);
+  support::BlockAddress texture = tga::load_tga(run.support_run(), run.file_name(), palette);
 
   fuzz::require(m.files().take_result() == 0, "an I/O error was left pending");
   fuzz::require(texture.is_nil() != can_be_colour_mapped(data, size),
@@ -57,6 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::require(m.files().block_reads() <= reads_allowed, [&] {
     return std::to_string(m.files().block_reads()) + " file reads for " + std::to_string(size) + " bytes";
   });
-  fuzz::require(support::free_block(texture), "the Texture is not a live block");
+  fuzz::require(support::free_block(run.support_run(), texture), "the Texture is not a live block");
   return 0;
 }

@@ -30,18 +30,21 @@ void check(std::span<const std::uint8_t> input, const picture::Options& options)
   fuzz::FreshRun run(result.file.data(), result.file.size(), 0);
   support::Palette palette{};
   if (options.format == picture::OutputFormat::kPcx) {
-    support::BlockAddress loaded = support::load_pcx(run.file_name(), palette);
-    fuzz::require(!loaded.is_nil(), [&] { return "load_pcx refused it, status " + std::to_string(support::pcx_status()); });
+    support::BlockAddress loaded = support::load_pcx(run.support_run(), run.file_name(), palette);
+    fuzz::require(!loaded.is_nil(), [&] {
+      return "load_pcx refused it, status " +
+             std::to_string(support::pcx_status(run.support_run()));
+    });
     fuzz::require(fuzz::word_at(result.file.data(), 8) == options.size.width - 1 &&
                       fuzz::word_at(result.file.data(), 10) == options.size.height - 1,
                   "the PCX is not the size asked for");
-    support::free_block(loaded);
+    support::free_block(run.support_run(), loaded);
   } else {
-    support::BlockAddress loaded = tga::load_tga(run.file_name(), palette);
+    support::BlockAddress loaded = tga::load_tga(run.support_run(), run.file_name(), palette);
     fuzz::require(!loaded.is_nil(), "load_tga refused it");
     fuzz::require(fuzz::word_at(result.file.data(), 12) == 256 && fuzz::word_at(result.file.data(), 14) == 256,
                   "the TGA is not 256x256");
-    support::free_block(loaded);
+    support::free_block(run.support_run(), loaded);
   }
   require_black_entry_0(palette);
 }

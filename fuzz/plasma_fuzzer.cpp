@@ -30,15 +30,15 @@ struct Blocks {
 };
 
 // Where plasma's three blocks go on this machine: its allocations, in order.
-Blocks where_the_blocks_go() {
-  support::BlockAddress map = support::alloc_block(plasma::kMapBytes);
-  support::BlockAddress windows = support::alloc_block(plasma::kWindowBytes);
-  support::BlockAddress colours = support::alloc_block(plasma::kPaletteBytes);
+Blocks where_the_blocks_go(support::Run& run) {
+  support::BlockAddress map = support::alloc_block(run, plasma::kMapBytes);
+  support::BlockAddress windows = support::alloc_block(run, plasma::kWindowBytes);
+  support::BlockAddress colours = support::alloc_block(run, plasma::kPaletteBytes);
   Blocks b{fuzz::block_range(map, plasma::kMapBytes), fuzz::block_range(windows, plasma::kWindowBytes),
            fuzz::block_range(colours, plasma::kPaletteBytes)};
-  support::free_block(map);
-  support::free_block(windows);
-  support::free_block(colours);
+  support::free_block(run, map);
+  support::free_block(run, windows);
+  support::free_block(run, colours);
   return b;
 }
 
@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::FreshRun run(data, size, kArenaFill);
   const std::vector<std::uint8_t> bytes(data, data + size);
   pc::Machine& m = run.machine();
-  const Blocks blocks = where_the_blocks_go();
+  const Blocks blocks = where_the_blocks_go(run.support_run());
   const fuzz::MemorySnapshot before(m);
 
   pc::InputScript script(m);

@@ -24,11 +24,11 @@ namespace {
 constexpr std::int64_t kFrames = 3;
 
 // Whether the program's loader takes the file.
-bool loader_takes(const std::string& program, const std::string& name) {
+bool loader_takes(support::Run& run, const std::string& program, const std::string& name) {
   support::Palette palette{};
   if (program == "plasma") return true;  // a short plasma.dat is not detected
-  support::BlockAddress block =
-      program == "gyrate4" ? tga::load_tga(name, palette) : support::load_pcx(name, palette);
+  support::BlockAddress block = program == "gyrate4" ? tga::load_tga(run, name, palette)
+                                                     : support::load_pcx(run, name, palette);
   return !block.is_nil();
 }
 
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool loads;
   {
     fuzz::FreshRun load(data + 1, size - 1, 0);
-    loads = loader_takes(program, load.file_name());
+    loads = loader_takes(load.support_run(), program, load.file_name());
   }
   fuzz::FreshRun run(data + 1, size - 1, 0);
   pc::Machine& m = run.machine();

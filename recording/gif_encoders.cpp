@@ -67,11 +67,6 @@ std::vector<std::uint8_t> GifEncoders::take() {
   return std::move(job->blocks);
 }
 
-std::size_t GifEncoders::in_hand() const {
-  std::lock_guard lock(mutex_);
-  return jobs_.size();
-}
-
 bool GifEncoders::oldest_done() const {
   std::lock_guard lock(mutex_);
   return !jobs_.empty() && jobs_.front()->done;

@@ -32,8 +32,7 @@ class GifEncoders {
   // The oldest frame's data, waiting for it; rethrows what compressing it
   // threw (not enough memory).
   std::vector<std::uint8_t> take();
-  // Frames added and not taken yet; whether the oldest one is done.
-  std::size_t in_hand() const;
+  // Whether the oldest frame not taken yet is done.
   bool oldest_done() const;
 
  private:

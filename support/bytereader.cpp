@@ -1,21 +1,16 @@
 #include "support/bytereader.h"
 
-#include "support/run_context.h"
-
 namespace support {
 
-namespace {
-ModuleState::ByteReader& reader() { return current_run().modules.reader; }
-}  // namespace
-
-void reset_reader() {
-  reader().index = kReaderBufferBytes + 1;
-  reader().count = 0;
-  reader().drained = false;
+void reset_reader(Run& run) {
+  ModuleState::ByteReader& r = run.modules.reader;
+  r.index = kReaderBufferBytes + 1;
+  r.count = 0;
+  r.drained = false;
 }
 
-std::uint8_t read_byte(File& file) {
-  ModuleState::ByteReader& r = reader();
+std::uint8_t read_byte(Run& run, File& file) {
+  ModuleState::ByteReader& r = run.modules.reader;
   r.eof = false;
   r.status = 0;
   ++r.index;
@@ -33,8 +28,8 @@ std::uint8_t read_byte(File& file) {
   return r.buffer[r.index - 1];
 }
 
-bool reader_eof() { return reader().eof; }
+bool reader_eof(Run& run) { return run.modules.reader.eof; }
 
-std::uint8_t reader_status() { return reader().status; }
+std::uint8_t reader_status(Run& run) { return run.modules.reader.status; }
 
 }  // namespace support

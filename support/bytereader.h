@@ -7,14 +7,15 @@
 #include <cstdint>
 
 #include "support/fileio.h"
+#include "support/run.h"
 
 namespace support {
 
 // The next read_byte refills the buffer from the file's current position.
-void reset_reader();
-std::uint8_t read_byte(File& file);
+void reset_reader(Run& run);
+std::uint8_t read_byte(Run& run, File& file);
 // Set by the last read_byte: it found the end of the file (status 2).
-bool reader_eof();
-std::uint8_t reader_status();
+bool reader_eof(Run& run);
+std::uint8_t reader_status(Run& run);
 
 }  // namespace support

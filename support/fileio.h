@@ -5,15 +5,15 @@
 #include <string>
 
 #include "machine/runtime_file.h"
-#include "support/run_context.h"
+#include "support/run.h"
 
 namespace support {
 
 // A file variable of the program's run time; its failures go to the
-// pending I/O result of the machine the program runs on.
+// pending I/O result of the run's machine.
 class File : public pc::RuntimeFile {
  public:
-  File() : RuntimeFile(running_machine().files()) {}
+  explicit File(Run& run) : RuntimeFile(run.machine.files()) {}
 };
 
 bool open_for_read(File& file, const std::string& name);

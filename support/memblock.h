@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "support/run.h"
 #include "support/types.h"
 
 namespace support {
@@ -19,18 +20,18 @@ struct BlockAddress {
 inline constexpr BlockAddress kNil{};
 
 // The block's bytes in the machine's address space (size bytes checked).
-std::uint8_t* block_bytes(BlockAddress block, std::uint32_t size);
-std::uint8_t* segment_bytes(Segment segment, std::uint32_t size);
+std::uint8_t* block_bytes(Run& run, BlockAddress block, std::uint32_t size);
+std::uint8_t* segment_bytes(Run& run, Segment segment, std::uint32_t size);
 
 // While true, every call links the upper memory blocks into the DOS chain
 // for its duration. Initially true.
-bool& use_upper_memory();
+bool& use_upper_memory(Run& run);
 
-BlockAddress alloc_block(std::uint32_t size);
-bool free_block(BlockAddress& block);
-std::uint32_t largest_free();
-Segment alloc_segment(std::uint32_t size);
-bool free_segment(Segment& segment);
-std::uint8_t link_upper_memory(std::uint8_t new_state);
+BlockAddress alloc_block(Run& run, std::uint32_t size);
+bool free_block(Run& run, BlockAddress& block);
+std::uint32_t largest_free(Run& run);
+Segment alloc_segment(Run& run, std::uint32_t size);
+bool free_segment(Run& run, Segment& segment);
+std::uint8_t link_upper_memory(Run& run, std::uint8_t new_state);
 
 }  // namespace support

@@ -1,8 +1,8 @@
 #pragma once
 // Every variable the support modules keep between calls, in one place. On
 // a PC each is a module variable that a program starts with at its initial
-// value; here each run has its own (support/run_context.h), made fresh when
-// the run begins.
+// value; here each run has its own (support::Run, support/run.h), made fresh
+// when the run begins.
 
 #include <array>
 #include <cstdint>

@@ -5,14 +5,10 @@
 
 #include "support/bytereader.h"
 #include "support/fileio.h"
-#include "support/run_context.h"
 
 namespace support {
 
 namespace {
-// The module's status byte, kept with the run's other module variables.
-std::uint8_t& status_byte() { return current_run().modules.pcx_status; }
-
 constexpr std::uint32_t kHeaderBytes = 128;
 constexpr std::uint8_t kPaletteMarker = 12;
 constexpr std::uint8_t kPcxManufacturer = 0x0A;  // the first byte of every PCX file
@@ -33,7 +29,7 @@ bool palette_marker_present(File& file) {
 // bytes per row. A run is never split: when it passes the end of a row, all
 // its copies are stored and the next row starts correspondingly later.
 // Bytes a malformed file would store past the block are dropped.
-void decode_rows(File& file, std::uint8_t* picture, int xmax, int ymax) {
+void decode_rows(Run& run, File& file, std::uint8_t* picture, int xmax, int ymax) {
   std::uint32_t p = 0;
   auto store = [&](std::uint8_t value) {
     if (p < kPictureBytes) picture[p] = value;
@@ -42,10 +38,10 @@ void decode_rows(File& file, std::uint8_t* picture, int xmax, int ymax) {
   for (int row = 0; row <= ymax; ++row) {
     int remaining = xmax + 1;
     while (remaining > 0) {
-      std::uint8_t b = read_byte(file);
+      std::uint8_t b = read_byte(run, file);
       if (b >= 192) {
         int repeat = b & 63;
-        std::uint8_t value = read_byte(file);
+        std::uint8_t value = read_byte(run, file);
         for (; repeat > 0; --repeat, --remaining) store(value);
       } else {
         store(b);
@@ -64,7 +60,7 @@ void decode_rows(File& file, std::uint8_t* picture, int xmax, int ymax) {
 // At the end of the file it stops: the rest of the picture stays 0, as the
 // zeros read_byte would go on returning would leave it, without reading
 // for every byte of a scan line that may be 65535 bytes long.
-void decode_padded_lines(File& file, std::uint8_t* picture, int xmax, int ymax,
+void decode_padded_lines(Run& run, File& file, std::uint8_t* picture, int xmax, int ymax,
                          int bytes_per_line) {
   const int width = xmax + 1;
   int row = 0;
@@ -78,11 +74,11 @@ void decode_padded_lines(File& file, std::uint8_t* picture, int xmax, int ymax,
     }
   };
   while (row <= ymax) {
-    std::uint8_t b = read_byte(file);
-    if (reader_eof()) break;
+    std::uint8_t b = read_byte(run, file);
+    if (reader_eof(run)) break;
     if (b >= 192) {
       int repeat = b & 63;
-      std::uint8_t value = read_byte(file);
+      std::uint8_t value = read_byte(run, file);
       while (repeat-- > 0) store(value);
     } else {
       store(b);
@@ -91,23 +87,24 @@ void decode_padded_lines(File& file, std::uint8_t* picture, int xmax, int ymax,
 }
 }  // namespace
 
-std::uint8_t pcx_status() { return status_byte(); }
+std::uint8_t pcx_status(Run& run) { return run.modules.pcx_status; }
 
-BlockAddress load_pcx(const std::string& name, Palette& palette) {
-  std::uint8_t& status = status_byte();
+BlockAddress load_pcx(Run& run, const std::string& name, Palette& palette) {
+  // The module's status byte, kept with the run's other module variables.
+  std::uint8_t& status = run.modules.pcx_status;
   status = kPcxLoaded;
-  File file;
+  File file(run);
   if (!open_for_read(file, name)) {
     status = kPcxNotOpened;
     return kNil;
   }
-  if (largest_free() < kPictureBytes) {
+  if (largest_free(run) < kPictureBytes) {
     status = kPcxNoMemory;
     close_file(file);
     return kNil;
   }
-  BlockAddress block = alloc_block(kPictureBytes);
-  std::uint8_t* picture = block_bytes(block, kPictureBytes);
+  BlockAddress block = alloc_block(run, kPictureBytes);
+  std::uint8_t* picture = block_bytes(run, block, kPictureBytes);
   std::memset(picture, 0, kPictureBytes);
 
   std::array<std::uint8_t, kHeaderBytes> header{};
@@ -131,7 +128,7 @@ BlockAddress load_pcx(const std::string& name, Palette& palette) {
   else if (!palette_marker_present(file))
     status = kPcxNoPalette;
   if (status != kPcxLoaded) {
-    free_block(block);
+    free_block(run, block);
     close_file(file);
     return kNil;
   }
@@ -141,11 +138,11 @@ BlockAddress load_pcx(const std::string& name, Palette& palette) {
   for (std::size_t i = 0; i < colours.size(); ++i) palette[i] = colours[i] >> 2;
 
   file.seek(kHeaderBytes);
-  reset_reader();
+  reset_reader(run);
   if (bytes_per_line > xmax + 1)
-    decode_padded_lines(file, picture, xmax, ymax, bytes_per_line);
+    decode_padded_lines(run, file, picture, xmax, ymax, bytes_per_line);
   else
-    decode_rows(file, picture, xmax, ymax);
+    decode_rows(run, file, picture, xmax, ymax);
   close_file(file);
   return block;
 }

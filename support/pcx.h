@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/memblock.h"
+#include "support/run.h"
 #include "support/types.h"
 
 namespace support {
@@ -29,7 +30,7 @@ enum PcxStatus : std::uint8_t {
 
 // The Picture block, or nil (see pcx_status). The palette is written only
 // when the load succeeds.
-BlockAddress load_pcx(const std::string& name, Palette& palette);
-std::uint8_t pcx_status();
+BlockAddress load_pcx(Run& run, const std::string& name, Palette& palette);
+std::uint8_t pcx_status(Run& run);
 
 }  // namespace support

@@ -2,20 +2,19 @@
 
 #include <ostream>
 
-#include "support/run_context.h"
-
 namespace support {
 
-bool usage_check(const std::vector<std::string>& args, std::string_view usage_line) {
+bool usage_check(Run& run, const std::vector<std::string>& args, std::string_view usage_line) {
   if (!args.empty()) return true;
-  running_machine().console() << usage_line << "\n";
+  run.machine.console() << usage_line << "\n";
   return false;
 }
 
-bool load_picture_argument(const std::vector<std::string>& args, std::string_view usage_line,
-                           PictureLoader load, BlockAddress& picture, Palette& palette) {
-  if (!usage_check(args, usage_line)) return false;
-  picture = load(args[0], palette);
+bool load_picture_argument(Run& run, const std::vector<std::string>& args,
+                           std::string_view usage_line, PictureLoader load, BlockAddress& picture,
+                           Palette& palette) {
+  if (!usage_check(run, args, usage_line)) return false;
+  picture = load(run, args[0], palette);
   return true;
 }
 

@@ -2,16 +2,9 @@
 
 #include <ostream>
 
-#include "support/run_context.h"
-
 namespace support {
 
-int run_program(pc::Machine& machine, const std::function<int()>& body) {
-  return run_program(machine, ProgramState{}, body);
-}
-
-int run_program(pc::Machine& machine, ProgramState program, const std::function<int()>& body) {
-  const RunScope run(machine, program);
+int exit_code_of(pc::Machine& machine, const std::function<int()>& body) {
   int code;
   try {
     code = body();

@@ -1,14 +1,15 @@
 #pragma once
-// Running one program on a machine: the run's context (support/run_context.h)
-// opens with the support modules at their initial state, the program's
-// State is made new for it, an end from deep inside (the break key) becomes
-// its exit code, and its lines reach the console before it returns.
+// Running one program on a machine: a new run (support/run.h), the support
+// modules at their initial state, handed to the program, or the program's
+// State made new for it holding that run; an end from deep inside (the
+// break key) becomes its exit code, and its lines reach the console before
+// it returns.
 
 #include <functional>
 #include <memory>
 
 #include "machine/machine.h"
-#include "support/run_context.h"
+#include "support/run.h"
 
 namespace support {
 
@@ -17,18 +18,33 @@ namespace support {
 // break key 255.
 inline constexpr int kFailureExitCode = 1;
 
-int run_program(pc::Machine& machine, const std::function<int()>& body);
+// body's exit code, or the code of the pc::ProgramExit that ended it; the
+// machine's console flushed after.
+int exit_code_of(pc::Machine& machine, const std::function<int()>& body);
 
-// The same, with the run's context naming the program's State.
-int run_program(pc::Machine& machine, ProgramState program, const std::function<int()>& body);
+// A program without a State of its own, handed the run.
+inline int run_program(pc::Machine& machine, const std::function<int(Run&)>& body) {
+  Run run{machine};
+  return exit_code_of(machine, [&] { return body(run); });
+}
 
-// The same with the program's State, constructed anew for the run (no field
-// can be left over from an earlier one) and handed to body; it lives until
-// the run is over, past everything body installed (a timer handler).
+// Who is shown the State a run makes, before the program starts: a test
+// keeps it for its observers, which run inside the run.
 template <typename State>
-int run_program(pc::Machine& machine, const std::function<int(State&)>& body) {
-  const auto state = std::make_unique<State>();
-  return run_program(machine, ProgramState(*state), [&] { return body(*state); });
+using StateWatch = std::function<void(State&)>;
+
+// The same with the program's State, constructed anew for the run as
+// State{run} (an aggregate whose first member is the run; every other field
+// starts at its initializer, none left over from an earlier run) and handed
+// to body; it lives until the run is over, past everything body installed
+// (a timer handler).
+template <typename State>
+int run_program(pc::Machine& machine, const std::function<int(State&)>& body,
+                const StateWatch<State>& watch = {}) {
+  Run run{machine};
+  const std::unique_ptr<State> state(new State{run});
+  if (watch) watch(*state);
+  return exit_code_of(machine, [&] { return body(*state); });
 }
 
 }  // namespace support

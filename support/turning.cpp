@@ -2,24 +2,23 @@
 
 #include <ostream>
 
-#include "support/run_context.h"
 #include "support/screen.h"
 
 namespace support {
 
-bool take_screen_buffer(Segment& screen_buffer, BlockAddress& picture) {
-  screen_buffer = alloc_segment(kTurningBufferBytes);
+bool take_screen_buffer(Run& run, Segment& screen_buffer, BlockAddress& picture) {
+  screen_buffer = alloc_segment(run, kTurningBufferBytes);
   if (screen_buffer != 0 && !picture.is_nil()) return true;
-  running_machine().console() << "Allocation error.\n";
-  free_segment(screen_buffer);
-  free_block(picture);
+  run.machine.console() << "Allocation error.\n";
+  free_segment(run, screen_buffer);
+  free_block(run, picture);
   return false;
 }
 
-void hand_back_screen(BlockAddress& picture, Segment& screen_buffer) {
-  text_mode();
-  free_block(picture);
-  free_segment(screen_buffer);
+void hand_back_screen(Run& run, BlockAddress& picture, Segment& screen_buffer) {
+  text_mode(run);
+  free_block(run, picture);
+  free_segment(run, screen_buffer);
 }
 
 }  // namespace support

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "support/memblock.h"
+#include "support/run.h"
 #include "support/types.h"
 
 namespace support {
@@ -46,8 +47,8 @@ inline constexpr std::uint32_t kTurningBufferBytes = 64016;
 
 // Takes the screen buffer. When it or the picture (loaded before) is
 // missing, writes "Allocation error.", frees what there is and returns false.
-bool take_screen_buffer(Segment& screen_buffer, BlockAddress& picture);
+bool take_screen_buffer(Run& run, Segment& screen_buffer, BlockAddress& picture);
 // The end of a run: text mode, then the picture and the buffer freed.
-void hand_back_screen(BlockAddress& picture, Segment& screen_buffer);
+void hand_back_screen(Run& run, BlockAddress& picture, Segment& screen_buffer);
 
 }  // namespace support

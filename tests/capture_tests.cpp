@@ -132,16 +132,16 @@ struct ProbeLog {
 ProbeLog probe_log;
 
 int probe(pc::Machine& machine, const std::vector<std::string>&) {
-  return support::run_program(machine, [&] {
-    support::set_graphics_mode();
+  return support::run_program(machine, [&](support::Run& run) {
+    support::set_graphics_mode(run);
     for (;;) {
-      support::wait_retrace();
+      support::wait_retrace(run);
       probe_log.waiting.push_back(machine.bios_key_available());
       std::uint8_t port = machine.port_in(pc::kKeyboardDataPort);
       probe_log.port.push_back(port);
       if (port == 1) break;
     }
-    support::text_mode();
+    support::text_mode(run);
     return 0;
   });
 }
@@ -512,20 +512,20 @@ std::uint8_t held_picture(int picture, int x, int y) {
   return static_cast<std::uint8_t>((x + y + 17 * picture) & 255);
 }
 int hold_pictures(pc::Machine& machine, const std::vector<std::string>&) {
-  return support::run_program(machine, [&] {
-    support::set_graphics_mode();
+  return support::run_program(machine, [&](support::Run& run) {
+    support::set_graphics_mode(run);
     std::uint8_t ramp[3 * 256];
     for (int i = 0; i < 3 * 256; ++i) ramp[i] = static_cast<std::uint8_t>((i / 3) & 63);
-    support::upload_colours(0, 256, ramp);
+    support::upload_colours(run, 0, 256, ramp);
     for (int frame = 0;; ++frame) {
       std::uint8_t* vram = machine.video_memory();
       for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x)
           vram[y * 320 + x] = held_picture(std::max(frame - 1, 0) / kHeldFrames, x, y);
-      support::wait_retrace();
-      if (support::key_pressed()) break;
+      support::wait_retrace(run);
+      if (support::key_pressed(run)) break;
     }
-    support::text_mode();
+    support::text_mode(run);
     return 0;
   });
 }

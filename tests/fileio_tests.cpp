@@ -13,7 +13,7 @@ class FileioTest : public testing_support::MachineTest {};
 
 TEST_F(FileioTest, OpensReadsSeeksAndCloses) {
   auto path = write_file("data.bin", {1, 2, 3, 4, 5});
-  File file;
+  File file(run());
   ASSERT_TRUE(open_for_read(file, path.string()));
   EXPECT_EQ(file.size(), 5);
   std::uint8_t buf[8] = {};
@@ -34,7 +34,7 @@ TEST_F(FileioTest, WhatCannotOpenFailsAndLeavesNothingPending) {
   std::string long_name = (scratch() / std::string(300, 'x')).string();
   for (const std::string& name : {(scratch() / "missing").string(), dir.string(), fifo.string(),
                                   long_name, std::string(), std::string("/no/such/dir/file")}) {
-    File file;
+    File file(run());
     EXPECT_FALSE(open_for_read(file, name)) << name;
     EXPECT_EQ(m().files().take_result(), 0) << name;
     EXPECT_FALSE(file.is_open());
@@ -46,7 +46,7 @@ TEST_F(FileioTest, NameOfExactly255CharactersStillOpens) {
   std::string leaf(255 - dir.size() - 1, 'n');
   auto path = write_file(leaf, {7});
   ASSERT_EQ(path.string().size(), 255u);
-  File file;
+  File file(run());
   EXPECT_TRUE(open_for_read(file, path.string()));
   close_file(file);
 }
@@ -54,7 +54,7 @@ TEST_F(FileioTest, NameOfExactly255CharactersStillOpens) {
 TEST_F(FileioTest, AnErrorLeftPendingEarlierDoesNotMakeTheOpenFail) {
   auto path = write_file("data.bin", {1});
   m().files().set_result(103);
-  File file;
+  File file(run());
   EXPECT_TRUE(open_for_read(file, path.string()));
   EXPECT_EQ(m().files().take_result(), 0);
   close_file(file);
@@ -63,13 +63,13 @@ TEST_F(FileioTest, AnErrorLeftPendingEarlierDoesNotMakeTheOpenFail) {
 TEST_F(FileioTest, ReadOnlyFileOnDiskOpens) {
   auto path = write_file("ro.bin", {9});
   std::filesystem::permissions(path, std::filesystem::perms::owner_read);
-  File file;
+  File file(run());
   EXPECT_TRUE(open_for_read(file, path.string()));
   close_file(file);
 }
 
 TEST_F(FileioTest, PendingResultStaysUntilReadAndReadingClearsIt) {
-  File file;  // never opened
+  File file(run());  // never opened
   std::uint8_t b;
   file.block_read(&b, 1);
   file.seek(0);  // a later failure does not replace the first

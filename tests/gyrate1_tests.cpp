@@ -9,11 +9,10 @@
 
 using namespace gyrate1;
 
-class Gyrate1Test : public testing_support::MachineTest, public testing_support::OwnState<State> {
+class Gyrate1Test : public testing_support::ProgramTest<State> {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    state() = State{};
     build_tables(state());
   }
 
@@ -33,13 +32,13 @@ class Gyrate1Test : public testing_support::MachineTest, public testing_support:
   template <typename F>
   void make_blocks(F value) {
     State& s = state();
-    s.picture = support::alloc_block(64000);
-    s.screen_buffer = support::alloc_segment(64016);
-    std::uint8_t* p = support::block_bytes(s.picture, 64000);
+    s.picture = support::alloc_block(run(), 64000);
+    s.screen_buffer = support::alloc_segment(run(), 64016);
+    std::uint8_t* p = support::block_bytes(run(), s.picture, 64000);
     for (int y = 0; y < 200; ++y)
       for (int x = 0; x < 320; ++x) p[y * 320 + x] = static_cast<std::uint8_t>(value(x, y));
   }
-  const std::uint8_t* screen() { return support::segment_bytes(state().screen_buffer, 64000); }
+  const std::uint8_t* screen() { return support::segment_bytes(run(), state().screen_buffer, 64000); }
 };
 
 TEST_F(Gyrate1Test, TablesHoldSineAndCosineTimes256OverAFullTurnIn255Steps) {
@@ -126,7 +125,7 @@ TEST_F(Gyrate1Test, FirstFrameRowsReadThePictureAlongTheTurnedLine) {
   std::vector<int> columns(screen(), screen() + 4);
   std::vector<int> second_row_columns(screen() + 320, screen() + 321);
   std::vector<int> third_row_columns(screen() + 640, screen() + 641);
-  std::uint8_t* p = support::block_bytes(state().picture, 64000);
+  std::uint8_t* p = support::block_bytes(run(), state().picture, 64000);
   for (int y = 0; y < 200; ++y) std::fill(p + y * 320, p + y * 320 + 320, static_cast<std::uint8_t>(y));
   draw_frame(state(), state().origin_x, state().origin_y);
   std::vector<int> rows(screen(), screen() + 4);

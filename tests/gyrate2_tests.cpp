@@ -8,11 +8,10 @@
 
 using namespace gyrate2;
 
-class Gyrate2Test : public testing_support::MachineTest, public testing_support::OwnState<State> {
+class Gyrate2Test : public testing_support::ProgramTest<State> {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    state() = State{};
     build_tables(state());
   }
 
@@ -32,13 +31,13 @@ class Gyrate2Test : public testing_support::MachineTest, public testing_support:
   template <typename F>
   void make_blocks(F value) {
     State& s = state();
-    if (s.picture.is_nil()) s.picture = support::alloc_block(64000);
-    if (s.screen_buffer == 0) s.screen_buffer = support::alloc_segment(64016);
-    std::uint8_t* p = support::block_bytes(s.picture, 64000);
+    if (s.picture.is_nil()) s.picture = support::alloc_block(run(), 64000);
+    if (s.screen_buffer == 0) s.screen_buffer = support::alloc_segment(run(), 64016);
+    std::uint8_t* p = support::block_bytes(run(), s.picture, 64000);
     for (int y = 0; y < 200; ++y)
       for (int x = 0; x < 320; ++x) p[y * 320 + x] = static_cast<std::uint8_t>(value(x, y));
   }
-  const std::uint8_t* screen() { return support::segment_bytes(state().screen_buffer, 64000); }
+  const std::uint8_t* screen() { return support::segment_bytes(run(), state().screen_buffer, 64000); }
 };
 
 TEST_F(Gyrate2Test, TablesHoldSineAndCosineTimes256AndTheRowStarts) {
@@ -195,7 +194,7 @@ static void literal_draw_row(const State& s, const std::uint8_t* picture, std::u
 TEST_F(Gyrate2Test, DrawRowMatchesTheLiteralWalkAtEveryAngle) {
   std::uint32_t noise = 12345;
   make_blocks([&](int, int) { return (noise = noise * 1103515245u + 12345u) >> 24; });
-  const std::uint8_t* picture = support::block_bytes(state().picture, 64000);
+  const std::uint8_t* picture = support::block_bytes(run(), state().picture, 64000);
   State& s = state();
   s.origin_x = 0;
   s.origin_y = 0;

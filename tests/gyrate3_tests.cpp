@@ -44,7 +44,7 @@ struct Frame {
   gyrate3::Steps steps;
 };
 
-class Gyrate3Test : public testing_support::MachineTest, public testing_support::OwnState<gyrate3::State> {
+class Gyrate3Test : public testing_support::ProgramTest<gyrate3::State> {
  protected:
   std::string picture() {
     return write_file("pic.pcx", pcx_file(4, 2, {1, 2, 3, 200, 5, 6, 7, 8})).string();
@@ -53,17 +53,18 @@ class Gyrate3Test : public testing_support::MachineTest, public testing_support:
   int run_with_keys(const std::vector<std::pair<int, pc::InputEvent>>& keys) {
     for (const auto& [wait, event] : keys) script().after_wait(wait, event);
     when_wait_begins([this](std::int64_t) {
-      auto& s = testing_support::running_state<gyrate3::State>();
+      auto& s = running_.get();
       const gyrate3::Steps steps = gyrate3::frame_geometry(s);  // the same corners again
       frames_.push_back(Frame{s.angle, s.origin_x, s.origin_y, s.top_length, s.side_length,
                               s.top_right_x, s.top_right_y, s.bottom_left_x, s.bottom_left_y,
                               steps});
     });
-    return gyrate3::run(m(), {picture()});
+    return gyrate3::run(m(), {picture()}, running_.watch());
   }
   const std::vector<Frame>& frames() const { return frames_; }
 
  private:
+  testing_support::WatchedState<gyrate3::State> running_;
   std::vector<Frame> frames_;
 };
 

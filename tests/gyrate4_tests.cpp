@@ -48,7 +48,7 @@ std::vector<std::uint8_t> test_tga() {
   return f;
 }
 
-class Gyrate4Test : public testing_support::MachineTest, public testing_support::OwnState<gyrate4::State> {
+class Gyrate4Test : public testing_support::ProgramTest<gyrate4::State> {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
@@ -60,13 +60,14 @@ class Gyrate4Test : public testing_support::MachineTest, public testing_support:
   int run_with_keys(const std::vector<std::pair<int, pc::InputEvent>>& keys) {
     for (const auto& [wait, event] : keys) script().after_wait(wait, event);
     when_wait_begins([this](std::int64_t) {
-      const auto& s = testing_support::running_state<gyrate4::State>();
+      const auto& s = running_.get();
       angles_.push_back(s.angle.load());
-      const std::uint8_t* p = support::segment_bytes(s.screen_buffer, support::kScreenBytes);
+      const std::uint8_t* p = support::segment_bytes(run(), s.screen_buffer, support::kScreenBytes);
       frames_.emplace_back(p, p + support::kScreenBytes);
     });
-    return gyrate4::run(m(), {picture()});
+    return gyrate4::run(m(), {picture()}, running_.watch());
   }
+  testing_support::WatchedState<gyrate4::State> running_;
   std::vector<int> angles_;
   std::vector<std::vector<std::uint8_t>> frames_;
 };
@@ -135,15 +136,16 @@ TEST_F(Gyrate4Test, AngleOneNinetyOneStandsUpright) {
 
 TEST_F(Gyrate4Test, NegativeOriginStartsAtItsLowByte) {
   auto& s = state();
-  std::uint8_t* tex = support::block_bytes(s.texture = support::alloc_block(65536), 65536);
+  std::uint8_t* tex =
+      support::block_bytes(run(), s.texture = support::alloc_block(run(), 65536), 65536);
   const auto t = test_texture();
   std::copy(t.begin(), t.end(), tex);
-  s.screen_buffer = support::alloc_segment(64016);
+  s.screen_buffer = support::alloc_segment(run(), 64016);
   s.origin_x = -2;
   s.origin_y = -1;
   s.top_length = s.side_length = 512;
   gyrate4::draw_frame(state(), 191);
-  EXPECT_EQ(support::segment_bytes(s.screen_buffer, 64000)[0], texel(254, 255));
+  EXPECT_EQ(support::segment_bytes(run(), s.screen_buffer, 64000)[0], texel(254, 255));
 }
 
 // The 8.8 walk in every form the processor can run, against the stated one.

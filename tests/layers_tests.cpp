@@ -125,7 +125,7 @@ TEST(LayersTest, AnIncludeUpTheHouseIsFound) {
   };
   const Case cases[] = {
       {"support/pcx.cpp", "#include \"machine/machine.h\"", false},
-      {"machine/machine.cpp", "#include \"support/run_context.h\"", true},
+      {"machine/machine.cpp", "#include \"support/run.h\"", true},
       {"machine/machine.cpp", "#include \"hosts/window/window_backend.h\"", true},
       {"hosts/host_run.cpp", "#include \"hosts/window/host_main.h\"", true},  // a subfolder is a layer above
       {"hosts/window/host_main.cpp", "#include \"hosts/host_run.h\"", false},

@@ -122,13 +122,13 @@ class PcxTest : public testing_support::MachineTest {
     std::uint8_t* arena = m().linear(kArenaStart, kArenaBytes);
     std::fill(arena, arena + kArenaBytes, kSentinel);
     const std::size_t blocks_before = m().dos_memory().live_blocks();
-    BlockAddress block = load_pcx(path.string(), palette);
+    BlockAddress block = load_pcx(run(), path.string(), palette);
     EXPECT_EQ(m().files().take_result(), 0) << "an I/O error was left pending";
     if (block.is_nil()) {
       EXPECT_EQ(m().dos_memory().live_blocks(), blocks_before) << "a failed load kept its block";
     } else {
       EXPECT_EQ(m().dos_memory().live_blocks(), blocks_before + 1);
-      picture = block_bytes(block, kPictureBytes);
+      picture = block_bytes(run(), block, kPictureBytes);
       std::uint32_t start = std::uint32_t{block.segment} << 4;
       bool outside_untouched = true;
       for (std::uint32_t a = kArenaStart; a < kArenaStart + kArenaBytes; ++a)
@@ -201,20 +201,20 @@ TEST_F(PcxTest, StatusTellsWhyALoadFailed) {
     SCOPED_TRACE(c.what);
     palette.fill(kUntouched);
     BlockAddress block = load(write_file("case.pcx", c.bytes));
-    EXPECT_EQ(pcx_status(), c.status);
+    EXPECT_EQ(pcx_status(run()), c.status);
     EXPECT_EQ(block.is_nil(), c.status != kPcxLoaded);
     if (c.status != kPcxLoaded) {
       EXPECT_TRUE(palette_untouched());
     } else {
-      EXPECT_TRUE(free_block(block));
+      EXPECT_TRUE(free_block(run(), block));
     }
   }
 
   EXPECT_TRUE(load(scratch() / "missing.pcx").is_nil());
-  EXPECT_EQ(pcx_status(), kPcxNotOpened);
+  EXPECT_EQ(pcx_status(run()), kPcxNotOpened);
   std::filesystem::create_directory(scratch() / "folder.pcx");
   EXPECT_TRUE(load(scratch() / "folder.pcx").is_nil());
-  EXPECT_EQ(pcx_status(), kPcxNotOpened);
+  EXPECT_EQ(pcx_status(run()), kPcxNotOpened);
   EXPECT_TRUE(palette_untouched());
 }
 
@@ -223,15 +223,15 @@ TEST_F(PcxTest, TooLittleMemoryFailsWithStatus2AndTakesNoBlock) {
   f.data = {7};
   auto path = write_file("one.pcx", f.bytes());
   m().dos_memory().set_arena(0x1000, 0x1000 + 3999);  // 63984 bytes
-  EXPECT_TRUE(load_pcx(path.string(), palette).is_nil());
-  EXPECT_EQ(pcx_status(), kPcxNoMemory);
+  EXPECT_TRUE(load_pcx(run(), path.string(), palette).is_nil());
+  EXPECT_EQ(pcx_status(run()), kPcxNoMemory);
   EXPECT_EQ(m().dos_memory().live_blocks(), 0u);
   EXPECT_TRUE(palette_untouched());
   EXPECT_EQ(m().files().take_result(), 0);
 
   m().dos_memory().set_arena(0x1000, 0x1000 + 4000);  // exactly 64000 is enough
-  EXPECT_FALSE(load_pcx(path.string(), palette).is_nil());
-  EXPECT_EQ(pcx_status(), kPcxLoaded);
+  EXPECT_FALSE(load_pcx(run(), path.string(), palette).is_nil());
+  EXPECT_EQ(pcx_status(run()), kPcxLoaded);
 }
 
 TEST_F(PcxTest, A100x50PictureFillsTheTopLeftCornerOfAZeroBlock) {
@@ -291,12 +291,12 @@ TEST_F(PcxTest, ImageDataThatEndsEarlyLeavesZerosAndStillLoads) {
   f.ymax = 199;
   f.data = {11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
   ASSERT_FALSE(load(f).is_nil());
-  EXPECT_EQ(pcx_status(), kPcxLoaded);
+  EXPECT_EQ(pcx_status(run()), kPcxLoaded);
   EXPECT_EQ(picture[9], 20);
   EXPECT_EQ(picture[10], 12);  // the marker
   EXPECT_TRUE(std::all_of(picture + 11, picture + kPictureBytes, [](std::uint8_t v) { return v == 0; }));
-  EXPECT_TRUE(reader_eof());
-  EXPECT_EQ(reader_status(), 2);
+  EXPECT_TRUE(reader_eof(run()));
+  EXPECT_EQ(reader_status(run()), 2);
 }
 
 TEST_F(PcxTest, RunsPastTheEndOfTheBlockAreDropped) {
@@ -334,7 +334,7 @@ TEST_F(PcxTest, PaddedScanLinesAreSkippedSoOddWidthsLoadUpright) {
     BlockAddress block = load(g);
     ASSERT_FALSE(block.is_nil());
     EXPECT_EQ(std::vector<int>(picture + 320, picture + 323), (std::vector<int>{4, 5, 6}));
-    free_block(block);
+    free_block(run(), block);
   }
 }
 
@@ -349,9 +349,10 @@ TEST_F(PcxTest, MalformedFilesFailOrLoadWithinTheBlock) {
   for (std::size_t n : lengths) {
     SCOPED_TRACE(n);
     BlockAddress block = load(write_file("cut.pcx", {whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n)}));
-    EXPECT_TRUE(pcx_status() == kPcxBadFormat || pcx_status() == kPcxNoPalette || pcx_status() == kPcxLoaded)
-        << int(pcx_status());
-    if (!block.is_nil()) free_block(block);
+    EXPECT_TRUE(pcx_status(run()) == kPcxBadFormat || pcx_status(run()) == kPcxNoPalette ||
+                pcx_status(run()) == kPcxLoaded)
+        << int(pcx_status(run()));
+    if (!block.is_nil()) free_block(run(), block);
   }
 
   // Random image data behind plausible headers, padded lines of every
@@ -367,7 +368,7 @@ TEST_F(PcxTest, MalformedFilesFailOrLoadWithinTheBlock) {
     for (auto& b : f.data) b = static_cast<std::uint8_t>(random() % 4 ? random() | 0xC0 : random());
     BlockAddress block = load(f);
     EXPECT_FALSE(block.is_nil());
-    free_block(block);
+    free_block(run(), block);
   }
 }
 
@@ -379,7 +380,7 @@ TEST_F(PcxTest, FilesFromOtherWritersDecodeAsImageMagickReadsThem) {
     Ppm expected = read_ppm(kData / (std::string(name) + ".ppm"));
     ASSERT_GT(expected.width, 0);
     BlockAddress block = load(kData / (std::string(name) + ".pcx"));
-    ASSERT_FALSE(block.is_nil()) << int(pcx_status());
+    ASSERT_FALSE(block.is_nil()) << int(pcx_status(run()));
     std::vector<std::uint8_t> actual(expected.rgb.size());
     int wrong = 0;
     for (int y = 0; y < expected.height; ++y)
@@ -402,7 +403,7 @@ TEST_F(PcxTest, FilesFromOtherWritersDecodeAsImageMagickReadsThem) {
       recording::write_rgb_png(out.string(), expected.width, expected.height, actual);
       ADD_FAILURE() << "decoded picture written to " << out;
     }
-    free_block(block);
+    free_block(run(), block);
   }
 }
 
@@ -421,7 +422,7 @@ TEST_F(PcxTest, AFileWithNoImageDataIsNotAskedAgainAfterItsEnd) {
   f.xmax = 319;
   f.ymax = 199;
   ASSERT_FALSE(load(f).is_nil());
-  EXPECT_TRUE(reader_eof());
+  EXPECT_TRUE(reader_eof(run()));
   // The header, the marker, the palette, the buffer's one fill and the read
   // that found the end.
   EXPECT_LE(m().files().block_reads(), 5);
@@ -432,31 +433,31 @@ class ByteReaderTest : public testing_support::MachineTest {};
 TEST_F(ByteReaderTest, HandsOutTheFileThenZerosWithTheEndFlagged) {
   std::vector<std::uint8_t> bytes(5000);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 31 + i / 256);
-  File file;
+  File file(run());
   ASSERT_TRUE(open_for_read(file, write_file("bytes", bytes).string()));
   file.seek(100);
-  reset_reader();
+  reset_reader(run());
   bool same = true;
   for (std::size_t i = 100; i < bytes.size(); ++i) {
-    if (read_byte(file) != bytes[i]) same = false;
-    if (reader_eof()) same = false;
+    if (read_byte(run(), file) != bytes[i]) same = false;
+    if (reader_eof(run())) same = false;
   }
   EXPECT_TRUE(same);
   // Past the end the file is asked once, then no more.
   const std::int64_t reads_before_the_end = m().files().block_reads();
   for (int again = 0; again < 3; ++again) {
-    EXPECT_EQ(read_byte(file), 0);
-    EXPECT_TRUE(reader_eof());
-    EXPECT_EQ(reader_status(), 2);
+    EXPECT_EQ(read_byte(run(), file), 0);
+    EXPECT_TRUE(reader_eof(run()));
+    EXPECT_EQ(reader_status(run()), 2);
   }
   EXPECT_EQ(m().files().block_reads(), reads_before_the_end + 1);
   // A fresh start on the same file clears the flags with the next byte, and
   // asks the file again.
   file.seek(4999);
-  reset_reader();
-  EXPECT_EQ(read_byte(file), bytes[4999]);
+  reset_reader(run());
+  EXPECT_EQ(read_byte(run(), file), bytes[4999]);
   EXPECT_EQ(m().files().block_reads(), reads_before_the_end + 2);
-  EXPECT_FALSE(reader_eof());
-  EXPECT_EQ(reader_status(), 0);
+  EXPECT_FALSE(reader_eof(run()));
+  EXPECT_EQ(reader_status(run()), 0);
   close_file(file);
 }

@@ -160,27 +160,27 @@ class PictureTest : public testing_support::MachineTest {
     Loaded out;
     if (format == OutputFormat::kPcx) {
       auto path = write_file("out.pcx", file).string();
-      support::BlockAddress block = support::load_pcx(path, out.dac);
-      EXPECT_EQ(support::pcx_status(), support::kPcxLoaded);
+      support::BlockAddress block = support::load_pcx(run(), path, out.dac);
+      EXPECT_EQ(support::pcx_status(run()), support::kPcxLoaded);
       if (block.is_nil()) return out;
       out.width = (file[8] | file[9] << 8) + 1;
       out.height = (file[10] | file[11] << 8) + 1;
-      const std::uint8_t* p = support::block_bytes(block, support::kPictureBytes);
+      const std::uint8_t* p = support::block_bytes(run(), block, support::kPictureBytes);
       for (int y = 0; y < out.height; ++y)
         out.index.insert(out.index.end(), p + 320 * y, p + 320 * y + out.width);
       std::copy(file.end() - 768, file.end(), out.file.begin());
-      support::free_block(block);
+      support::free_block(run(), block);
     } else {
       auto path = write_file("out.tga", file).string();
-      support::BlockAddress block = tga::load_tga(path, out.dac);
+      support::BlockAddress block = tga::load_tga(run(), path, out.dac);
       EXPECT_FALSE(block.is_nil());
       if (block.is_nil()) return out;
       out.width = out.height = 256;
-      const std::uint8_t* p = support::block_bytes(block, tga::kTextureBytes);
+      const std::uint8_t* p = support::block_bytes(run(), block, tga::kTextureBytes);
       out.index.assign(p, p + tga::kTextureBytes);
       for (int k = 0; k < 256; ++k)
         for (int c = 0; c < 3; ++c) out.file[3 * k + c] = file[18 + 3 * k + 2 - c];
-      support::free_block(block);
+      support::free_block(run(), block);
     }
     for (int c = 0; c < 3; ++c) {
       EXPECT_EQ(out.file[c], 0) << "entry 0 is not black in the file";

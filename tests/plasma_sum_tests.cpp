@@ -15,7 +15,7 @@
 
 namespace {
 
-using Sum = void (*)(std::uint16_t, std::uint16_t, std::uint16_t, std::uint8_t*);
+using Sum = void (*)(support::Run&, std::uint16_t, std::uint16_t, std::uint16_t, std::uint8_t*);
 
 // The forms themselves; sum_windows, which only picks one of them, is
 // checked on the windows that wrap.
@@ -30,19 +30,19 @@ class PlasmaSumTest : public testing_support::MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    map_ = support::alloc_block(plasma::kMapBytes);
+    map_ = support::alloc_block(run(), plasma::kMapBytes);
     ASSERT_FALSE(map_.is_nil());
   }
   void fill_map(const std::uint8_t* bytes) {
-    std::memcpy(support::block_bytes(map_, plasma::kMapBytes), bytes, plasma::kMapBytes);
+    std::memcpy(support::block_bytes(run(), map_, plasma::kMapBytes), bytes, plasma::kMapBytes);
   }
   void expect_forms_agree(std::uint16_t segment, std::uint16_t first, std::uint16_t second,
                           const std::string& what, bool with_chosen = false) {
     std::memset(expected_.data(), 0xEE, expected_.size());
-    plasma::sum_windows_reference(segment, first, second, expected_.data());
+    plasma::sum_windows_reference(run(), segment, first, second, expected_.data());
     for (const auto& [name, form] : fast_forms(with_chosen)) {
       std::memset(actual_.data(), 0xEE, actual_.size());
-      form(segment, first, second, actual_.data());
+      form(run(), segment, first, second, actual_.data());
       ASSERT_EQ(actual_, expected_) << name << ", " << what << ": windows at " << first << " and "
                                     << second << " of segment " << segment;
     }

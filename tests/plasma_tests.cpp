@@ -53,7 +53,7 @@ struct Shot {
 
 // Runs plasma in a scratch folder and keeps what the screen showed: frame k
 // as retrace wait k + 1 begins, the last frame as the mode goes back to text.
-class PlasmaTest : public testing_support::MachineTest, public testing_support::OwnState<plasma::State> {
+class PlasmaTest : public testing_support::ProgramTest<plasma::State> {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
@@ -79,7 +79,9 @@ class PlasmaTest : public testing_support::MachineTest, public testing_support::
   void key_at_frame(std::int64_t n) {
     script().after_wait(n, pc::InputEvent::down(0x39, {' ', 0x39}));
   }
-  int run_plasma() { return plasma::run(m(), {}); }
+  int run_plasma() { return plasma::run(m(), {}, running_.watch()); }
+  // The State of the plasma run_plasma runs, for on_wait_.
+  testing_support::WatchedState<plasma::State> running_;
 
   std::set<std::int64_t> wanted_;  // frames to keep; empty keeps them all
   std::map<std::int64_t, Shot> shots_;
@@ -145,7 +147,7 @@ TEST_P(PlasmaFreeFailureTest, IsReportedInTextModeAndStopsTheLaterFrees) {
   key_at_frame(1);
   int which = GetParam();
   on_wait_ = [&](std::int64_t n) {
-    const plasma::State& s = testing_support::running_state<plasma::State>();
+    const plasma::State& s = running_.get();
     support::BlockAddress blocks[] = {s.plasma_map, s.window_offsets, s.palette_sequence};
     if (n == 1) {
       ASSERT_TRUE(m().dos_memory().free(blocks[which].segment));

@@ -2,10 +2,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "machine/headless_backend.h"
 #include "machine/real_time_ticker.h"
+#include "support/memblock.h"
+#include "support/program.h"
 #include "test_support.h"
 
 namespace {
@@ -111,6 +114,38 @@ TEST_F(MachineTicksTest, PowerOnEndsRealTimeTicksWithoutDeadlock) {
   set_divisor(2);
   std::this_thread::sleep_for(5ms);
   EXPECT_EQ(ticks, 0);
+}
+
+// A tick handler on the real-time ticker's thread reaches the run through
+// the context its vector hands it, as gyrate4's gets its State: here it
+// counts its ticks into a block of the run's memory with a support call.
+// No support call looks for a run of the thread's own, so the ticker's
+// thread, which runs no program, can make it.
+TEST_F(MachineTicksTest, ATickHandlerOnTheTickerThreadUsesTheRunItWasHanded) {
+  struct Ticking {
+    support::Run& run;
+    support::Segment counter = 0;
+    std::atomic<int> ticks{0};
+  };
+  const int code = support::run_program<Ticking>(m(), [&](Ticking& t) {
+    t.counter = support::alloc_segment(t.run, 16);
+    std::memset(support::segment_bytes(t.run, t.counter, 16), 0, 16);
+    m().set_tick_vector({[](void* context) {
+                           auto& ticking = *static_cast<Ticking*>(context);
+                           ++*support::segment_bytes(ticking.run, ticking.counter, 1);
+                           ++ticking.ticks;
+                         },
+                         &t});
+    m().attach(std::make_unique<pc::HeadlessBackend>(), pc::Ticks::real_time);
+    set_divisor(1193);
+    const bool ticked = eventually([&] { return t.ticks >= 5; });
+    m().attach(std::make_unique<pc::HeadlessBackend>());  // the ticker's thread has ended
+    m().set_tick_vector({});
+    EXPECT_TRUE(ticked);
+    EXPECT_EQ(*support::segment_bytes(t.run, t.counter, 1), static_cast<std::uint8_t>(t.ticks));
+    return support::free_segment(t.run, t.counter) ? 0 : 1;
+  });
+  EXPECT_EQ(code, 0);
 }
 
 }  // namespace

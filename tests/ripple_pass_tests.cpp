@@ -31,17 +31,16 @@ std::vector<std::uint8_t> scattered_picture() {
   return p;
 }
 
-class RipplePassTest : public testing_support::MachineTest, public testing_support::OwnState<ripples::State> {
+class RipplePassTest : public testing_support::ProgramTest<ripples::State> {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    state() = ripples::State{};
-    state().distance_table = support::alloc_segment(ripples::kDistanceTableBytes);
+    state().distance_table = support::alloc_segment(run(), ripples::kDistanceTableBytes);
     ripples::build_distance_table(state());
     ripples::build_sine_table(state());
   }
   const std::uint8_t* distances() {
-    return support::segment_bytes(state().distance_table, ripples::kDistanceTableBytes);
+    return support::segment_bytes(run(), state().distance_table, ripples::kDistanceTableBytes);
   }
   // Every fast form draws what the stated pass draws with this wave table.
   void expect_forms_agree(const std::int16_t* wave, const std::string& what) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -25,24 +27,23 @@ std::vector<std::uint8_t> row_number_pixels() {
   return pixels;
 }
 
-class RipplesTest : public testing_support::MachineTest, public testing_support::OwnState<State> {
+class RipplesTest : public testing_support::ProgramTest<State> {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    state() = State{};
   }
 
   // The blocks prepare_ripples would take, with the row-number picture.
   void give_blocks() {
     State& s = state();
-    s.screen_buffer = support::alloc_segment(64000);
-    s.distance_table = support::alloc_segment(kDistanceTableBytes);
-    s.picture = support::alloc_block(64000);
+    s.screen_buffer = support::alloc_segment(run(), 64000);
+    s.distance_table = support::alloc_segment(run(), kDistanceTableBytes);
+    s.picture = support::alloc_block(run(), 64000);
     auto pixels = row_number_pixels();
-    std::copy(pixels.begin(), pixels.end(), support::block_bytes(s.picture, 64000));
+    std::copy(pixels.begin(), pixels.end(), support::block_bytes(run(), s.picture, 64000));
   }
   std::uint8_t screen(int x, int y) {
-    return support::segment_bytes(state().screen_buffer, 64000)[y * 320 + x];
+    return support::segment_bytes(run(), state().screen_buffer, 64000)[y * 320 + x];
   }
 
   std::string picture_file() {
@@ -66,7 +67,8 @@ TEST_F(RipplesTest, DistancesOfTheCentreAndTheCorners) {
         << c.x << "," << c.y;
   }
   // A word of the block, low byte first: entry (oy 3, ox 4) is 5.
-  const std::uint8_t* table = support::segment_bytes(state().distance_table, kDistanceTableBytes);
+  const std::uint8_t* table =
+      support::segment_bytes(run(), state().distance_table, kDistanceTableBytes);
   EXPECT_EQ(table[2 * (3 * 161 + 4)], 5);
   EXPECT_EQ(table[2 * (3 * 161 + 4) + 1], 0);
   EXPECT_EQ(distance_entry(state(), 100, 160), 188);  // the last word of the block
@@ -188,15 +190,17 @@ TEST_F(RipplesTest, ExactlyEnoughMemoryRuns) {
   std::string name = picture_file();
   m().dos_memory().set_arena(0x1000, 0x1000 + kScreenParagraphs + kTableParagraphs + kPictureParagraphs);
   script().after_wait(1, key_down("esc"));
-  State seen;
-  when_wait_begins([&](std::int64_t) { seen = testing_support::running_state<State>(); });
-  EXPECT_EQ(ripples::run(m(), {name}), 0);
+  testing_support::WatchedState<State> running;
+  std::optional<State> seen;
+  when_wait_begins([&](std::int64_t) { seen.emplace(running.get()); });
+  EXPECT_EQ(ripples::run(m(), {name}, running.watch()), 0);
+  ASSERT_TRUE(seen.has_value());
   EXPECT_EQ(console_text(), "");
   EXPECT_EQ(m().retrace_waits(), 1);
   // Taken in order: the screen buffer, the distance table, then the picture.
-  EXPECT_EQ(seen.screen_buffer, 0x1000);
-  EXPECT_EQ(seen.distance_table, 0x1000 + kScreenParagraphs);
-  EXPECT_EQ(seen.picture.segment, 0x1000 + kScreenParagraphs + kTableParagraphs);
+  EXPECT_EQ(seen->screen_buffer, 0x1000);
+  EXPECT_EQ(seen->distance_table, 0x1000 + kScreenParagraphs);
+  EXPECT_EQ(seen->picture.segment, 0x1000 + kScreenParagraphs + kTableParagraphs);
   EXPECT_EQ(m().dos_memory().live_blocks(), 0u);
 }
 
@@ -225,8 +229,9 @@ TEST_F(RipplesTest, OnlyEscEnds) {
   script().after_wait(5, key_down("esc"));
   RunRecorder run(m(), [this] { return console_text(); });
   std::uint16_t last_phase = 0;
-  when_wait_begins([&](std::int64_t) { last_phase = testing_support::running_state<State>().wave_phase; });
-  EXPECT_EQ(ripples::run(m(), {name}), 0);
+  testing_support::WatchedState<State> running;
+  when_wait_begins([&](std::int64_t) { last_phase = running.get().wave_phase; });
+  EXPECT_EQ(ripples::run(m(), {name}, running.watch()), 0);
   EXPECT_EQ(m().retrace_waits(), 5);
   EXPECT_EQ(last_phase, 5);
   EXPECT_EQ(m().keyboard_buffer_size(), 4u);

@@ -10,8 +10,7 @@ namespace testing_support {
 void MachineTest::power_on() {
   observers_.clear();
   m().power_on();
-  run_.reset();
-  run_.emplace(machine_);
+  run_.modules = {};
   script_.emplace(m());
   console_.str("");
   m().set_console(&console_);
@@ -42,7 +41,6 @@ void MachineTest::TearDown() {
   observers_.clear();
   script_.reset();
   m().set_console(nullptr);
-  run_.reset();
   if (!scratch_.empty()) std::filesystem::remove_all(scratch_);
 }
 

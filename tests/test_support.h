@@ -1,7 +1,8 @@
 #pragma once
 // What most tests need: a machine of the test's own at power-on with its
-// console captured, a run on it for the support modules, a script of keys, observers that last as long as the test, and small files
-// written to a scratch folder.
+// console captured, a run on it for the support calls, a script of keys,
+// observers that last as long as the test, and small files written to a
+// scratch folder.
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,14 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "machine/input_script.h"
 #include "machine/machine.h"
-#include "support/run_context.h"
+#include "support/program.h"
+#include "support/run.h"
 
 namespace testing_support {
 
@@ -28,21 +31,22 @@ inline std::array<std::uint8_t, 768> grey_palette() {
   return rgb;
 }
 
-// The State of the program running on this thread: for an observer, which
-// runs inside the program's run.
+// The State of a program the test runs, for observers, which run inside
+// the run: pass watch() to the program's run, and while it runs get() is
+// the State it made.
 template <typename State>
-State& running_state() {
-  return support::current_run().program.as<State>();
-}
-
-// A program's State of the test's own, for its operations called one by one.
-template <typename State>
-class OwnState {
+class WatchedState {
  public:
-  State& state() { return *state_; }
+  support::StateWatch<State> watch() {
+    return [this](State& s) { state_ = &s; };
+  }
+  State& get() const {
+    if (!state_) throw std::logic_error("no program's run has shown its State yet");
+    return *state_;
+  }
 
  private:
-  std::unique_ptr<State> state_ = std::make_unique<State>();
+  State* state_ = nullptr;
 };
 
 class MachineTest : public ::testing::Test {
@@ -50,11 +54,14 @@ class MachineTest : public ::testing::Test {
   void SetUp() override { power_on(); }
   void TearDown() override;
 
-  // The machine at power-on, a new run on it (the support modules at their
-  // initial state, as a program starts), a fresh key script, no observers of the test's, console to console_text().
+  // The machine at power-on, the test's run on it with the support modules'
+  // variables back at their initial values (as a program starts), a fresh
+  // key script, no observers of the test's, console to console_text().
   void power_on();
 
   pc::Machine& m() { return machine_; }
+  // The test's run on m(), for the support calls and States it makes.
+  support::Run& run() { return run_; }
   pc::InputScript& script() { return *script_; }
   std::string console_text() const { return console_.str(); }
 
@@ -79,11 +86,25 @@ class MachineTest : public ::testing::Test {
 
  private:
   pc::Machine machine_;
-  std::optional<support::RunScope> run_;
+  support::Run run_{machine_};
   std::ostringstream console_;
   std::optional<pc::InputScript> script_;
   std::vector<pc::Subscription> observers_;
   std::filesystem::path scratch_;
+};
+
+// A machine test with a program's State of the test's own on the test's
+// run, for the program's operations called one by one.
+template <typename State>
+class ProgramTest : public MachineTest {
+ protected:
+  State& state() {
+    if (!state_) state_.reset(new State{run()});
+    return *state_;
+  }
+
+ private:
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace testing_support

@@ -76,17 +76,19 @@ std::vector<std::uint8_t> read_all(const std::string& path) {
 class TgaTest : public testing_support::MachineTest {
  protected:
   BlockAddress load(const Tga& t) { return load_file(write_file("t.tga", t.bytes()).string()); }
-  BlockAddress load_file(const std::string& path) { return tga::load_tga(path, palette_); }
-  const std::uint8_t* texture(BlockAddress b) { return support::block_bytes(b, tga::kTextureBytes); }
+  BlockAddress load_file(const std::string& path) { return tga::load_tga(run(), path, palette_); }
+  const std::uint8_t* texture(BlockAddress b) {
+    return support::block_bytes(run(), b, tga::kTextureBytes);
+  }
 
   // Leaves the memory the next 65536-byte block will get full of fill, and
   // the bytes after it full of fill + 1.
   void prefill(std::uint8_t fill) {
-    BlockAddress b = support::alloc_block(tga::kTextureBytes);
-    std::memset(support::block_bytes(b, tga::kTextureBytes), fill, tga::kTextureBytes);
-    std::memset(support::block_bytes(b, tga::kTextureBytes + 4096) + tga::kTextureBytes, fill + 1,
-                4096);
-    support::free_block(b);
+    BlockAddress b = support::alloc_block(run(), tga::kTextureBytes);
+    std::memset(support::block_bytes(run(), b, tga::kTextureBytes), fill, tga::kTextureBytes);
+    std::memset(support::block_bytes(run(), b, tga::kTextureBytes + 4096) + tga::kTextureBytes,
+                fill + 1, 4096);
+    support::free_block(run(), b);
   }
 
   Palette palette_{};
@@ -239,7 +241,8 @@ TEST_F(TgaTest, WideRowsKeepTheirFirst256BytesAndNothingLeavesTheBlock) {
   const std::uint8_t* tex = texture(b);
   for (int y = 0; y < 256; ++y)
     for (int x = 0; x < 256; ++x) ASSERT_EQ(tex[y * 256 + x], static_cast<std::uint8_t>(x * 3 + y));
-  const std::uint8_t* after = support::block_bytes(b, tga::kTextureBytes + 4096) + tga::kTextureBytes;
+  const std::uint8_t* after =
+      support::block_bytes(run(), b, tga::kTextureBytes + 4096) + tga::kTextureBytes;
   for (int i = 0; i < 4096; ++i) ASSERT_EQ(after[i], 0x12) << "byte " << i << " past the block";
 }
 

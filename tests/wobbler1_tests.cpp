@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <algorithm>
 
 #include "programs/wobbler1/wobbler1.h"
@@ -29,30 +31,29 @@ std::vector<std::uint8_t> pattern_pixels() {
 
 constexpr std::uint16_t kBufferParagraphs = 4000;  // 64000 bytes
 
-class WobblerTest : public testing_support::MachineTest, public testing_support::OwnState<State> {
+class WobblerTest : public testing_support::ProgramTest<State> {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    state() = State{};
   }
 
   // The blocks prepare_wobbler would take, with the pattern picture, and a
   // guard block after them that nothing may touch.
   void give_blocks() {
     State& s = state();
-    s.screen_buffer = support::alloc_segment(64000);
-    s.squeeze_buffer = support::alloc_segment(64000);
-    s.picture = support::alloc_block(64000);
+    s.screen_buffer = support::alloc_segment(run(), 64000);
+    s.squeeze_buffer = support::alloc_segment(run(), 64000);
+    s.picture = support::alloc_block(run(), 64000);
     auto pixels = pattern_pixels();
     std::copy(pixels.begin(), pixels.end(), picture());
-    guard = support::alloc_segment(64000);
-    std::fill_n(support::segment_bytes(guard, 64000), 64000, kGuard);
+    guard = support::alloc_segment(run(), 64000);
+    std::fill_n(support::segment_bytes(run(), guard, 64000), 64000, kGuard);
   }
-  std::uint8_t* picture() { return support::block_bytes(state().picture, 64000); }
-  std::uint8_t* squeezed() { return support::segment_bytes(state().squeeze_buffer, 64000); }
-  std::uint8_t* screen() { return support::segment_bytes(state().screen_buffer, 64000); }
+  std::uint8_t* picture() { return support::block_bytes(run(), state().picture, 64000); }
+  std::uint8_t* squeezed() { return support::segment_bytes(run(), state().squeeze_buffer, 64000); }
+  std::uint8_t* screen() { return support::segment_bytes(run(), state().screen_buffer, 64000); }
   bool guard_untouched() {
-    const std::uint8_t* g = support::segment_bytes(guard, 64000);
+    const std::uint8_t* g = support::segment_bytes(run(), guard, 64000);
     return std::all_of(g, g + 64000, [](std::uint8_t b) { return b == kGuard; });
   }
 
@@ -269,14 +270,16 @@ TEST_F(WobblerTest, ExactlyEnoughMemoryRunsWithTheBlocksInOrder) {
   std::string name = picture_file();
   m().dos_memory().set_arena(0x1000, 0x1000 + 3 * kBufferParagraphs);
   script().after_wait(1, key_down("esc"));
-  State seen;
-  when_wait_begins([&](std::int64_t) { seen = testing_support::running_state<State>(); });
-  EXPECT_EQ(wobbler1::run(m(), {name}), 0);
+  testing_support::WatchedState<State> running;
+  std::optional<State> seen;
+  when_wait_begins([&](std::int64_t) { seen.emplace(running.get()); });
+  EXPECT_EQ(wobbler1::run(m(), {name}, running.watch()), 0);
+  ASSERT_TRUE(seen.has_value());
   EXPECT_EQ(console_text(), "");
   EXPECT_EQ(m().retrace_waits(), 1);
-  EXPECT_EQ(seen.screen_buffer, 0x1000);
-  EXPECT_EQ(seen.squeeze_buffer, 0x1000 + kBufferParagraphs);
-  EXPECT_EQ(seen.picture.segment, 0x1000 + 2 * kBufferParagraphs);
+  EXPECT_EQ(seen->screen_buffer, 0x1000);
+  EXPECT_EQ(seen->squeeze_buffer, 0x1000 + kBufferParagraphs);
+  EXPECT_EQ(seen->picture.segment, 0x1000 + 2 * kBufferParagraphs);
   EXPECT_EQ(m().dos_memory().live_blocks(), 0u);
 }
 
@@ -307,8 +310,9 @@ TEST_F(WobblerTest, OnlyEscEnds) {
   script().after_wait(3, key_down("space"));
   script().after_wait(4, key_down("esc"));
   std::uint16_t last_phase = 0;
-  when_wait_begins([&](std::int64_t) { last_phase = testing_support::running_state<State>().wobble_phase; });
-  EXPECT_EQ(wobbler1::run(m(), {name}), 0);
+  testing_support::WatchedState<State> running;
+  when_wait_begins([&](std::int64_t) { last_phase = running.get().wobble_phase; });
+  EXPECT_EQ(wobbler1::run(m(), {name}, running.watch()), 0);
   EXPECT_EQ(m().retrace_waits(), 4);
   EXPECT_EQ(last_phase, 20);
   EXPECT_EQ(m().keyboard_buffer_size(), 4u);

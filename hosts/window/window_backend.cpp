@@ -72,7 +72,7 @@ void WindowBackend::set_title(std::string title) {
 void WindowBackend::set_fullscreen(bool full) {
   SDL_SetWindowFullscreen(window_, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   SDL_ShowCursor(full ? SDL_DISABLE : SDL_ENABLE);
-  draw_last_frame();
+  draw_frame(true);
 }
 
 void WindowBackend::open_window() {
@@ -244,9 +244,6 @@ void WindowBackend::show_recording_in_title() {
   shown_title_ = title;
 }
 
-// The window lost what it showed (a new size, an expose, full screen).
-void WindowBackend::draw_last_frame() { draw_frame(true); }
-
 void WindowBackend::draw_frame(bool whole) {
   frame_shown_ = false;
   if (!window_ || !presenter_ || !have_frame_) return;
@@ -302,7 +299,7 @@ std::optional<InputEvent> WindowBackend::translate(const SDL_Event& event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_RESTORED:
-          draw_last_frame();
+          draw_frame(true);
           break;
         default:
           break;

@@ -73,7 +73,8 @@ class WindowBackend : public Backend {
   // Ctrl+F5 and Ctrl+Alt+F5; true when the key was one of them.
   bool recording_hotkey(const SDL_KeyboardEvent& key);
   void show_recording_in_title();
-  void draw_last_frame();
+  // The last frame to the window: whole when the window lost what it
+  // showed (a new size, an expose, full screen), else only the frame is new.
   void draw_frame(bool whole);
   SDL_Window* create_window(bool for_gpu);
   void choose_presenter(bool x11);

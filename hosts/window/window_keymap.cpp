@@ -8,11 +8,6 @@ namespace pc {
 static_assert(SDL_SCANCODE_A == 4 && SDL_SCANCODE_ESCAPE == 41 && SDL_SCANCODE_PAUSE == 72 &&
               SDL_SCANCODE_KP_ENTER == 88 && SDL_SCANCODE_RALT == 230);
 
-const PcKey* pc_key_for(SDL_Scancode scancode) {
-  const KeyPlace* place = key_place_for_usb_usage(scancode);
-  return place ? pc_key_at(*place) : nullptr;
-}
-
 Modifiers modifiers_from(Uint16 sdl_mod) {
   Modifiers m;
   m.shift = (sdl_mod & KMOD_SHIFT) != 0;

@@ -12,9 +12,6 @@
 
 namespace pc {
 
-// The PC key at that place, or null where a PC keyboard has none we model.
-const PcKey* pc_key_for(SDL_Scancode scancode);
-
 Modifiers modifiers_from(Uint16 sdl_mod);
 
 // A press (or its auto-repeat) or a release as the keyboard controller and

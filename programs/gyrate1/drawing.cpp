@@ -37,8 +37,8 @@ void draw_frame(State& s, std::int32_t x0, std::int32_t y0) {
 }
 
 void draw_row(State& s, std::int32_t x, std::int32_t y) {
-  const std::uint8_t* picture = support::block_bytes(s.picture, support::kPictureBytes);
-  std::uint8_t* screen = support::segment_bytes(s.screen_buffer, support::kScreenBytes);
+  const std::uint8_t* picture = support::block_bytes(s.run, s.picture, support::kPictureBytes);
+  std::uint8_t* screen = support::segment_bytes(s.run, s.screen_buffer, support::kScreenBytes);
   Real u = Real(x);
   Real v = Real(y);
   for (int i = 0; i < 320; ++i) {

@@ -11,6 +11,8 @@
 
 #include "machine/machine.h"
 #include "support/memblock.h"
+#include "support/program.h"
+#include "support/run.h"
 #include "support/types.h"
 
 namespace gyrate1 {
@@ -18,6 +20,7 @@ namespace gyrate1 {
 using support::Real;
 
 struct State {
+  support::Run& run;  // the machine and the support modules' variables of this run
   support::Palette palette{};
   support::BlockAddress picture{};  // the Picture load_pcx handed over, or nil
   support::Segment screen_buffer = 0;  // 64016 bytes; the frame is drawn into its first 64000
@@ -56,5 +59,9 @@ void draw_row(State& s, std::int32_t x, std::int32_t y);
 void animate(State& s);
 
 int run(pc::Machine& machine, const std::vector<std::string>& args);
+// The same, showing watch the run's State before the program starts (a
+// test keeps it for its observers, which run inside the run).
+int run(pc::Machine& machine, const std::vector<std::string>& args,
+        const support::StateWatch<State>& watch);
 
 }  // namespace gyrate1

@@ -48,8 +48,8 @@ inline std::uint32_t whole(std::int32_t value) { return static_cast<std::uint32_
 }  // namespace
 
 void draw_row(State& s) {
-  const std::uint8_t* picture = support::block_bytes(s.picture, support::kPictureBytes);
-  std::uint8_t* out = support::segment_bytes(s.screen_buffer, support::kScreenBytes) +
+  const std::uint8_t* picture = support::block_bytes(s.run, s.picture, support::kPictureBytes);
+  std::uint8_t* out = support::segment_bytes(s.run, s.screen_buffer, support::kScreenBytes) +
                       s.write_position;
   std::int32_t u_high = s.row_u & ~0xFF;
   std::int32_t v = s.row_v;

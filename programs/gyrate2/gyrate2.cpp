@@ -14,7 +14,8 @@
 namespace gyrate2 {
 
 bool load_picture_argument(State& s, const std::vector<std::string>& args) {
-  return support::load_picture_argument(args, kRecipe.usage_line, support::load_pcx, s.picture, s.palette);
+  return support::load_picture_argument(s.run, args, kRecipe.usage_line, support::load_pcx,
+                                        s.picture, s.palette);
 }
 
 void advance_motion(State& s) { support::turn_and_drift(s.angle, s.origin_x, s.origin_y); }
@@ -29,26 +30,30 @@ void animate(State& s) {
     s.side_length = 400;
     frame_geometry(s);
     draw_frame(s);
-    support::wait_retrace();
-    support::copy_to_screen(s.screen_buffer);
-    if (support::key_pressed()) break;  // the key stays in the buffer
+    support::wait_retrace(s.run);
+    support::copy_to_screen(s.run, s.screen_buffer);
+    if (support::key_pressed(s.run)) break;  // the key stays in the buffer
   }
 }
 
-int run(pc::Machine& machine, const std::vector<std::string>& args) {
+int run(pc::Machine& machine, const std::vector<std::string>& args) { return run(machine, args, {}); }
+
+int run(pc::Machine& machine, const std::vector<std::string>& args,
+        const support::StateWatch<State>& watch) {
   return support::run_program<State>(machine, [&](State& s) {
     if (!load_picture_argument(s, args)) return 0;
-    if (!support::take_screen_buffer(s.screen_buffer, s.picture)) return support::kFailureExitCode;
+    if (!support::take_screen_buffer(s.run, s.screen_buffer, s.picture))
+      return support::kFailureExitCode;
     // gyrate1 and gyrate2 start from a black buffer and build their tables
     // in graphics mode; gyrate3 and gyrate4 do neither.
-    std::memset(support::segment_bytes(s.screen_buffer, support::kScreenBytes), 0,
+    std::memset(support::segment_bytes(s.run, s.screen_buffer, support::kScreenBytes), 0,
                 support::kScreenBytes);
-    support::init_graphics(s.palette);
+    support::init_graphics(s.run, s.palette);
     build_tables(s);
     animate(s);
-    support::hand_back_screen(s.picture, s.screen_buffer);
+    support::hand_back_screen(s.run, s.picture, s.screen_buffer);
     return 0;
-  });
+  }, watch);
 }
 
 }  // namespace gyrate2

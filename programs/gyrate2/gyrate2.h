@@ -11,6 +11,8 @@
 
 #include "machine/machine.h"
 #include "support/memblock.h"
+#include "support/program.h"
+#include "support/run.h"
 #include "support/types.h"
 
 namespace gyrate2 {
@@ -23,6 +25,7 @@ inline constexpr std::int32_t kLastRow = 199 * kOne;     // 00C70000h
 inline constexpr std::int32_t kRows = 200 * kOne;        // 00C80000h
 
 struct State {
+  support::Run& run;  // the machine and the support modules' variables of this run
   support::Palette palette{};
   support::BlockAddress picture{};  // the Picture load_pcx handed over, or nil
   support::Segment screen_buffer = 0;  // 64016 bytes; the frame is drawn into its first 64000
@@ -69,5 +72,9 @@ inline void wrap_vertical(std::int32_t& value) {
 }
 
 int run(pc::Machine& machine, const std::vector<std::string>& args);
+// The same, showing watch the run's State before the program starts (a
+// test keeps it for its observers, which run inside the run).
+int run(pc::Machine& machine, const std::vector<std::string>& args,
+        const support::StateWatch<State>& watch);
 
 }  // namespace gyrate2

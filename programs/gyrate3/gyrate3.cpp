@@ -34,17 +34,18 @@ std::int32_t step(std::int32_t difference, std::int32_t n) {
 // Shows the frame just drawn; true when a key ends the phase (the key is
 // read and dropped).
 bool show_frame_and_check_key(const State& s) {
-  support::wait_retrace();
-  support::copy_to_screen(s.screen_buffer);
-  if (!support::key_pressed()) return false;
-  support::read_key();
+  support::wait_retrace(s.run);
+  support::copy_to_screen(s.run, s.screen_buffer);
+  if (!support::key_pressed(s.run)) return false;
+  support::read_key(s.run);
   return true;
 }
 
 }  // namespace
 
 bool load_picture_argument(State& s, const std::vector<std::string>& args) {
-  return support::load_picture_argument(args, kRecipe.usage_line, support::load_pcx, s.picture, s.palette);
+  return support::load_picture_argument(s.run, args, kRecipe.usage_line, support::load_pcx,
+                                        s.picture, s.palette);
 }
 
 void build_tables(State& s) {
@@ -68,8 +69,8 @@ Steps frame_geometry(State& s) {
 
 void draw_frame(State& s) {
   const Steps steps = frame_geometry(s);
-  walk_frame(support::block_bytes(s.picture, support::kPictureBytes),
-             support::segment_bytes(s.screen_buffer, support::kScreenBytes),
+  walk_frame(support::block_bytes(s.run, s.picture, support::kPictureBytes),
+             support::segment_bytes(s.run, s.screen_buffer, support::kScreenBytes),
              wrap32(std::int64_t{s.origin_x} * 65536), wrap32(std::int64_t{s.origin_y} * 65536),
              steps.du_pixel, steps.dv_pixel, steps.du_row, steps.dv_row);
 }
@@ -108,18 +109,22 @@ void animate(State& s) {
   } while (!show_frame_and_check_key(s));
 }
 
-int run(pc::Machine& machine, const std::vector<std::string>& args) {
+int run(pc::Machine& machine, const std::vector<std::string>& args) { return run(machine, args, {}); }
+
+int run(pc::Machine& machine, const std::vector<std::string>& args,
+        const support::StateWatch<State>& watch) {
   return support::run_program<State>(machine, [&](State& s) {
     if (!load_picture_argument(s, args)) return 0;
-    if (!support::take_screen_buffer(s.screen_buffer, s.picture)) return support::kFailureExitCode;
+    if (!support::take_screen_buffer(s.run, s.screen_buffer, s.picture))
+      return support::kFailureExitCode;
     // Unlike gyrate1 and gyrate2: the buffer is not cleared (every frame
     // covers it), and the tables are built before the mode set.
     build_tables(s);
-    support::init_graphics(s.palette);
+    support::init_graphics(s.run, s.palette);
     animate(s);
-    support::hand_back_screen(s.picture, s.screen_buffer);
+    support::hand_back_screen(s.run, s.picture, s.screen_buffer);
     return 0;
-  });
+  }, watch);
 }
 
 }  // namespace gyrate3

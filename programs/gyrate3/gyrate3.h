@@ -10,6 +10,8 @@
 
 #include "machine/machine.h"
 #include "support/memblock.h"
+#include "support/program.h"
+#include "support/run.h"
 #include "support/types.h"
 
 namespace gyrate3 {
@@ -17,6 +19,7 @@ namespace gyrate3 {
 using support::Real;
 
 struct State {
+  support::Run& run;  // the machine and the support modules' variables of this run
   support::Palette palette{};
   support::BlockAddress picture{};   // the Picture, or nil
   support::Segment screen_buffer = 0;
@@ -47,5 +50,9 @@ Steps frame_geometry(State& s);
 void draw_frame(State& s);
 
 int run(pc::Machine& machine, const std::vector<std::string>& args);
+// The same, showing watch the run's State before the program starts (a
+// test keeps it for its observers, which run inside the run).
+int run(pc::Machine& machine, const std::vector<std::string>& args,
+        const support::StateWatch<State>& watch);
 
 }  // namespace gyrate3

@@ -8,7 +8,6 @@
 #include "support/keyboard.h"
 #include "support/picture_argument.h"
 #include "support/program.h"
-#include "support/run_context.h"
 #include "support/screen.h"
 #include "support/turning.h"
 
@@ -40,21 +39,22 @@ struct Motion {
 };
 Motion read_motion(const State& s) {
   const std::uint8_t a = s.angle.load();
-  auto hold = support::running_machine().hold_ticks();
+  auto hold = s.run.machine.hold_ticks();
   return Motion{a, s.wave};
 }
 
 // Shows the frame just drawn; true when a key is waiting.
 bool show_frame_and_check_key(State& s) {
-  support::wait_retrace();
-  support::copy_to_screen(s.screen_buffer);
-  return support::key_pressed();
+  support::wait_retrace(s.run);
+  support::copy_to_screen(s.run, s.screen_buffer);
+  return support::key_pressed(s.run);
 }
 
 }  // namespace
 
 bool load_picture_argument(State& s, const std::vector<std::string>& args) {
-  return support::load_picture_argument(args, kRecipe.usage_line, tga::load_tga, s.texture, s.palette);
+  return support::load_picture_argument(s.run, args, kRecipe.usage_line, tga::load_tga, s.texture,
+                                        s.palette);
 }
 
 void build_tables(State& s) {
@@ -76,8 +76,9 @@ void draw_frame(State& s, const std::uint8_t a) {
   // The walk starts on a texel, at the low bytes of the origin.
   const auto row_u = static_cast<std::uint16_t>((s.origin_x & 255) * 256);
   const auto row_v = static_cast<std::uint16_t>((s.origin_y & 255) * 256);
-  walk_frame(support::block_bytes(s.texture, tga::kTextureBytes),
-             support::segment_bytes(s.screen_buffer, support::kScreenBytes), row_u, row_v, steps);
+  walk_frame(support::block_bytes(s.run, s.texture, tga::kTextureBytes),
+             support::segment_bytes(s.run, s.screen_buffer, support::kScreenBytes), row_u, row_v,
+             steps);
 }
 
 void set_up_phase1_frame(State& s, const std::uint8_t a, const Real wave) {
@@ -101,7 +102,7 @@ void set_up_phase2_frame(State& s, const std::uint8_t a, const Real wave) {
 void animate(State& s) {
   const TickInstall tick(s);
   {
-    auto hold = support::running_machine().hold_ticks();
+    auto hold = s.run.machine.hold_ticks();
     s.angle = 191;
     s.wave = 0.0;
   }
@@ -111,27 +112,31 @@ void animate(State& s) {
     set_up_phase1_frame(s, now.angle, now.wave);
     draw_frame(s, now.angle);
   } while (!show_frame_and_check_key(s));
-  support::read_key();
+  support::read_key(s.run);
   // Phase 2: a smaller ellipse, the two scales swinging apart with the angle.
   do {
     const Motion now = read_motion(s);
     set_up_phase2_frame(s, now.angle, now.wave);
     draw_frame(s, now.angle);
   } while (!show_frame_and_check_key(s));
-  support::read_key();
+  support::read_key(s.run);
 }
 
-int run(pc::Machine& machine, const std::vector<std::string>& args) {
+int run(pc::Machine& machine, const std::vector<std::string>& args) { return run(machine, args, {}); }
+
+int run(pc::Machine& machine, const std::vector<std::string>& args,
+        const support::StateWatch<State>& watch) {
   return support::run_program<State>(machine, [&](State& s) {
     if (!load_picture_argument(s, args)) return 0;
-    if (!support::take_screen_buffer(s.screen_buffer, s.texture)) return support::kFailureExitCode;
+    if (!support::take_screen_buffer(s.run, s.screen_buffer, s.texture))
+      return support::kFailureExitCode;
     // As gyrate3: the buffer is not cleared, the tables come before the mode set.
     build_tables(s);
-    support::init_graphics(s.palette);
+    support::init_graphics(s.run, s.palette);
     animate(s);
-    support::hand_back_screen(s.texture, s.screen_buffer);
+    support::hand_back_screen(s.run, s.texture, s.screen_buffer);
     return 0;
-  });
+  }, watch);
 }
 
 }  // namespace gyrate4

@@ -13,6 +13,8 @@
 #include "machine/machine.h"
 #include "programs/gyrate4/walk.h"
 #include "support/memblock.h"
+#include "support/program.h"
+#include "support/run.h"
 #include "support/types.h"
 
 namespace gyrate4 {
@@ -20,6 +22,7 @@ namespace gyrate4 {
 using support::Real;
 
 struct State {
+  support::Run& run;  // the machine and the support modules' variables of this run
   support::Palette palette{};
   support::BlockAddress texture{};  // the Texture, or nil
   support::Segment screen_buffer = 0;
@@ -57,5 +60,9 @@ Steps frame_geometry(State& s, std::uint8_t a);
 void draw_frame(State& s, std::uint8_t a);
 
 int run(pc::Machine& machine, const std::vector<std::string>& args);
+// The same, showing watch the run's State before the program starts (a
+// test keeps it for its observers, which run inside the run).
+int run(pc::Machine& machine, const std::vector<std::string>& args,
+        const support::StateWatch<State>& watch);
 
 }  // namespace gyrate4

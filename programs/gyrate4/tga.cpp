@@ -130,27 +130,28 @@ void read_run_length_rows(pc::RuntimeFile& file, const Header& h, std::uint8_t* 
 
 }  // namespace
 
-support::BlockAddress load_tga(const std::string& name, support::Palette& palette) {
-  support::File file;
+support::BlockAddress load_tga(support::Run& run, const std::string& name,
+                               support::Palette& palette) {
+  support::File file(run);
   pc::DosFiles& files = file.files();
   files.take_result();
   file.assign(name);
   file.open();
   if (files.take_result() != 0) return support::kNil;
 
-  if (support::largest_free() < kTextureBytes) {
+  if (support::largest_free(run) < kTextureBytes) {
     file.close();
     files.take_result();
     return support::kNil;
   }
-  support::BlockAddress block = support::alloc_block(kTextureBytes);
-  std::uint8_t* texture = support::block_bytes(block, kTextureBytes);
+  support::BlockAddress block = support::alloc_block(run, kTextureBytes);
+  std::uint8_t* texture = support::block_bytes(run, block, kTextureBytes);
 
   std::array<std::uint8_t, kHeaderBytes> raw{};
   const bool whole_header = file.block_read(raw.data(), kHeaderBytes) == kHeaderBytes;
   const Header h = parse_header(raw);
   if (!whole_header || !eight_bit_colour_mapped(h)) {
-    support::free_block(block);
+    support::free_block(run, block);
     file.close();
     files.take_result();
     return support::kNil;

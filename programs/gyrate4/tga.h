@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/memblock.h"
+#include "support/run.h"
 #include "support/types.h"
 
 namespace tga {
@@ -25,6 +26,6 @@ inline constexpr std::uint32_t kTextureBytes = 65536;
 // blue-green-red; entries past 255 are ignored), width, height and the
 // top-left-origin bit of the descriptor. Rows beyond 256 wrap modulo 256;
 // of a row wider than 256 the first 256 bytes are kept.
-support::BlockAddress load_tga(const std::string& name, support::Palette& palette);
+support::BlockAddress load_tga(support::Run& run, const std::string& name, support::Palette& palette);
 
 }  // namespace tga

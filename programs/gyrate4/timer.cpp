@@ -1,14 +1,13 @@
 #include "programs/gyrate4/timer.h"
 
 #include "programs/gyrate4/gyrate4.h"
-#include "support/run_context.h"
 
 namespace gyrate4 {
 
 namespace {
 
-// The tick may run on a thread of its own (a real-time ticker), outside the
-// program's run: its State comes with the vector, as an interrupt handler's
+// The tick may run on a thread of its own (a real-time ticker): its State,
+// and with it the run, comes with the vector, as an interrupt handler's
 // data segment would.
 void tick_entry(void* context) { tick_handler(*static_cast<State*>(context)); }
 
@@ -21,7 +20,7 @@ void set_timer_divisor(pc::ProgramFace& m, std::uint8_t low, std::uint8_t high) 
 
 }  // namespace
 
-TickInstall::TickInstall(State& s) : machine_(support::running_machine()), state_(s) {
+TickInstall::TickInstall(State& s) : machine_(s.run.machine), state_(s) {
   state_.old_tick_handler = machine_.tick_vector();
   machine_.set_tick_vector({&tick_entry, &state_});
   set_timer_divisor(machine_, 0xBB, 0x40);  // 40BBh = 16571

@@ -13,7 +13,7 @@ struct State;
 
 class TickInstall {
  public:
-  // On the machine of the run this thread is in.
+  // On the machine of s's run.
   explicit TickInstall(State& s);
   ~TickInstall();
   TickInstall(const TickInstall&) = delete;

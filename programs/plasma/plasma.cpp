@@ -6,51 +6,51 @@
 
 #include "support/keyboard.h"
 #include "support/program.h"
-#include "support/run_context.h"
 #include "support/screen.h"
 
 namespace plasma {
 
 namespace {
-void say(const char* line) { support::running_machine().console() << line << "\n"; }
+void say(support::Run& run, const char* line) { run.machine.console() << line << "\n"; }
 
 // Blocks come from memory other programs may have used: what a short file
 // does not fill must read as zeros.
-void clear_block(support::BlockAddress block, std::int32_t size) {
-  std::memset(support::block_bytes(block, static_cast<std::uint32_t>(size)), 0,
+void clear_block(support::Run& run, support::BlockAddress block, std::int32_t size) {
+  std::memset(support::block_bytes(run, block, static_cast<std::uint32_t>(size)), 0,
               static_cast<std::size_t>(size));
 }
 }  // namespace
 
 void load_plasma_data(State& s) {
-  s.plasma_map = support::alloc_block(kMapBytes);
-  s.window_offsets = support::alloc_block(kWindowBytes);
-  s.palette_sequence = support::alloc_block(kPaletteBytes);
+  s.plasma_map = support::alloc_block(s.run, kMapBytes);
+  s.window_offsets = support::alloc_block(s.run, kWindowBytes);
+  s.palette_sequence = support::alloc_block(s.run, kPaletteBytes);
   if (s.plasma_map.is_nil() || s.window_offsets.is_nil() || s.palette_sequence.is_nil()) {
-    say("Sorry, not enough memory.");
-    support::free_block(s.plasma_map);
-    support::free_block(s.window_offsets);
-    support::free_block(s.palette_sequence);
+    say(s.run, "Sorry, not enough memory.");
+    support::free_block(s.run, s.plasma_map);
+    support::free_block(s.run, s.window_offsets);
+    support::free_block(s.run, s.palette_sequence);
     throw pc::ProgramExit{support::kFailureExitCode};
   }
 
-  support::File file;
+  support::File file(s.run);
   if (!support::open_for_read(file, std::string(kDataFileName))) {
-    say("Cannot load file PLASMA.DAT. Generate it first with BREW progs.");
+    say(s.run, "Cannot load file PLASMA.DAT. Generate it first with BREW progs.");
     release_plasma_data(s);
     throw pc::ProgramExit{support::kFailureExitCode};
   }
-  clear_block(s.plasma_map, kMapBytes);
-  clear_block(s.window_offsets, kWindowBytes);
-  clear_block(s.palette_sequence, kPaletteBytes);
+  clear_block(s.run, s.plasma_map, kMapBytes);
+  clear_block(s.run, s.window_offsets, kWindowBytes);
+  clear_block(s.run, s.palette_sequence, kPaletteBytes);
   // Each read reports how much arrived; a short file simply leaves the rest.
-  read_in_chunks(file, s.plasma_map, kMapBytes);
-  file.block_read(support::block_bytes(s.window_offsets, kWindowBytes), kWindowBytes);
-  file.block_read(support::block_bytes(s.palette_sequence, kPaletteBytes), kPaletteBytes);
+  read_in_chunks(s.run, file, s.plasma_map, kMapBytes);
+  file.block_read(support::block_bytes(s.run, s.window_offsets, kWindowBytes), kWindowBytes);
+  file.block_read(support::block_bytes(s.run, s.palette_sequence, kPaletteBytes), kPaletteBytes);
   support::close_file(file);
 }
 
-void read_in_chunks(support::File& file, support::BlockAddress destination, std::int32_t count) {
+void read_in_chunks(support::Run& run, support::File& file, support::BlockAddress destination,
+                    std::int32_t count) {
   constexpr std::int32_t kLargestPiece = 64000;
   std::int32_t done = 0;
   while (count > 0) {
@@ -60,7 +60,7 @@ void read_in_chunks(support::File& file, support::BlockAddress destination, std:
     support::BlockAddress at{static_cast<std::uint16_t>(destination.segment + done / 16),
                              static_cast<std::uint16_t>(destination.offset + done % 16)};
     auto bytes = static_cast<std::uint32_t>(piece);
-    file.block_read(support::block_bytes(at, bytes), bytes);
+    file.block_read(support::block_bytes(run, at, bytes), bytes);
     done += piece;
     count -= piece;
   }
@@ -68,20 +68,24 @@ void read_in_chunks(support::File& file, support::BlockAddress destination, std:
 
 bool release_plasma_data(State& s) {
   // Each free is tried only when the one before it worked.
-  bool freed = support::free_block(s.plasma_map) && support::free_block(s.window_offsets) &&
-               support::free_block(s.palette_sequence);
-  if (!freed) say("Error deallocating memory. The system will probably crash.");
+  bool freed = support::free_block(s.run, s.plasma_map) &&
+               support::free_block(s.run, s.window_offsets) &&
+               support::free_block(s.run, s.palette_sequence);
+  if (!freed) say(s.run, "Error deallocating memory. The system will probably crash.");
   return freed;
 }
 
-int run(pc::Machine& machine, const std::vector<std::string>& /*args*/) {
+int run(pc::Machine& machine, const std::vector<std::string>& args) { return run(machine, args, {}); }
+
+int run(pc::Machine& machine, const std::vector<std::string>& /*args*/,
+        const support::StateWatch<State>& watch) {
   return support::run_program<State>(machine, [](State& s) {
     load_plasma_data(s);
-    support::set_graphics_mode();
+    support::set_graphics_mode(s.run);
     play_plasma(s);
-    support::text_mode();
+    support::text_mode(s.run);
     return release_plasma_data(s) ? 0 : support::kFailureExitCode;
-  });
+  }, watch);
 }
 
 }  // namespace plasma

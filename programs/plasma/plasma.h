@@ -13,6 +13,8 @@
 #include "programs/plasma/recipe.h"
 #include "support/fileio.h"
 #include "support/memblock.h"
+#include "support/program.h"
+#include "support/run.h"
 
 namespace plasma {
 
@@ -36,23 +38,29 @@ inline constexpr std::uint16_t kLastWindowStart = 51472;
 inline constexpr std::string_view kDataFileName = programs::input_name(kRecipe.input);
 
 struct State {
-  support::BlockAddress plasma_map;
-  support::BlockAddress window_offsets;
-  support::BlockAddress palette_sequence;
+  support::Run& run;  // the machine and the support modules' variables of this run
+  support::BlockAddress plasma_map{};
+  support::BlockAddress window_offsets{};
+  support::BlockAddress palette_sequence{};
   std::uint16_t frame_index = 0;
 };
 
 // Allocates the three blocks and fills them from plasma.dat, or ends the
 // program with its message (exit code 1).
 void load_plasma_data(State& s);
-// count bytes from the file's position into memory from destination on, in
+// count bytes from the file's position into run's memory from destination on, in
 // pieces of at most 64000 bytes, each starting within a segment's first 16.
-void read_in_chunks(support::File& file, support::BlockAddress destination, std::int32_t count);
+void read_in_chunks(support::Run& run, support::File& file, support::BlockAddress destination,
+                    std::int32_t count);
 // The frame loop; returns when a key is ready on standard input.
 void play_plasma(State& s);
 // Frees the three blocks, with a message if that fails; false then.
 bool release_plasma_data(State& s);
 
 int run(pc::Machine& machine, const std::vector<std::string>& args);
+// The same, showing watch the run's State before the program starts (a
+// test keeps it for its observers, which run inside the run).
+int run(pc::Machine& machine, const std::vector<std::string>& args,
+        const support::StateWatch<State>& watch);
 
 }  // namespace plasma

@@ -242,9 +242,10 @@ void ripple_pass(const std::uint8_t* picture, const std::uint8_t* distances,
 }
 
 void draw_ripples(State& s) {
-  ripple_pass(support::block_bytes(s.picture, support::kPictureBytes),
-              support::segment_bytes(s.distance_table, kDistanceTableBytes), s.wave_table.data(),
-              support::segment_bytes(s.screen_buffer, support::kScreenBytes));
+  ripple_pass(support::block_bytes(s.run, s.picture, support::kPictureBytes),
+              support::segment_bytes(s.run, s.distance_table, kDistanceTableBytes),
+              s.wave_table.data(),
+              support::segment_bytes(s.run, s.screen_buffer, support::kScreenBytes));
 }
 
 }  // namespace ripples

@@ -13,6 +13,8 @@
 
 #include "machine/machine.h"
 #include "support/memblock.h"
+#include "support/program.h"
+#include "support/run.h"
 #include "support/types.h"
 
 namespace ripples {
@@ -27,6 +29,7 @@ inline constexpr std::uint32_t kDistanceTableBytes = kDistanceColumns * kDistanc
 inline constexpr int kWaveEntries = 190;  // distances 0..189; the screen reaches 188
 
 struct State {
+  support::Run& run;  // the machine and the support modules' variables of this run
   support::BlockAddress picture{};     // the Picture load_pcx handed over, or nil
   support::Palette palette{};
   support::Segment screen_buffer = 0;  // 64000 bytes; 0 when not allocated
@@ -56,5 +59,9 @@ void run_ripples(State& s);
 void release_ripples(State& s);
 
 int run(pc::Machine& machine, const std::vector<std::string>& args);
+// The same, showing watch the run's State before the program starts (a
+// test keeps it for its observers, which run inside the run).
+int run(pc::Machine& machine, const std::vector<std::string>& args,
+        const support::StateWatch<State>& watch);
 
 }  // namespace ripples

@@ -7,7 +7,7 @@ namespace ripples {
 
 namespace {
 std::uint8_t* distance_bytes(State& s) {
-  return support::segment_bytes(s.distance_table, kDistanceTableBytes);
+  return support::segment_bytes(s.run, s.distance_table, kDistanceTableBytes);
 }
 }  // namespace
 

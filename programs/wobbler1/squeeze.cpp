@@ -173,20 +173,20 @@ void squeeze_line(const std::uint8_t* from, std::uint8_t* to, std::ptrdiff_t str
 }
 
 void squeeze_row(State& s, int y) {
-  squeeze_line(support::block_bytes(s.picture, support::kPictureBytes) + y * 320,
-               support::segment_bytes(s.squeeze_buffer, support::kScreenBytes) + y * 320, 1, 320,
-               s.left_margin[y], s.right_margin[y]);
+  squeeze_line(support::block_bytes(s.run, s.picture, support::kPictureBytes) + y * 320,
+               support::segment_bytes(s.run, s.squeeze_buffer, support::kScreenBytes) + y * 320, 1,
+               320, s.left_margin[y], s.right_margin[y]);
 }
 
 void squeeze_column(State& s, int x) {
-  squeeze_line(support::segment_bytes(s.squeeze_buffer, support::kScreenBytes) + x,
-               support::segment_bytes(s.screen_buffer, support::kScreenBytes) + x, 320, 200,
+  squeeze_line(support::segment_bytes(s.run, s.squeeze_buffer, support::kScreenBytes) + x,
+               support::segment_bytes(s.run, s.screen_buffer, support::kScreenBytes) + x, 320, 200,
                s.top_margin[x], s.bottom_margin[x]);
 }
 
 void squeeze_columns(State& s) {
-  squeeze_columns(support::segment_bytes(s.squeeze_buffer, support::kScreenBytes),
-                  support::segment_bytes(s.screen_buffer, support::kScreenBytes),
+  squeeze_columns(support::segment_bytes(s.run, s.squeeze_buffer, support::kScreenBytes),
+                  support::segment_bytes(s.run, s.screen_buffer, support::kScreenBytes),
                   s.top_margin.data(), s.bottom_margin.data());
 }
 

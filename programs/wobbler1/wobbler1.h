@@ -15,6 +15,8 @@
 #include "machine/machine.h"
 #include "programs/wobbler1/margins.h"
 #include "support/memblock.h"
+#include "support/program.h"
+#include "support/run.h"
 #include "support/types.h"
 
 namespace wobbler1 {
@@ -22,6 +24,7 @@ namespace wobbler1 {
 using support::Real;
 
 struct State {
+  support::Run& run;  // the machine and the support modules' variables of this run
   support::BlockAddress picture{};     // the Picture load_pcx handed over, or nil
   support::Palette palette{};
   support::Segment screen_buffer = 0;  // 64000 bytes, what copy_to_screen shows
@@ -31,7 +34,7 @@ struct State {
   std::array<std::int16_t, 320> top_margin{};     // per column, 0..40
   std::array<std::int16_t, 320> bottom_margin{};
   std::uint16_t wobble_phase = 0;  // degrees; + 5 at the start of every frame
-  MarginMaker margins;  // the last frame's margins, from which the next is worked out
+  MarginMaker margins{};  // the last frame's margins, from which the next is worked out
 };
 
 // Allocations and the picture. On any failure: frees what it got, puts the
@@ -55,5 +58,9 @@ void run_wobbler(State& s);
 void release_wobbler(State& s);
 
 int run(pc::Machine& machine, const std::vector<std::string>& args);
+// The same, showing watch the run's State before the program starts (a
+// test keeps it for its observers, which run inside the run).
+int run(pc::Machine& machine, const std::vector<std::string>& args,
+        const support::StateWatch<State>& watch);
 
 }  // namespace wobbler1

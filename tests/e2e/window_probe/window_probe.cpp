@@ -25,24 +25,24 @@ const std::vector<std::uint8_t>& colour_sequence() {
 }
 
 int run(pc::Machine& machine, const std::vector<std::string>& args) {
-  return support::run_program(machine, [&] {
+  return support::run_program(machine, [&](support::Run& run) {
     if (!args.empty()) {
       // Like the effects' usage lines: written in text mode, no window.
       machine.console() << "WINDOW_PROBE takes no arguments\n";
       return 0;
     }
-    support::set_graphics_mode();
+    support::set_graphics_mode(run);
     std::uint8_t* vram = machine.video_memory();
     for (int y = 0; y < 200; ++y)
       for (int x = 0; x < 320; ++x) vram[y * 320 + x] = pattern(x, y);
     int frame = 0;
     for (;;) {
-      support::wait_in_retrace();
-      support::upload_colours(1, 255, colour_sequence().data() + 3 * frame);
+      support::wait_in_retrace(run);
+      support::upload_colours(run, 1, 255, colour_sequence().data() + 3 * frame);
       frame = (frame + 1) % kFrames;
-      if (support::console_input_ready()) break;
+      if (support::console_input_ready(run)) break;
     }
-    support::text_mode();
+    support::text_mode(run);
     return 0;
   });
 }
