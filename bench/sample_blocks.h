@@ -24,7 +24,7 @@ struct Fixture {
   State& s = *state;
 };
 
-inline support::BlockAddress block_with(const samples::Image& image, std::uint32_t size) {
+inline support::BlockAddress block_with(const indexed_images::Image& image, std::uint32_t size) {
   support::BlockAddress block = support::alloc_block(size);
   std::copy(image.pixels.begin(), image.pixels.end(), support::block_bytes(block, size));
   return block;

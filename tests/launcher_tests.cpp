@@ -97,8 +97,8 @@ class LauncherTest : public ::testing::Test {
       std::ofstream(dir_ / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                          static_cast<std::streamsize>(bytes.size()));
     };
-    pcx_ = samples::encode_pcx(samples::sunset(320, 200));
-    tga_ = samples::encode_tga(samples::sunset(256, 256));
+    pcx_ = indexed_images::encode_pcx(samples::sunset(320, 200));
+    tga_ = indexed_images::encode_tga(samples::sunset(256, 256));
     put("mine.pcx", pcx_);
     put("mine.tga", tga_);
     put("broken.png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0});
