@@ -29,7 +29,7 @@ struct Fixture {
   State& s = *state;
 };
 
-inline support::BlockAddress block_with(support::Run& run, const samples::Image& image,
+inline support::BlockAddress block_with(support::Run& run, const indexed_images::Image& image,
                                         std::uint32_t size) {
   support::BlockAddress block = support::alloc_block(run, size);
   std::copy(image.pixels.begin(), image.pixels.end(), support::block_bytes(run, block, size));

@@ -39,7 +39,7 @@ std::vector<std::uint8_t> run_length_tga(std::uint16_t width, std::uint16_t heig
 
 // The sample texture, each row as runs of equal texels and raw packets.
 std::vector<std::uint8_t> sample_packets() {
-  const samples::Image image = samples::sample_tga_image();
+  const indexed_images::Image image = samples::sample_tga_image();
   std::vector<std::uint8_t> out;
   for (int y = 0; y < 256; ++y) {
     const std::uint8_t* row = &image.pixels[static_cast<std::size_t>(y) * 256];

@@ -9,6 +9,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/effect_frames.cmake)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/frames ${WORK}/screenshots)
 
+effect_inputs(${CAPTURE})
 run(${SAMPLES} .)
 run(${BREW} -o plasma.dat)
 foreach(effect IN LISTS MODE13_EFFECT_INPUTS)

@@ -3,10 +3,26 @@
 # with the built-in file it reads, a way to run a tool that stops the build
 # with its error, and the icon's recipe. Included by cmake -P scripts.
 
-# NAME:FILE, FILE being what samples and brew write (none for plasma, which
-# reads plasma.dat from its folder).
-set(MODE13_EFFECT_INPUTS gyrate1:sample.pcx gyrate2:sample.pcx gyrate3:sample.pcx gyrate4:sample.tga
-                         plasma: ripples:sample.pcx wobbler1:sample.pcx)
+# Sets MODE13_EFFECT_INPUTS to NAME:FILE for each effect that `capture
+# --list` names (the program table), FILE the sample that samples writes for
+# the picture it reads (sample.pcx, sample.tga), none for one that reads
+# its data from its folder (plasma.dat, which brew writes).
+function(effect_inputs capture)
+  execute_process(COMMAND ${capture} --list OUTPUT_VARIABLE listed RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${capture} --list failed")
+  endif()
+  string(REPLACE "\n" ";" lines "${listed}")
+  set(inputs "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^([a-z0-9]+) (pcx|tga)$")
+      list(APPEND inputs "${CMAKE_MATCH_1}:sample.${CMAKE_MATCH_2}")
+    elseif(line MATCHES "^([a-z0-9]+) ")
+      list(APPEND inputs "${CMAKE_MATCH_1}:")
+    endif()
+  endforeach()
+  set(MODE13_EFFECT_INPUTS ${inputs} PARENT_SCOPE)
+endfunction()
 
 # Runs the command in WORK; its failure stops the script with its error.
 function(run)

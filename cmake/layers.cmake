@@ -10,6 +10,8 @@ foreach(line IN LISTS mode13_layer_lines)
   string(REGEX REPLACE "[ \t]+" ";" fields "${line}")
   list(POP_FRONT fields folder layer)
   add_library(layer_${layer} INTERFACE)
+  # Every include names its file from the top of the tree ("machine/vga.h").
+  target_include_directories(layer_${layer} INTERFACE ${CMAKE_SOURCE_DIR})
   foreach(use IN LISTS fields)
     target_link_libraries(layer_${layer} INTERFACE layer_${use})
   endforeach()

@@ -21,6 +21,7 @@ set(PREVIEW_STEP 10)
 set(PREVIEW_FRAMES 21)
 math(EXPR last "${PREVIEW_FIRST} + ${PREVIEW_STEP} * (${PREVIEW_FRAMES} - 1)")
 
+effect_inputs(${CAPTURE})
 run(${SAMPLES} .)
 run(${BREW} -o plasma.dat)
 set(list "")

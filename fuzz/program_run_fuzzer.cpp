@@ -23,18 +23,18 @@ namespace {
 
 constexpr std::int64_t kFrames = 3;
 
-// Whether the program's loader takes the file.
-bool loader_takes(support::Run& run, const std::string& program, const std::string& name) {
+// Whether the loader of the program's input takes the file.
+bool loader_takes(support::Run& run, programs::Input input, const std::string& name) {
   support::Palette palette{};
-  if (program == "plasma") return true;  // a short plasma.dat is not detected
-  support::BlockAddress block = program == "gyrate4" ? tga::load_tga(run, name, palette)
-                                                     : support::load_pcx(run, name, palette);
-  return !block.is_nil();
-}
-
-std::string failure_line(const std::string& program) {
-  if (program == "wobbler1" || program == "ripples") return "Not enough memory\n";
-  return "Allocation error.\n";
+  switch (input) {
+    case programs::Input::pcx:
+      return !support::load_pcx(run, name, palette).is_nil();
+    case programs::Input::tga:
+      return !tga::load_tga(run, name, palette).is_nil();
+    case programs::Input::plasma_data:
+      return true;  // a short plasma.dat is not detected
+  }
+  return false;
 }
 
 }  // namespace
@@ -43,11 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   static fuzz::PlasmaFolder folder(fuzz::input_file());
   const auto all = programs::all_programs();
-  const std::string program(all[data[0] % all.size()].name);
+  const programs::ProgramInfo& info = all[data[0] % all.size()];
+  const std::string program(info.name);
   bool loads;
   {
     fuzz::FreshRun load(data + 1, size - 1, 0);
-    loads = loader_takes(load.support_run(), program, load.file_name());
+    loads = loader_takes(load.support_run(), info.input, load.file_name());
   }
   fuzz::FreshRun run(data + 1, size - 1, 0);
   pc::Machine& m = run.machine();
@@ -55,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   capture::Options options;
   options.frames = kFrames;
   options.program = program;
-  if (program != "plasma") options.args = {run.file_name()};
+  if (programs::named_by_argument(info.input)) options.args = {run.file_name()};
   std::ostringstream capture_lines;
   int code;
   {
@@ -76,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::require(code == 1, [&] {
       return program + ": exit code " + std::to_string(code) + " for a file its loader refuses";
     });
-    fuzz::require(run.console_text() == failure_line(program),
+    fuzz::require(run.console_text() == std::string(info.failure_line) + "\n",
                   [&] { return program + ": printed " + run.console_text(); });
     fuzz::require(m.retrace_waits() == 0, says("drew frames after its failure line"));
   }

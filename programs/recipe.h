@@ -1,9 +1,10 @@
 #pragma once
 // What a program is, declared once in its folder (programs/NAME/recipe.h):
 // its name, the usage line it writes when given no argument, what it reads,
-// what it shows and how its keys end it. The program table, capture's
-// --list and --help, the web page's picker and the README's table are all
-// made from these.
+// the line it writes when that cannot be loaded, what it shows and how its
+// keys end it. The program table, capture's --list and --help, mode13, the
+// web page's picker, the desktop's files, the fuzz harness, the tests and
+// the README's table are all made from these.
 
 #include <string_view>
 
@@ -26,6 +27,7 @@ struct Recipe {
   std::string_view name;         // the folder's, the executable's, capture's PROGRAM
   std::string_view usage_line;   // written with a line end when there is no argument; "" takes none
   Input input;
+  std::string_view failure_line; // written with a line end when what it reads is missing or unusable
   std::string_view description;  // what it shows, one line in lower case, no full stop
   Ending ending;
 };
@@ -43,6 +45,24 @@ constexpr std::string_view input_name(Input input) {
   }
   return "";
 }
+
+// The file a host gives a program of that input when it brings none of its
+// own: what samples and brew write (sample.pcx, sample.tga, plasma.dat).
+constexpr std::string_view built_in_name(Input input) {
+  switch (input) {
+    case Input::pcx:
+      return "sample.pcx";
+    case Input::tga:
+      return "sample.tga";
+    case Input::plasma_data:
+      return "plasma.dat";
+  }
+  return "";
+}
+
+// Whether the program is told its file by its first argument; plasma opens
+// plasma.dat by name from the current folder and takes no argument.
+constexpr bool named_by_argument(Input input) { return input != Input::plasma_data; }
 
 // The ending as the page, capture's --help and the README say it.
 constexpr std::string_view keys_sentence(Ending ending) {

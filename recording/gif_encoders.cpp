@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "recording/gif_lzw.h"
-#include "recording/stop_signals_blocked.h"
+#include "lib/stop_signals/stop_signals_blocked.h"
 
 namespace recording {
 
@@ -14,7 +14,7 @@ constexpr std::size_t kInHandPerWorker = 2;
 }  // namespace
 
 GifEncoders::GifEncoders(unsigned workers) {
-  StopSignalsBlocked blocked;
+  pc::StopSignalsBlocked blocked;
   try {
     for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
   } catch (const std::system_error&) {

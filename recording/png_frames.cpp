@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "recording/image_files.h"
-#include "recording/stop_signals_blocked.h"
+#include "lib/stop_signals/stop_signals_blocked.h"
 
 namespace recording {
 
@@ -19,7 +19,7 @@ constexpr std::size_t kQueuedPerWorker = 2;
 
 PngFrames::PngFrames(std::string dir, unsigned workers, PictureSize size)
     : dir_(std::move(dir)), size_(size) {
-  StopSignalsBlocked blocked;
+  pc::StopSignalsBlocked blocked;
   try {
     for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
   } catch (const std::system_error&) {

@@ -891,7 +891,7 @@ TEST_F(CaptureToolTest, BadOutputsAndNumbersFailWithOneLineAndPlantedNamesAreNev
       {.name = "--gif without its FILE", .args = {"--gif"}, .exit_code = 1,
        .err = "capture: --gif: 1 required FILE missing (capture --help shows the options)\n"},
       {.name = "no program", .args = {"--frames", "3"}, .exit_code = 1,
-       .err = "capture: no PROGRAM given (one of gyrate1 gyrate2 gyrate3 gyrate4 plasma ripples wobbler1) "
+       .err = "capture: no PROGRAM given (one of " + programs::program_names() + ") "
               "(capture --help shows the options)\n"},
       {.name = "an unknown option after the known ones", .args = {"--frames", "3", "-x", "plasma"}, .exit_code = 1,
        .err = "capture: The following argument was not expected: -x (capture --help shows the options)\n"},

@@ -28,7 +28,7 @@ class Gyrate12Test : public testing_support::MachineTest, public testing::WithPa
   }
   int run(const std::vector<std::string>& args) { return GetParam().run(m(), args); }
   std::string sample() {
-    return write_file("sample.pcx", samples::encode_pcx(samples::sample_pcx_image())).string();
+    return write_file("sample.pcx", indexed_images::encode_pcx(samples::sample_pcx_image())).string();
   }
 
   std::vector<int> modes;  // every video mode set, in order
@@ -43,7 +43,7 @@ TEST_P(Gyrate12Test, NoArgumentWritesTheUsageLineAndTouchesNothing) {
 }
 
 TEST_P(Gyrate12Test, AMissingOrUnreadablePictureIsAnAllocationError) {
-  auto bad_depth = samples::encode_pcx(samples::sample_pcx_image());
+  auto bad_depth = indexed_images::encode_pcx(samples::sample_pcx_image());
   bad_depth[3] = 4;
   for (std::string name : {(scratch() / "missing.pcx").string(), write_file("4bpp.pcx", bad_depth).string(),
                            scratch().string()}) {
@@ -98,7 +98,7 @@ TEST_P(Gyrate12Test, AnimatesUntilAKeyWaitsAndLeavesTheKeyInTheBuffer) {
     ASSERT_EQ(m().keyboard_buffer_size(), 1u);
     EXPECT_EQ(m().bios_read_key(), key.event.keystroke);
     EXPECT_EQ(m().dos_memory().live_blocks(), 0u);
-    samples::Image image = samples::sample_pcx_image();
+    indexed_images::Image image = samples::sample_pcx_image();
     for (std::size_t i = 0; i < 768; ++i) ASSERT_EQ(dac_while_running[i], image.palette[i] >> 2) << i;
   }
 }
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, Gyrate12Test, testing::ValuesIn(kPrograms),
 class Gyrate1And2Test : public testing_support::MachineTest {};
 
 TEST_F(Gyrate1And2Test, FirstFramesShowTheSamePicture) {
-  auto path = write_file("sample.pcx", samples::encode_pcx(samples::sample_pcx_image()));
+  auto path = write_file("sample.pcx", indexed_images::encode_pcx(samples::sample_pcx_image()));
   std::vector<std::vector<std::uint8_t>> frames;
   for (const Program& program : kPrograms) {
     power_on();

@@ -97,8 +97,8 @@ class LauncherTest : public ::testing::Test {
       std::ofstream(dir_ / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                          static_cast<std::streamsize>(bytes.size()));
     };
-    pcx_ = samples::encode_pcx(samples::sunset(320, 200));
-    tga_ = samples::encode_tga(samples::sunset(256, 256));
+    pcx_ = indexed_images::encode_pcx(samples::sunset(320, 200));
+    tga_ = indexed_images::encode_tga(samples::sunset(256, 256));
     put("mine.pcx", pcx_);
     put("mine.tga", tga_);
     put("broken.png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0});
@@ -132,27 +132,23 @@ TEST_F(LauncherTest, EachArgumentRunsItsEffectOnItsFileOrSaysWhyNotInOneLine) {
     std::string effect;  // the one effect run, "" for none
     std::string file;    // what it reads: "built-in", "mine.pcx"/"mine.tga" as they are, "pcx"/"tga" converted
   };
-  const Case cases[] = {
-      {{"gyrate1"}, 0, "", "gyrate1", "built-in"},
-      {{"gyrate2"}, 0, "", "gyrate2", "built-in"},
-      {{"gyrate3"}, 0, "", "gyrate3", "built-in"},
-      {{"gyrate4"}, 0, "", "gyrate4", "built-in"},
-      {{"plasma"}, 0, "", "plasma", "built-in"},
-      {{"ripples"}, 0, "", "ripples", "built-in"},
-      {{"wobbler1"}, 0, "", "wobbler1", "built-in"},
+  std::vector<Case> cases;
+  for (const programs::ProgramInfo& p : programs::all_programs())  // each effect alone, on its own file
+    cases.push_back({{std::string(p.name)}, 0, "", std::string(p.name), "built-in"});
+  cases.insert(cases.end(), {
       {{"wobbler1", "mine.pcx"}, 0, "", "wobbler1", "mine.pcx"},
       {{"gyrate4", "mine.tga"}, 0, "", "gyrate4", "mine.tga"},
       {{"gyrate1", "photo.png"}, 0, "", "gyrate1", "pcx"},
       {{"gyrate4", "photo.png"}, 0, "", "gyrate4", "tga"},
       {{"ripples", "mine.tga"}, 0, "", "ripples", "pcx"},  // a texture for a screen effect: converted
-      {{"gyrate5"}, 1, "mode13: no effect named 'gyrate5' (the effects are gyrate1 gyrate2 gyrate3 gyrate4 plasma ripples wobbler1)\n", "", ""},
+      {{"gyrate5"}, 1, "mode13: no effect named 'gyrate5' (the effects are " + programs::program_names() + ")\n", "", ""},
       {{"gyrate1", "missing.png"}, 1, "mode13: missing.png: cannot open it: No such file or directory\n", "", ""},
       {{"gyrate1", "."}, 1, "mode13: .: not a regular file\n", "", ""},
       {{"gyrate1", "broken.png"}, 1, "", "", ""},  // the decoder's line, checked by its start
       {{"plasma", "photo.png"}, 1, "mode13: plasma takes no picture: it plays its own data\n", "", ""},
       {{"--seconds", "0"}, 1, "mode13: --seconds 0: give a whole number of seconds from 1 to 86400 (mode13 --help shows the options)\n", "", ""},
       {{"gyrate1", "a", "b"}, 1, "", "", ""},  // CLI11's line, checked by its start
-  };
+  });
   for (const Case& c : cases) {
     std::string shown;
     for (const std::string& a : c.args) shown += " " + a;

@@ -66,8 +66,8 @@ class MachinesTest : public ::testing::Test {
     folder_ = testing_support::make_scratch_folder("mode13-machines");
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(folder_);
-    write("sample.pcx", samples::encode_pcx(samples::sample_pcx_image()));
-    write("sample.tga", samples::encode_tga(samples::sample_tga_image()));
+    write("sample.pcx", indexed_images::encode_pcx(samples::sample_pcx_image()));
+    write("sample.tga", indexed_images::encode_tga(samples::sample_tga_image()));
     write("plasma.dat", brew::brew_plasma_data(brew::kDefaultSeed));
     for (const programs::ProgramInfo& p : programs::all_programs()) {
       pc::Machine alone;

@@ -408,8 +408,8 @@ TEST_F(PcxTest, FilesFromOtherWritersDecodeAsImageMagickReadsThem) {
 }
 
 TEST_F(PcxTest, TheSamplePictureLoadsWhole) {
-  samples::Image image = samples::sample_pcx_image();
-  BlockAddress block = load(write_file("sample.pcx", samples::encode_pcx(image)));
+  indexed_images::Image image = samples::sample_pcx_image();
+  BlockAddress block = load(write_file("sample.pcx", indexed_images::encode_pcx(image)));
   ASSERT_FALSE(block.is_nil());
   EXPECT_TRUE(std::equal(image.pixels.begin(), image.pixels.end(), picture));
   for (std::size_t i = 0; i < 768; ++i) ASSERT_EQ(palette[i], image.palette[i] >> 2) << i;

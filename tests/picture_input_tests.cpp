@@ -79,16 +79,16 @@ TEST(PictureInputTest, PhotosBecomeTheEffectsPictureAsThePictureToolMakesIt) {
 
 TEST(PictureInputTest, AnythingElseReachesTheProgramsLoaderUnchanged) {
   // Good pictures, and files only the program's loader can refuse.
-  const samples::Image pcx_image = samples::sample_pcx_image();
-  const samples::Image tga_image = samples::sample_tga_image();
+  const indexed_images::Image pcx_image = samples::sample_pcx_image();
+  const indexed_images::Image tga_image = samples::sample_tga_image();
   struct Case {
     const char* what;
     Input input;
     Bytes file;
   };
   for (const Case& c : {
-           Case{"sample PCX", Input::pcx, samples::encode_pcx(pcx_image)},
-           Case{"sample TGA", Input::tga, samples::encode_tga(tga_image)},
+           Case{"sample PCX", Input::pcx, indexed_images::encode_pcx(pcx_image)},
+           Case{"sample TGA", Input::tga, indexed_images::encode_tga(tga_image)},
            Case{"broken PCX", Input::pcx, Bytes{10, 5, 1, 8, 1, 2, 3}},
            Case{"a PNG cut short", Input::pcx, bytes_of("\x89PN")},
            Case{"empty file", Input::tga, Bytes{}},

@@ -401,8 +401,8 @@ TEST_F(PictureTest, TinyPicturesGoIntoEveryOutputShape) {
 
 TEST_F(PictureTest, PcxRowsOfOddWidthArePaddedToAnEvenLength) {
   for (int width : {203, 1, 320}) {
-    const samples::Image image = samples::sunset(width, 151);
-    const std::vector<std::uint8_t> pcx = samples::encode_pcx(image);
+    const indexed_images::Image image = samples::sunset(width, 151);
+    const std::vector<std::uint8_t> pcx = indexed_images::encode_pcx(image);
     EXPECT_EQ(pcx[66] | pcx[67] << 8, width + width % 2) << width;
     Loaded out = load(pcx, OutputFormat::kPcx);
     ASSERT_EQ(out.width, width);

@@ -1,7 +1,8 @@
 // What every program promises, checked for each one in the program table
-// against its recipe: the usage line with no argument (exit code 0, nothing
-// touched), the failure line when the file it reads is missing (exit code
-// 1, nothing left behind), and the keys that end it.
+// against its recipe (programs/NAME/recipe.h), so a new program's folder
+// brings its own expectations: the usage line with no argument (exit code 0,
+// nothing touched), the failure line when the file it reads is missing
+// (exit code 1, nothing left behind), and the keys that end it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,8 +14,7 @@
 #include "programs/program_table.h"
 #include "recording/frame_recorder.h"
 #include "test_support.h"
-#include "tools/brew/brew.h"
-#include "tools/samples/samples_lib.h"
+#include "tools/mode13/built_in_inputs.h"
 
 namespace programs {
 // Messages name the program rather than dumping its bytes.
@@ -25,29 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using programs::ProgramInfo;
-
-// What each program writes, as its users see it; every program in the
-// table needs its row here.
-struct Lines {
-  std::string_view program;
-  std::string_view usage;         // with no argument; "" for a program that takes none
-  std::string_view missing_file;  // when the file it reads is not there
-};
-constexpr Lines kLines[] = {
-    {"gyrate1", "GYRATE ImageName.PCX\n", "Allocation error.\n"},
-    {"gyrate2", "GYRATE ImageName.PCX\n", "Allocation error.\n"},
-    {"gyrate3", "GYRATE ImageName.PCX\n", "Allocation error.\n"},
-    {"gyrate4", "GYRATE4 ImageName.TGA\n", "Allocation error.\n"},
-    {"plasma", "", "Cannot load file PLASMA.DAT. Generate it first with BREW progs.\n"},
-    {"ripples", "RIPPLES FileName.PCX\n", "Not enough memory\n"},
-    {"wobbler1", "WOBBLER1 FileName.PCX\n", "Not enough memory\n"},
-};
-
-const Lines* lines_of(std::string_view program) {
-  for (const Lines& l : kLines)
-    if (l.program == program) return &l;
-  return nullptr;
-}
 
 // Keys pressed before frames' key checks, and the frame the run then ends at
 // (of kFrames, where the recording stops it anyway).
@@ -83,21 +60,14 @@ class ProgramContractTest : public testing_support::MachineTest,
   }
 
   const ProgramInfo& program() const { return GetParam(); }
-  // Its command line: the file it reads, in the folder, written there when
-  // with_file (plasma takes no argument and reads plasma.dat from the folder).
+  // Its command line: the file it reads, in the folder under its built-in
+  // name, written there when with_file (plasma takes no argument and reads
+  // plasma.dat from the folder).
   std::vector<std::string> arguments(bool with_file) {
-    switch (program().input) {
-      case programs::Input::pcx:
-        if (with_file) write_file("picture.pcx", samples::encode_pcx(samples::sample_pcx_image()));
-        return {"picture.pcx"};
-      case programs::Input::tga:
-        if (with_file) write_file("picture.tga", samples::encode_tga(samples::sample_tga_image()));
-        return {"picture.tga"};
-      case programs::Input::plasma_data:
-        if (with_file) write_file("plasma.dat", brew::brew_plasma_data(brew::kDefaultSeed));
-        return {};
-    }
-    return {};
+    const std::string name(programs::built_in_name(program().input));
+    if (with_file) write_file(name, mode13::built_in_file(program().input));
+    if (!programs::named_by_argument(program().input)) return {};
+    return {name};
   }
 
   std::vector<std::uint8_t> modes_;  // every video mode set, in order
@@ -107,25 +77,20 @@ class ProgramContractTest : public testing_support::MachineTest,
 };
 
 TEST_P(ProgramContractTest, WritesItsUsageLineWithNoArgumentAndTouchesNothing) {
-  const Lines* lines = lines_of(program().name);
-  ASSERT_NE(lines, nullptr) << "no row in kLines";
-  if (lines->usage.empty()) {
-    EXPECT_EQ(program().usage_line, "") << "it takes no argument";
+  if (program().usage_line.empty()) {
+    EXPECT_FALSE(programs::named_by_argument(program().input)) << "a program told its file has a usage line";
     return;
   }
-  EXPECT_EQ(std::string(program().usage_line) + "\n", lines->usage);
   EXPECT_EQ(program().run(m(), {}), 0);
-  EXPECT_EQ(console_text(), lines->usage);
+  EXPECT_EQ(console_text(), std::string(program().usage_line) + "\n");
   EXPECT_TRUE(modes_.empty());
   EXPECT_EQ(m().dos_memory().calls(), 0u);
   EXPECT_EQ(m().retrace_waits(), 0);
 }
 
 TEST_P(ProgramContractTest, WritesItsFailureLineWhenItsFileIsMissing) {
-  const Lines* lines = lines_of(program().name);
-  ASSERT_NE(lines, nullptr) << "no row in kLines";
   EXPECT_EQ(program().run(m(), arguments(false)), 1);
-  EXPECT_EQ(console_text(), lines->missing_file);
+  EXPECT_EQ(console_text(), std::string(program().failure_line) + "\n");
   EXPECT_EQ(m().video_mode(), pc::kTextMode);
   EXPECT_EQ(m().dos_memory().live_blocks(), 0u);
   EXPECT_EQ(m().retrace_waits(), 0);
@@ -142,13 +107,6 @@ TEST_P(ProgramContractTest, EndsOnTheKeysItsRecipeNames) {
   EXPECT_EQ(console_text(), "");
   EXPECT_EQ(m().video_mode(), pc::kTextMode);
   EXPECT_EQ(m().dos_memory().live_blocks(), 0u);
-}
-
-TEST(ProgramContractTableTest, HasARowForEveryProgramAndNoOther) {
-  std::vector<std::string_view> in_table, in_lines;
-  for (const ProgramInfo& p : programs::all_programs()) in_table.push_back(p.name);
-  for (const Lines& l : kLines) in_lines.push_back(l.program);
-  EXPECT_EQ(in_lines, in_table);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryProgram, ProgramContractTest,

@@ -47,7 +47,7 @@ class RipplesTest : public testing_support::ProgramTest<State> {
   }
 
   std::string picture_file() {
-    return write_file("rows.pcx", samples::encode_pcx({320, 200, row_number_pixels(), testing_support::grey_palette()}))
+    return write_file("rows.pcx", indexed_images::encode_pcx({320, 200, row_number_pixels(), testing_support::grey_palette()}))
         .string();
   }
 };

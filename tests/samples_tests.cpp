@@ -22,8 +22,8 @@ std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path) {
 }  // namespace
 
 TEST(SamplesTest, ThePcxPictureIs320x200RunLengthEncodedWithItsPaletteAtTheEnd) {
-  samples::Image image = samples::sample_pcx_image();
-  auto pcx = samples::encode_pcx(image);
+  indexed_images::Image image = samples::sample_pcx_image();
+  auto pcx = indexed_images::encode_pcx(image);
   EXPECT_EQ(pcx[2], 1);
   EXPECT_EQ(pcx[3], 8);
   EXPECT_EQ(word(pcx, 4), 0);  // Xmin
@@ -39,8 +39,8 @@ TEST(SamplesTest, ThePcxPictureIs320x200RunLengthEncodedWithItsPaletteAtTheEnd) 
 }
 
 TEST(SamplesTest, TheTgaPictureHasTheFixedLayoutOfA256x256ColourMappedFile) {
-  samples::Image image = samples::sample_tga_image();
-  auto tga = samples::encode_tga(image);
+  indexed_images::Image image = samples::sample_tga_image();
+  auto tga = indexed_images::encode_tga(image);
   ASSERT_EQ(tga.size(), 18u + 768u + 65536u);
   EXPECT_EQ(tga[0], 0);  // no ID field
   EXPECT_EQ(tga[1], 1);  // a colour map
@@ -58,7 +58,7 @@ TEST(SamplesTest, TheTgaPictureHasTheFixedLayoutOfA256x256ColourMappedFile) {
 }
 
 TEST(SamplesTest, PicturesAreColourfulAndLookDifferentTurnedOrMirrored) {
-  for (const samples::Image& image : {samples::sample_pcx_image(), samples::sample_tga_image()}) {
+  for (const indexed_images::Image& image : {samples::sample_pcx_image(), samples::sample_tga_image()}) {
     SCOPED_TRACE(image.width);
     ASSERT_EQ(image.pixels.size(), static_cast<std::size_t>(image.width) * image.height);
     std::set<int> used(image.pixels.begin(), image.pixels.end());
@@ -88,8 +88,8 @@ TEST_F(SamplesToolTest, WritesBothFilesIntoTheFolderItIsGiven) {
   auto dir = scratch() / "new" / "folder";
   std::string command = "'" + tool + "' '" + dir.string() + "' > /dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(read_bytes(dir / "sample.pcx"), samples::encode_pcx(samples::sample_pcx_image()));
-  EXPECT_EQ(read_bytes(dir / "sample.tga"), samples::encode_tga(samples::sample_tga_image()));
+  EXPECT_EQ(read_bytes(dir / "sample.pcx"), indexed_images::encode_pcx(samples::sample_pcx_image()));
+  EXPECT_EQ(read_bytes(dir / "sample.tga"), indexed_images::encode_tga(samples::sample_tga_image()));
 
   std::string two_folders = "'" + tool + "' a b 2> /dev/null";
   EXPECT_NE(std::system(two_folders.c_str()), 0);
@@ -109,8 +109,8 @@ class SamplesOutputTest : public testing_support::MachineTest {
     testing_support::check_output_cases(testing_support::tool_path("samples"), cases, scratch());
   }
   static constexpr const char* kBoth = "wrote d/sample.pcx\nwrote d/sample.tga\n";
-  const std::vector<std::uint8_t> pcx_ = samples::encode_pcx(samples::sample_pcx_image());
-  const std::vector<std::uint8_t> tga_ = samples::encode_tga(samples::sample_tga_image());
+  const std::vector<std::uint8_t> pcx_ = indexed_images::encode_pcx(samples::sample_pcx_image());
+  const std::vector<std::uint8_t> tga_ = indexed_images::encode_tga(samples::sample_tga_image());
 };
 
 // Each case starts with the folder d.

@@ -65,7 +65,7 @@ class WobblerTest : public testing_support::ProgramTest<State> {
   }
 
   std::string picture_file() {
-    return write_file("pattern.pcx", samples::encode_pcx({320, 200, pattern_pixels(), testing_support::grey_palette()}))
+    return write_file("pattern.pcx", indexed_images::encode_pcx({320, 200, pattern_pixels(), testing_support::grey_palette()}))
         .string();
   }
 

@@ -23,19 +23,9 @@ void write_once(const std::string& path, programs::Input input) {
 }  // namespace
 
 std::string built_in_input(programs::Input input) {
-  switch (input) {
-    case programs::Input::pcx:
-      write_once("/sample.pcx", input);
-      return "/sample.pcx";
-    case programs::Input::tga:
-      write_once("/sample.tga", input);
-      return "/sample.tga";
-    case programs::Input::plasma_data:
-      // Its file is named by what it reads.
-      write_once("/" + std::string(programs::input_name(input)), input);
-      return "";
-  }
-  return "";
+  const std::string path = "/" + std::string(programs::built_in_name(input));
+  write_once(path, input);
+  return programs::named_by_argument(input) ? path : "";
 }
 
 }  // namespace web

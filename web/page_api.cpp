@@ -43,7 +43,7 @@ const programs::ProgramInfo* find_effect(const char* name) {
 // The command line the program's executable would get: the picture, or the
 // built-in one; plasma takes none.
 std::vector<std::string> arguments_for(const programs::ProgramInfo& program, const char* picture) {
-  if (program.input == programs::Input::plasma_data) {
+  if (!programs::named_by_argument(program.input)) {
     web::built_in_input(program.input);  // its plasma.dat, in the current folder
     return {};
   }

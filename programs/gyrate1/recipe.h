@@ -10,6 +10,7 @@ inline constexpr programs::Recipe kRecipe{
     .name = "gyrate1",
     .usage_line = "GYRATE ImageName.PCX",
     .input = programs::Input::pcx,
+    .failure_line = "Allocation error.",
     .description = "a PCX picture turning over a tiled screen, in floating point",
     .ending = programs::Ending::any_key,
 };

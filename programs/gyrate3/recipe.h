@@ -10,6 +10,7 @@ inline constexpr programs::Recipe kRecipe{
     .name = "gyrate3",
     .usage_line = "GYRATE ImageName.PCX",
     .input = programs::Input::pcx,
+    .failure_line = "Allocation error.",
     .description = "a PCX picture turning and zooming in two phases, the steps fixed per frame",
     .ending = programs::Ending::two_phases,
 };

@@ -10,6 +10,7 @@ inline constexpr programs::Recipe kRecipe{
     .name = "gyrate4",
     .usage_line = "GYRATE4 ImageName.TGA",
     .input = programs::Input::tga,
+    .failure_line = "Allocation error.",
     .description = "a 256×256 TGA texture in 8.8 fixed point, driven by a fast timer tick",
     .ending = programs::Ending::two_phases,
 };

@@ -10,6 +10,7 @@ inline constexpr programs::Recipe kRecipe{
     .name = "plasma",
     .usage_line = "",  // it takes no argument, so it has no usage line
     .input = programs::Input::plasma_data,
+    .failure_line = "Cannot load file PLASMA.DAT. Generate it first with BREW progs.",
     .description = "a palette-cycling plasma played from plasma.dat",
     .ending = programs::Ending::any_key,
 };

@@ -10,6 +10,7 @@ inline constexpr programs::Recipe kRecipe{
     .name = "ripples",
     .usage_line = "RIPPLES FileName.PCX",
     .input = programs::Input::pcx,
+    .failure_line = "Not enough memory",
     .description = "rings rippling outward from the centre of a picture",
     .ending = programs::Ending::escape,
 };

@@ -10,6 +10,7 @@ inline constexpr programs::Recipe kRecipe{
     .name = "wobbler1",
     .usage_line = "WOBBLER1 FileName.PCX",
     .input = programs::Input::pcx,
+    .failure_line = "Not enough memory",
     .description = "a picture squeezed between four moving sine margins",
     .ending = programs::Ending::escape,
 };

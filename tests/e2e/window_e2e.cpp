@@ -591,7 +591,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, WindowTest, ::testing::ValuesIn(kSubjects),
 // gyrate1 ends on any key, so a hotkey that reached it would end it.
 
 void write_sample_pcx(const fs::path& dir) {
-  const std::vector<std::uint8_t> pcx = samples::encode_pcx(samples::sample_pcx_image());
+  const std::vector<std::uint8_t> pcx = indexed_images::encode_pcx(samples::sample_pcx_image());
   std::ofstream(dir / "sample.pcx", std::ios::binary)
       .write(reinterpret_cast<const char*>(pcx.data()), static_cast<std::streamsize>(pcx.size()));
 }

@@ -263,8 +263,8 @@ std::string colliding_outputs(const Options& options) {
   if (!options.video_file.empty()) outputs.push_back({"--video", options.video_file});
   const std::string input = options.program + "'s input";
   if (const programs::ProgramInfo* p = programs::find_program(options.program)) {
-    if (p->input == programs::Input::plasma_data)
-      inputs.push_back({input, "plasma.dat"});
+    if (!programs::named_by_argument(p->input))
+      inputs.push_back({input, std::string(programs::built_in_name(p->input))});
     else if (!options.args.empty())
       inputs.push_back({input, options.args.front()});
   }

@@ -8,9 +8,9 @@ namespace mode13 {
 std::vector<std::uint8_t> built_in_file(programs::Input input) {
   switch (input) {
     case programs::Input::pcx:
-      return samples::encode_pcx(samples::sample_pcx_image());
+      return indexed_images::encode_pcx(samples::sample_pcx_image());
     case programs::Input::tga:
-      return samples::encode_tga(samples::sample_tga_image());
+      return indexed_images::encode_tga(samples::sample_tga_image());
     case programs::Input::plasma_data:
       return brew::brew_plasma_data(brew::kDefaultSeed);
   }

@@ -7,7 +7,7 @@
 #include "tools/picture/decode.h"
 #include "tools/picture/quantise.h"
 #include "tools/picture/resample.h"
-#include "tools/samples/samples_lib.h"
+#include "tools/indexed_images/indexed_images.h"
 
 namespace picture {
 
@@ -30,8 +30,8 @@ std::optional<int> parse_number(std::string_view text) {
 
 // The output: entry 0 everywhere, the picture's entries (shifted up by one)
 // in its place.
-samples::Image compose(const IndexedImage& picture, const Placement& placement, Size size) {
-  samples::Image out;
+indexed_images::Image compose(const IndexedImage& picture, const Placement& placement, Size size) {
+  indexed_images::Image out;
   out.width = size.width;
   out.height = size.height;
   out.pixels.assign(static_cast<std::size_t>(size.width) * size.height, 0);
@@ -88,8 +88,8 @@ Conversion convert(std::span<const std::uint8_t> input, const Options& options) 
   IndexedImage indexed = quantise(scaled.image, kPictureColours, options.dither);
   result.colours = static_cast<int>(indexed.palette.size());
   result.exact = indexed.exact;
-  samples::Image out = compose(indexed, placement, size);
-  result.file = options.format == OutputFormat::kTga ? samples::encode_tga(out) : samples::encode_pcx(out);
+  indexed_images::Image out = compose(indexed, placement, size);
+  result.file = options.format == OutputFormat::kTga ? indexed_images::encode_tga(out) : indexed_images::encode_pcx(out);
   return result;
 }
 

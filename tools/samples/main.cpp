@@ -47,8 +47,8 @@ int samples_main(int argc, char** argv) {
   // Links could make both names one file, which would then hold only one picture.
   const output_file::NamedFile names[] = {{"", pcx_path}, {"", tga_path}};
   if (std::string why = output_file::colliding_files(names); !why.empty()) return command_line::fail("samples", why);
-  const auto pcx = samples::encode_pcx(samples::sample_pcx_image());
-  const auto tga = samples::encode_tga(samples::sample_tga_image());
+  const auto pcx = indexed_images::encode_pcx(samples::sample_pcx_image());
+  const auto tga = indexed_images::encode_tga(samples::sample_tga_image());
   const output_file::FileContents files[] = {{pcx_path, pcx}, {tga_path, tga}};
   if (std::string why = output_file::write_files_together(files); !why.empty())
     return command_line::fail("samples", why);

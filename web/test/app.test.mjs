@@ -12,9 +12,8 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { startServer } from '../serve.mjs';
-import { PAGE_DIR, REPO, openPage, startBrowser, withPage } from './harness.mjs';
+import { EFFECTS, PAGE_DIR, PROGRAMS, REPO, openPage, startBrowser, withPage } from './harness.mjs';
 
-const EFFECTS = ['gyrate1', 'gyrate2', 'gyrate3', 'gyrate4', 'plasma', 'ripples', 'wobbler1'];
 // A phone held upright (an iPhone 12's screen in CSS pixels), touch only.
 const PHONE = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true,
                 hasTouch: true };
@@ -83,8 +82,8 @@ describe('on a phone', () => {
 
   // Each tap is one press of the key the effect's help names (Esc, which
   // every effect takes): the effects of two phases take two.
-  for (const effect of EFFECTS) {
-    const taps = effect === 'gyrate3' || effect === 'gyrate4' ? 2 : 1;
+  for (const { name: effect, ending } of PROGRAMS) {
+    const taps = ending === 'two_phases' ? 2 : 1;
     pageTest(`${effect}: ${taps === 1 ? 'a tap ends it' : 'a tap starts its second phase, another ends it'}`,
              `effect=${effect}`, async (page) => {
       const tap = async () => {

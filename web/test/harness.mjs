@@ -3,7 +3,7 @@
 // Playwright's own is downloaded), and pages that keep their console errors.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { accessSync, constants, existsSync } from 'node:fs';
+import { accessSync, constants, existsSync, readFileSync } from 'node:fs';
 import { delimiter, dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
@@ -14,6 +14,22 @@ export const REPO = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 // The built page, and the native build whose capture it is compared with.
 export const PAGE_DIR = process.env.MODE13_WEB_DIR ?? join(REPO, 'build/web');
 export const NATIVE_BIN = process.env.MODE13_NATIVE_BIN ?? join(REPO, 'build/release/bin');
+
+// The effects as the page lists them (its programs.js, made by the build from
+// the programs' recipes), in the program table's order: { name, input, what,
+// keys, ending }. Tests take each effect's facts from here, so a new effect's
+// folder is all they need.
+export const PROGRAMS = (() => {
+  const path = join(PAGE_DIR, 'programs.js');
+  if (!existsSync(path)) throw new Error(`${path} is missing: build the web preset first`);
+  return new Function(`${readFileSync(path, 'utf8')}; return MODE13_PROGRAMS;`)();
+})();
+export const EFFECTS = PROGRAMS.map((p) => p.name);
+
+// The arguments capture gives an effect for its built-in file: the sample
+// that samples writes for a picture, none for plasma.dat (read by name).
+export const builtInArguments = (program) =>
+  ['pcx', 'tga'].includes(program.input) ? [`sample.${program.input}`] : [];
 
 // Runs a tool of the native build (capture, samples, brew) in folder.
 export function runNative(tool, args, folder) {

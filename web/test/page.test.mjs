@@ -8,10 +8,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { REPO, runNative, startBrowser, withPage } from './harness.mjs';
+import { EFFECTS, PROGRAMS, REPO, builtInArguments, runNative, startBrowser, withPage } from './harness.mjs';
 
-// In the program table's order, which the picker follows.
-const EFFECTS = ['gyrate1', 'gyrate2', 'gyrate3', 'gyrate4', 'plasma', 'ripples', 'wobbler1'];
 const HOLD_MS = 100;  // a key held this long is seen by programs that read port 60h
 const GREEN = [0, 255, 0];
 const REFRESH_HZ = 25_175_000 / (800 * 449);  // 70.086
@@ -65,17 +63,15 @@ async function assertEnded(page, effect) {
   assert.equal(await state(page), 'picker');
 }
 
-// How each effect ends, as in the window: keys after which it runs on, then the one that ends it.
-const ENDINGS = {
-  gyrate1: { runsOnAfter: [], ends: 'Space' },
-  gyrate2: { runsOnAfter: [], ends: 'Enter' },
-  // gyrate3 and gyrate4: phase 1, then phase 2
-  gyrate3: { runsOnAfter: ['Space'], ends: 'x' },
-  gyrate4: { runsOnAfter: ['Space'], ends: 'x' },
-  wobbler1: { runsOnAfter: ['Space', 'a'], ends: 'Escape' },
-  ripples: { runsOnAfter: ['Space'], ends: 'Escape' },
-  plasma: { runsOnAfter: [], ends: 'ArrowUp' },
-};
+// How each effect ends, as in the window, from its recipe's ending: keys
+// after which it runs on, then the one that ends it. The effects that end on
+// any key take turns with a few different keys.
+const ANY_KEYS = ['Space', 'Enter', 'ArrowUp'];
+const ENDINGS = Object.fromEntries(PROGRAMS.map((p, i) => [p.name, {
+  any_key: { runsOnAfter: [], ends: ANY_KEYS[i % ANY_KEYS.length] },
+  two_phases: { runsOnAfter: ['Space'], ends: 'x' },  // phase 1, then phase 2
+  escape: { runsOnAfter: ['Space', 'a'], ends: 'Escape' },
+}[p.ending]]));
 
 describe('the page', () => {
   pageTest('loads with the picker of the seven effects and no console error', '', async (page) => {
@@ -170,10 +166,10 @@ describe('the page\'s address', () => {
 
 describe('the deterministic mode', () => {
   const FRAMES = 200;
-  // gyrate3 and gyrate4 change phase at frame 100, so frame 200 is a
+  // The two-phase effects change phase at frame 100, so frame 200 is a
   // phase-2 frame; the others run without keys.
-  const cases = EFFECTS.map((effect) => ({
-    effect, keys: effect === 'gyrate3' || effect === 'gyrate4' ? ['100:space'] : [],
+  const cases = PROGRAMS.map((program) => ({
+    effect: program.name, program, keys: program.ending === 'two_phases' ? ['100:space'] : [],
   }));
   // Each effect's frames as the native build's capture records them.
   let folder;
@@ -182,10 +178,9 @@ describe('the deterministic mode', () => {
     const run = (tool, args) => runNative(tool, args, folder);
     run('samples', ['.']);
     run('brew', ['-o', 'plasma.dat']);
-    for (const { effect, keys } of cases) {
-      const picture = { gyrate4: ['sample.tga'], plasma: [] }[effect] ?? ['sample.pcx'];
+    for (const { effect, program, keys } of cases) {
       run('capture', ['--frames', `${FRAMES}`, ...keys.flatMap((k) => ['--key', k]),
-                      '--raw', effect, effect, ...picture]);
+                      '--raw', effect, effect, ...builtInArguments(program)]);
     }
   });
   after(() => rmSync(folder, { recursive: true, force: true }));

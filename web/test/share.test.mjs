@@ -13,7 +13,7 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { inflateSync } from 'node:zlib';
 
-import { runNative, startBrowser, withPage } from './harness.mjs';
+import { PROGRAMS, builtInArguments, runNative, startBrowser, withPage } from './harness.mjs';
 
 const REFRESH_HZ = 25_175_000 / (800 * 449);  // 70.086
 
@@ -115,9 +115,9 @@ describe('Save picture', () => {
   const captured = (effect) => {
     const run = (tool, args) => runNative(tool, args, folder);
     if (!existsSync(join(folder, 'sample.pcx'))) run('samples', ['.']);
-    const picture = { gyrate4: ['sample.tga'], plasma: [] }[effect] ?? ['sample.pcx'];
-    if (effect === 'plasma') run('brew', ['-o', 'plasma.dat']);
-    run('capture', ['--frames', `${FRAMES}`, '--raw', effect, effect, ...picture]);
+    const program = PROGRAMS.find((p) => p.name === effect);
+    if (program.input === 'plasma.dat') run('brew', ['-o', 'plasma.dat']);
+    run('capture', ['--frames', `${FRAMES}`, '--raw', effect, effect, ...builtInArguments(program)]);
     const stem = join(folder, effect, String(FRAMES).padStart(5, '0'));
     return { vram: readFileSync(`${stem}.vram`), dac: readFileSync(`${stem}.dac`) };
   };

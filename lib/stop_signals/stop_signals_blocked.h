@@ -1,13 +1,13 @@
 #pragma once
-// The stop signals go to the program's thread, as they did before there
-// were workers: blocked while a recorder starts its workers, which inherit
-// the mask.
+// The stop signals blocked on this thread while alive: a thread started
+// meanwhile (a recorder's workers) inherits the mask, so the signals go to
+// the program's thread, as they did before there were workers.
 
 #include <signal.h>
 
 #include "lib/stop_signals/stop_signals.h"
 
-namespace recording {
+namespace pc {
 
 class StopSignalsBlocked {
  public:
@@ -25,4 +25,4 @@ class StopSignalsBlocked {
   sigset_t previous_;
 };
 
-}  // namespace recording
+}  // namespace pc
