@@ -6,10 +6,10 @@
 
 namespace support {
 
-bool take_screen_buffer(Run& run, Segment& screen_buffer, BlockAddress& picture) {
+bool take_screen_buffer(Run& run, std::string_view failure_line, Segment& screen_buffer, BlockAddress& picture) {
   screen_buffer = alloc_segment(run, kTurningBufferBytes);
   if (screen_buffer != 0 && !picture.is_nil()) return true;
-  run.machine.console() << "Allocation error.\n";
+  run.machine.console() << failure_line << "\n";
   free_segment(run, screen_buffer);
   free_block(run, picture);
   return false;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 
 #include "support/memblock.h"
 #include "support/run.h"
@@ -46,8 +47,9 @@ inline void turn_and_drift(std::uint8_t& angle, std::int32_t& x, std::int32_t& y
 inline constexpr std::uint32_t kTurningBufferBytes = 64016;
 
 // Takes the screen buffer. When it or the picture (loaded before) is
-// missing, writes "Allocation error.", frees what there is and returns false.
-bool take_screen_buffer(Run& run, Segment& screen_buffer, BlockAddress& picture);
+// missing, writes the program's failure line ("Allocation error."), frees
+// what there is and returns false.
+bool take_screen_buffer(Run& run, std::string_view failure_line, Segment& screen_buffer, BlockAddress& picture);
 // The end of a run: text mode, then the picture and the buffer freed.
 void hand_back_screen(Run& run, BlockAddress& picture, Segment& screen_buffer);
 

@@ -115,7 +115,7 @@ int run(pc::Machine& machine, const std::vector<std::string>& args,
         const support::StateWatch<State>& watch) {
   return support::run_program<State>(machine, [&](State& s) {
     if (!load_picture_argument(s, args)) return 0;
-    if (!support::take_screen_buffer(s.run, s.screen_buffer, s.picture))
+    if (!support::take_screen_buffer(s.run, kRecipe.failure_line, s.screen_buffer, s.picture))
       return support::kFailureExitCode;
     // Unlike gyrate1 and gyrate2: the buffer is not cleared (every frame
     // covers it), and the tables are built before the mode set.

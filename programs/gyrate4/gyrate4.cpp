@@ -128,7 +128,7 @@ int run(pc::Machine& machine, const std::vector<std::string>& args,
         const support::StateWatch<State>& watch) {
   return support::run_program<State>(machine, [&](State& s) {
     if (!load_picture_argument(s, args)) return 0;
-    if (!support::take_screen_buffer(s.run, s.screen_buffer, s.texture))
+    if (!support::take_screen_buffer(s.run, kRecipe.failure_line, s.screen_buffer, s.texture))
       return support::kFailureExitCode;
     // As gyrate3: the buffer is not cleared, the tables come before the mode set.
     build_tables(s);

@@ -11,7 +11,7 @@
 namespace plasma {
 
 namespace {
-void say(support::Run& run, const char* line) { run.machine.console() << line << "\n"; }
+void say(support::Run& run, std::string_view line) { run.machine.console() << line << "\n"; }
 
 // Blocks come from memory other programs may have used: what a short file
 // does not fill must read as zeros.
@@ -35,7 +35,7 @@ void load_plasma_data(State& s) {
 
   support::File file(s.run);
   if (!support::open_for_read(file, std::string(kDataFileName))) {
-    say(s.run, "Cannot load file PLASMA.DAT. Generate it first with BREW progs.");
+    say(s.run, kRecipe.failure_line);
     release_plasma_data(s);
     throw pc::ProgramExit{support::kFailureExitCode};
   }

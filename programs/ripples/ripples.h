@@ -42,7 +42,7 @@ struct State {
 };
 
 // Allocations and the picture. On any failure: frees what it got, puts the
-// screen in text mode, writes "Not enough memory" and returns false.
+// screen in text mode, writes its failure line ("Not enough memory") and returns false.
 // Otherwise builds the sine table and returns true.
 bool prepare_ripples(State& s, const std::string& file_name);
 void build_sine_table(State& s);

@@ -20,7 +20,7 @@ bool prepare_wobbler(State& s, const std::string& file_name) {
   if (s.picture.is_nil() || s.screen_buffer == 0 || s.squeeze_buffer == 0) {
     release_wobbler(s);
     support::text_mode(s.run);
-    s.run.machine.console() << "Not enough memory\n";
+    s.run.machine.console() << kRecipe.failure_line << "\n";
     return false;
   }
   return true;

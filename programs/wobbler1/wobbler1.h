@@ -38,7 +38,7 @@ struct State {
 };
 
 // Allocations and the picture. On any failure: frees what it got, puts the
-// screen in text mode, writes "Not enough memory" and returns false.
+// screen in text mode, writes its failure line ("Not enough memory") and returns false.
 bool prepare_wobbler(State& s, const std::string& file_name);
 // A 16-bit degree count in radians: (v x pi) / 180.
 Real radians(std::uint16_t degrees);
