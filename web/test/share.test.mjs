@@ -334,6 +334,60 @@ describe('Record', () => {
   }
 });
 
+// Run before the page's scripts: a share sheet that takes files and records
+// what it was handed in window.sharedFiles.
+function stubShareSheet() {
+  window.sharedFiles = [];
+  navigator.canShare = (data) => Array.isArray(data?.files) && data.files.every((f) => f instanceof File);
+  navigator.share = async ({ files }) => {
+    for (const file of files) {
+      const bytes = new Uint8Array(await file.arrayBuffer());
+      window.sharedFiles.push({ name: file.name, type: file.type, size: file.size,
+                                head: [...bytes.subarray(0, 8)] });
+    }
+  };
+}
+
+describe('Share', () => {
+  const shareShown = (page) => page.isVisible('#share .share-file');
+  const PNG_HEAD = [0x89, 0x50, 0x4E, 0x47, 13, 10, 26, 10];
+
+  pageTest('where the share sheet takes files, Share hands it the picture, then the clip, after ' +
+           'each is downloaded', 'effect=plasma', async (page) => {
+    await live(page);
+    assert.equal(await shareShown(page), false, 'nothing made yet: nothing to share');
+
+    const [picture] = await downloaded(page, (p) => press(p, 'save-picture'));
+    await page.waitForSelector('#share .share-file', { state: 'visible' });
+    await press(page, 'share-file');
+    await page.waitForFunction(() => window.sharedFiles.length === 1);
+    const [png] = await page.evaluate(() => window.sharedFiles);
+    assert.deepEqual({ name: png.name, type: png.type, head: png.head },
+                     { name: picture, type: 'image/png', head: PNG_HEAD });
+
+    await press(page, 'record');
+    const start = await presents(page);
+    await page.waitForFunction((n) => window.mode13.stats.presents >= n + 30, start);
+    const [clip, path] = await downloaded(page, (p) => press(p, 'record'));
+    // The Share button now offers the clip.
+    await page.waitForFunction((name) =>
+      document.querySelector('#share .share-file').title.includes(name), clip);
+    await press(page, 'share-file');
+    await page.waitForFunction(() => window.sharedFiles.length === 2);
+    const shared = (await page.evaluate(() => window.sharedFiles))[1];
+    assert.equal(shared.name, clip);
+    assert.match(shared.type, /^video\/(mp4|webm)/);
+    assert.equal(shared.size, readFileSync(path).length, 'the clip downloaded is the clip shared');
+  }, { initScript: stubShareSheet });
+
+  pageTest('where the browser cannot share files, there is no Share button', 'effect=plasma',
+           async (page) => {
+    await live(page);
+    await downloaded(page, (p) => press(p, 'save-picture'));
+    assert.equal(await shareShown(page), false);
+  }, { initScript: () => { delete Navigator.prototype.share; delete Navigator.prototype.canShare; } });
+});
+
 // Run before the page's scripts: performance.now moves 1 ms each time the
 // page's own scripts (mode13.js, page.js) read it, and stands still
 // otherwise, so "a second" is the same amount of work on any machine. The
