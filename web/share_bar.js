@@ -157,6 +157,8 @@ window.mode13ShareBar = (() => {
     status.clock.paused = paused;
     button('pause').textContent = paused ? 'Play' : 'Pause';
     button('pause').classList.toggle('on', paused);
+    // A held clock lets the screen sleep; a running one keeps it awake.
+    window.mode13WakeLock?.keepAwake(live() && !paused);
   }
 
   function step() {
