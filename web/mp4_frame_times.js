@@ -60,12 +60,32 @@ window.mode13Mp4FrameTimes = (() => {
     return samples;
   }
 
-  // bytes: the file; periods[i]: the period of the clip frame i shows,
-  // rising (where the file holds another number of frames, some were
-  // dropped, and each frame's own time is rounded to the grid instead);
-  // fps: periods a second. The file with exact times, or null where it is
-  // not a fragmented MP4 of one video track laid out as expected.
-  function retime(bytes, periods, fps) {
+  // The period each of the file's frames shows, where the encoder kept
+  // fewer (or more) than were handed over: each frame is matched to the
+  // frame handed over nearest its own time (handedAt[i]: seconds after the
+  // first, when frame i was handed over), or without those its own time
+  // is rounded to the grid. Rising, whatever the times say.
+  function periodsOfKept(times, periods, handedAt, fps) {
+    const shows = [];
+    let j = 0;
+    for (const time of times) {
+      let period;
+      if (handedAt && j < periods.length) {
+        while (j + 1 < periods.length && Math.abs(handedAt[j + 1] - time) <= Math.abs(handedAt[j] - time)) j++;
+        period = periods[j++];
+      } else {
+        period = Math.round(time * fps);
+      }
+      shows.push(Math.max(period, shows.length ? shows.at(-1) + 1 : 0));
+    }
+    return shows;
+  }
+
+  // bytes: the file; periods[i]: the period clip frame i handed over shows,
+  // rising; handedAt: optional, see periodsOfKept; fps: periods a second.
+  // The file with exact times, or null where it is not a fragmented MP4 of
+  // one video track laid out as expected.
+  function retime(bytes, periods, fps, handedAt = null) {
     const file = bytes.slice();
     const view = new DataView(file.buffer);
     try {
@@ -93,15 +113,9 @@ window.mode13Mp4FrameTimes = (() => {
       if (samples.length === 0) return null;
 
       // The period each frame in the file shows.
-      let shows = periods;
-      if (periods.length !== samples.length) {
-        const first = samples[0].time;
-        shows = [];
-        for (const { time } of samples) {
-          const period = Math.round(((time - first) / oldScale) * fps);
-          shows.push(Math.max(period, shows.length ? shows.at(-1) + 1 : 0));
-        }
-      }
+      const first = samples[0].time;
+      const shows = periods.length === samples.length ? periods
+        : periodsOfKept(samples.map(({ time }) => (time - first) / oldScale), periods, handedAt, fps);
       const start = shows[0];
       const periodsOf = (i) => (i + 1 < shows.length ? shows[i + 1] - shows[i] : 1);
 

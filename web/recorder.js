@@ -110,6 +110,7 @@ window.mode13Recorder = (() => {
     media.ondataavailable = (event) => { if (event.data.size > 0) chunks.push(event.data); };
     media.start();
     const shown = [];   // the period each frame handed over shows
+    const handedAt = [];  // and when it was handed over, in seconds
     let refresh = 0;    // refreshes since Record was pressed
     let next = 0;       // the next clip frame
 
@@ -125,6 +126,7 @@ window.mode13Recorder = (() => {
           if (!rgba) continue;
           sink.put(rgba, next);
           shown.push(next);
+          handedAt.push(performance.now() / 1000);
         }
       },
       async stop() {
@@ -138,7 +140,7 @@ window.mode13Recorder = (() => {
         const mp4 = type.startsWith('video/mp4');
         if (mp4 && sink.exactTimes && shown.length > 0) {
           const exact = window.mode13Mp4FrameTimes?.retime(new Uint8Array(await blob.arrayBuffer()),
-                                                           shown, FPS);
+                                                           shown, FPS, handedAt.map((t) => t - handedAt[0]));
           if (exact) blob = new Blob([exact], { type });
         }
         return { blob, extension: mp4 ? 'mp4' : 'webm' };

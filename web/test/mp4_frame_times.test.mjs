@@ -1,7 +1,7 @@
 // mp4_frame_times.js on small fragmented MP4s made here: the frame times
-// put on the exact grid from the periods the page handed over, or from the
-// file's own times where the encoder dropped frames, the old random-access
-// index set aside, and anything else left alone.
+// put on the exact grid from the periods the page handed over, matched by
+// time where the encoder dropped frames, the old random-access index set
+// aside, and anything else left alone.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { describe, test } from 'node:test';
@@ -72,7 +72,13 @@ describe('mp4_frame_times', () => {
     { name: 'every frame handed over is in the file: each lasts the periods to the next',
       fragments: [[510, 480, 505], [498, 530]], periods: [0, 1, 2, 4, 5],
       durations: [1000, 1000, 2000, 1000, 1000], starts: [0, 4000] },
-    { name: 'the encoder dropped one: the file\'s own times rounded to the grid',
+    { name: 'the last frames handed over never reached the file: those kept keep their periods',
+      fragments: [[530, 470], [500]], periods: [0, 1, 2, 3, 4], handedAt: [0, 1, 2, 3, 4].map((p) => p / 60),
+      durations: [1000, 1000, 1000], starts: [0, 2000] },
+    { name: 'the encoder dropped one: each frame kept is the one handed over nearest its time',
+      fragments: [[510, 990, 500]], periods: [0, 1, 2, 3], handedAt: [0, 0.0167, 0.0333, 0.05],
+      durations: [1000, 2000, 1000], starts: [0] },
+    { name: 'the encoder dropped one, and no times handed over: the file\'s own times rounded to the grid',
       fragments: [[510, 980, 505], [498]], periods: [0, 1, 2, 3, 4],
       durations: [1000, 2000, 1000, 1000], starts: [0, 4000] },
     { name: 'times that round to the same period still rise, one period apart',
@@ -82,7 +88,7 @@ describe('mp4_frame_times', () => {
   for (const c of cases) {
     test(c.name, () => {
       const before = fragmented(c.fragments);
-      const after = retime(before, c.periods, 60);
+      const after = retime(before, c.periods, 60, c.handedAt);
       assert.ok(after, 'retimed');
       const r = read(after);
       assert.equal(r.scale, 60000);
