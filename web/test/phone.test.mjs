@@ -49,9 +49,10 @@ const barLayout = (page) => page.evaluate(() => {
     });
   const help = document.getElementById('help');
   return {
+    bar: rect(document.getElementById('bar')),
     controls,
     help: { box: rect(help), cut: help.scrollWidth > help.clientWidth + 1 || help.scrollHeight > help.clientHeight + 1,
-            text: help.textContent },
+            text: help.textContent, title: help.title },
     viewport: { width: innerWidth, height: innerHeight },
     scroll: { width: document.scrollingElement.scrollWidth, height: document.scrollingElement.scrollHeight },
   };
@@ -89,7 +90,14 @@ describe('the bar', () => {
         ? 'gyrate3: A tap is Esc. A key starts the second phase; another key ends it.'
         : 'gyrate3: A key starts the second phase; another key ends it. A tap is Esc. ' +
           'Ctrl-C is the break key. Alt+Enter: full screen.');
+      assert.equal(l.help.title, l.help.text, 'the help line is its tooltip too');
       assert.deepEqual(l.scroll, l.viewport, 'the page fits the screen');
+      // Below the effect, at the foot of the screen; on a phone on its side, beside it.
+      const { width, height } = l.viewport;
+      const sideways = width > height && touch;
+      assert.ok(Math.abs((sideways ? l.bar.right : l.bar.bottom) - (sideways ? width : height)) <= 0.5,
+                `the bar at the ${sideways ? 'right' : 'foot'}: ${JSON.stringify(l.bar)}`);
+      if (sideways) assert.deepEqual([l.bar.top, l.bar.bottom], [0, height], 'the bar the whole height');
 
       // A tap on Pause, at its centre, pauses the clock.
       if (touch) {
