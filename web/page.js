@@ -1,6 +1,7 @@
 // The page around the effects: the picker, the keys, taps, opened and
 // dropped pictures, full screen, the embedded mode (?effect=NAME&embed=1),
-// and the deterministic mode (index.html?effect=NAME&frames=N[&keys=N:NAME,...])
+// the reel (?reel=1, reel.js), the screen kept awake while an effect runs
+// (wake_lock.js), and the deterministic mode (index.html?effect=NAME&frames=N[&keys=N:NAME,...])
 // that tests read frame N from. The programs themselves run in mode13.wasm;
 // the bar's sharing and clock buttons are share_bar.js's.
 'use strict';
@@ -44,6 +45,7 @@
     runs: 0,
     converting: null,       // the name of the photo the worker is converting
     progress: null,         // deterministic mode: {done, total, fps, secondsLeft} once shown
+    reel: null,             // the reel playing: {seconds}
   };
   window.mode13 = status;
 
@@ -59,6 +61,12 @@
   document.body.classList.toggle('embed', embedded);
   let onProgress = null;    // the running recording's progress line
   const shareBar = window.mode13ShareBar;
+  let reel = null;          // ?reel=1: {seconds, first, after(effect)}, while it plays
+
+  // The screen stays awake while an effect runs and its clock is not held.
+  function keepAwake() {
+    window.mode13WakeLock?.keepAwake(status.state === 'running' && !status.clock?.paused);
+  }
 
   // --- What mode13.wasm calls ----------------------------------------------------
   const page = {
@@ -103,8 +111,7 @@
     }
   }).observe(canvas);
 
-  // The bar keeps to one line and cuts a long help line short: its whole
-  // text is its tooltip, whoever sets it.
+  // The help line's whole text is its tooltip too, whoever sets it.
   new MutationObserver(() => { help.title = help.textContent; })
     .observe(help, { childList: true, characterData: true, subtree: true });
 
@@ -138,9 +145,12 @@
     help.textContent = 'Pick an effect.';
     queue.length = 0;
     shareBar?.update();
+    keepAwake();
   }
 
   async function run(effect, picture = '') {
+    const timed = reel !== null && picture === '';
+    status.reel = timed ? { seconds: reel.seconds } : null;
     running = true;
     status.state = 'running';
     status.effect = effect;
@@ -156,14 +166,19 @@
     // On a touch screen the tap comes first (a phone's bar shows the start
     // of the line), and the keys it has no keyboard for are left out.
     const keys = programNamed(effect)?.keys ?? '';
+    const title = timed ? `${effect} (the reel, ${reel.seconds} s each)` : effect;
     help.textContent = matchMedia('(pointer: coarse)').matches
-      ? `${effect}: A tap is Esc. ${keys}` : `${effect}: ${keys} ${COMMON_KEYS}`;
+      ? `${title}: A tap is Esc. ${keys}` : `${title}: ${keys} ${COMMON_KEYS}`;
     pictureEffectFollows(effect);
     shareBar?.update();
+    keepAwake();
     let code, output;
     try {
-      code = await module.ccall('mode13_run', 'number', ['string', 'string'],
-                                [effect, picture], { async: true });
+      code = timed
+        ? await module.ccall('mode13_run_reel', 'number', ['string', 'number'],
+                             [effect, reel.seconds], { async: true })
+        : await module.ccall('mode13_run', 'number', ['string', 'string'],
+                             [effect, picture], { async: true });
       output = module.UTF8ToString(module._mode13_output());
     } catch (error) {
       code = 1;
@@ -171,6 +186,14 @@
     }
     status.exitCode = code;
     status.output = output;
+    // The reel goes on where the effect's time or its own keys ended it;
+    // the break key, a failure or a picture waiting to run end the reel.
+    if (timed && !pending && module._mode13_may_go_on()) {
+      run(reel.after(effect));
+      return;
+    }
+    reel = null;
+    status.reel = null;
     // Embedded, an effect that ran starts again; one that could not start says why.
     if (embedded && !pending && status.stats.presents > 0) {
       run(effect, picture);
@@ -447,10 +470,27 @@
   });
 
   // --- Full screen ----------------------------------------------------------------------
+  // On a touch screen, full screen turns the effect on its side where the
+  // browser lets a page do that, so that 4:3 fills the screen.
   function toggleFullScreen() {
-    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
-    else $('stage').requestFullscreen?.().catch((error) => say(`No full screen: ${error.message}`));
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(() => {});
+      return;
+    }
+    $('stage').requestFullscreen?.()
+      .then(() => {
+        if (matchMedia('(pointer: coarse)').matches) screen.orientation?.lock?.('landscape').catch(() => {});
+      })
+      .catch((error) => say(`No full screen: ${error.message}`));
   }
+  document.addEventListener('fullscreenchange', () => {
+    if (document.fullscreenElement) return;
+    try {
+      screen.orientation?.unlock?.();
+    } catch {
+      // Never locked: nothing to undo.
+    }
+  });
   $('fullscreen').addEventListener('click', toggleFullScreen);
 
   // --- Start-up -----------------------------------------------------------------------
@@ -504,7 +544,12 @@
 
     const params = new URLSearchParams(location.search);
     const effect = params.get('effect');
-    if (embedded && !effect) {
+    const asked = window.mode13Reel?.fromAddress(location.search, PROGRAMS) ?? null;
+    if (asked?.problem) {
+      fail(asked.problem);
+      return;
+    }
+    if (embedded && !effect && !asked) {
       fail('An embedded page shows one effect: add effect=NAME to its address.');
       return;
     }
@@ -524,7 +569,12 @@
       return;
     }
     showPicker();
-    if (effect) run(effect);
+    if (asked) {
+      reel = asked;
+      run(reel.first);
+    } else if (effect) {
+      run(effect);
+    }
   }
 
   start();

@@ -1,6 +1,6 @@
 // What the page's script calls (its list of effects is programs.js, made by
-// program_list_js from the same recipes): a run in real time on the canvas
-// and a deterministic recording on virtual time. Each run has a machine of
+// program_list_js from the same recipes): a run in real time on the canvas,
+// a reel's timed run, and a deterministic recording on virtual time. Each run has a machine of
 // its own, as each executable starts in a process of its own. Opened
 // pictures are converted by the worker's module (picture_worker_api.cpp),
 // never here.
@@ -17,11 +17,15 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/effect_runner.h"
 #include "hosts/host_run.h"
+#include "hosts/timed_run.h"
 #include "machine/input_script.h"
 #include "machine/machine.h"
 #include "programs/program_table.h"
 #include "recording/frame_recorder.h"
+#include "tools/mode13/reel_schedule.h"
+#include "web/borrowed_backend.h"
 #include "web/built_in_files.h"
 #include "web/canvas_painter.h"
 #include "web/page_clock.h"
@@ -31,6 +35,7 @@
 namespace {
 
 std::string output;         // the last run's lines, or why it could not run
+bool may_go_on = false;     // the last reel run ended as the reel goes on from
 recording::Frame last_frame;  // the deterministic mode's last recorded frame
 
 const programs::ProgramInfo* find_effect(const char* name) {
@@ -52,7 +57,7 @@ std::vector<std::string> arguments_for(const programs::ProgramInfo& program, con
 
 // Runs the program on m (made for this run) with backend attached, as its
 // executable would. Its lines (usage, failure) become the page's output.
-int run_on(pc::Machine& m, const programs::ProgramInfo& program, const std::vector<std::string>& args,
+pc::HostedRunEnd run_on(pc::Machine& m, const programs::ProgramInfo& program, const std::vector<std::string>& args,
            std::unique_ptr<pc::Backend> backend, const std::function<void()>& ended = {}) {
   std::ostringstream lines;
   m.set_console(&lines);
@@ -60,7 +65,7 @@ int run_on(pc::Machine& m, const programs::ProgramInfo& program, const std::vect
                                                {program.name, program.run, args}, lines, {}, ended);
   m.set_console(nullptr);
   output = lines.str();
-  return end.exit_code;
+  return end;
 }
 
 // The line for what a run threw, from inside its catch: running out of
@@ -91,11 +96,41 @@ EMSCRIPTEN_KEEPALIVE int mode13_run(const char* name, const char* picture) {
     std::vector<std::string> args = arguments_for(*program, picture);
     chdir("/");  // plasma reads plasma.dat from the current folder
     pc::Machine m;
-    return run_on(m, *program, args, std::make_unique<web::WebBackend>());
+    return run_on(m, *program, args, std::make_unique<web::WebBackend>()).exit_code;
   } catch (const std::exception&) {
     return failure(name);
   }
 }
+
+// Runs the effect on its built-in picture in real time for seconds (from
+// its first frame), its second phase starting halfway if it has two, as
+// the mode13 reel shows it. Returns the exit code; mode13_may_go_on says
+// whether the reel goes on to the next (the schedule or the effect's own
+// keys ended it, not the break key or a failure).
+EMSCRIPTEN_KEEPALIVE int mode13_run_reel(const char* name, int seconds) {
+  output.clear();
+  may_go_on = false;
+  const programs::ProgramInfo* program = find_effect(name);
+  if (!program) return 1;
+  if (seconds < 1) {
+    output = "seconds must be at least 1.\n";
+    return 1;
+  }
+  try {
+    std::vector<std::string> args = arguments_for(*program, "");
+    chdir("/");
+    pc::Machine m;
+    web::WebBackend page;
+    pc::TimedRun timed(page, mode13::reel_schedule(*program, seconds));
+    const pc::HostedRunEnd end = run_on(m, *program, args, std::make_unique<web::BorrowedBackend>(timed));
+    const pc::EffectEnd reel = pc::effect_end(m, timed.timed_out(), end.exit_code, end.failed);
+    may_go_on = reel.may_go_on;
+    return reel.exit_code;
+  } catch (const std::exception&) {
+    return failure(name);
+  }
+}
+EMSCRIPTEN_KEEPALIVE int mode13_may_go_on() { return may_go_on ? 1 : 0; }
 
 // Runs the effect on virtual time, exactly as `capture --frames frames
 // [--key N:NAME]...` does, and keeps the last frame recorded (frame
@@ -129,7 +164,7 @@ EMSCRIPTEN_KEEPALIVE int mode13_record(const char* name, const char* picture, in
     }
     recording::Recorder recorder(m, frames, [](const recording::Frame& f) { last_frame = f; });
     auto backend = std::make_unique<web::VirtualTimeBackend>([&] { return recorder.frames_recorded(); });
-    return run_on(m, *program, args, std::move(backend), [&] { recorder.finish(); });
+    return run_on(m, *program, args, std::move(backend), [&] { recorder.finish(); }).exit_code;
   } catch (const std::exception&) {
     return failure(name);
   }

@@ -1,6 +1,7 @@
 // The bar's buttons for sharing and studying the effect on screen: Save
-// picture (a 4:3 PNG of the frame on screen), Record (a clip of the
-// canvas), Copy link (?effect=NAME), Embed (an <iframe> of ?embed=1), and
+// picture (a 4:3 PNG of the frame on screen), Record (a 4:3 clip of the
+// effect, recorder.js), Share (the last of them, where the system's share
+// sheet takes files), Copy link (?effect=NAME), Embed (an <iframe> of ?embed=1), and
 // Pause, Step and slow motion, which act on the live run's clock in
 // mode13.wasm, so a step is exactly one refresh and ½ runs exactly half as
 // fast. page.js attaches it once the effects are loaded and tells it when
@@ -22,7 +23,6 @@ window.mode13ShareBar = (() => {
   const text = button('share-text');
   let module = null;
   let status = null;
-  let canvas = null;
   let run = 0;            // the run the controls were set for
   let recorder = null;    // {media, chunks, effect, type} while recording
 
@@ -42,50 +42,90 @@ window.mode13ShareBar = (() => {
     text.hidden = line === '';
   }
 
+  // --- Share ----------------------------------------------------------------------------
+  // Where the browser can hand files to the system's share sheet, the last
+  // picture or clip made is offered there too (it is downloaded either way).
+  let shared = null;  // the File the Share button offers
+  function canShareFiles() {
+    try {
+      const probe = new File([new Uint8Array(1)], 'probe.png', { type: 'image/png' });
+      return typeof navigator.share === 'function' && navigator.canShare?.({ files: [probe] }) === true;
+    } catch {
+      return false;
+    }
+  }
+  function offerToShare(blob, name) {
+    if (!canShareFiles()) return;
+    const file = new File([blob], name, { type: blob.type });
+    if (!navigator.canShare({ files: [file] })) return;
+    shared = file;
+    button('share-file').hidden = false;
+    button('share-file').title = `Share ${name} through the system's share sheet`;
+  }
+  async function shareFile() {
+    if (!shared) return;
+    try {
+      await navigator.share({ files: [shared], title: shared.name });
+    } catch {
+      // Closed without sharing, or refused: the file is downloaded anyway.
+    }
+  }
+
   // --- Save picture -----------------------------------------------------------------
+  // The frame on screen through the scaler, width x height RGBA bytes, or null.
+  function scaledFrame(width, height) {
+    const address = module._mode13_picture(width, height);
+    if (!address) return null;
+    return module.HEAPU8.subarray(address, address + width * height * 4);
+  }
+
   async function savePicture() {
     const effect = status.effect;
-    const address = module._mode13_picture(PICTURE_WIDTH, PICTURE_HEIGHT);
-    if (!address) return;
-    const bytes = PICTURE_WIDTH * PICTURE_HEIGHT * 4;
-    const image = new ImageData(new Uint8ClampedArray(module.HEAPU8.slice(address, address + bytes).buffer),
-                                PICTURE_WIDTH, PICTURE_HEIGHT);
+    const bytes = scaledFrame(PICTURE_WIDTH, PICTURE_HEIGHT);
+    if (!bytes) return;
+    const image = new ImageData(new Uint8ClampedArray(bytes), PICTURE_WIDTH, PICTURE_HEIGHT);
     const picture = document.createElement('canvas');
     picture.width = PICTURE_WIDTH;
     picture.height = PICTURE_HEIGHT;
     picture.getContext('2d').putImageData(image, 0, 0);
     const blob = await new Promise((done) => picture.toBlob(done, 'image/png'));
-    if (blob) download(blob, `${effect}.png`);
+    if (!blob) return;
+    download(blob, `${effect}.png`);
+    offerToShare(blob, `${effect}.png`);
   }
 
   // --- Record -------------------------------------------------------------------------
-  // MP4 where the browser makes it, H.264 in it where it can (what every
-  // player and site takes), else WebM.
-  const CLIP_TYPES = ['video/mp4;codecs=avc1', 'video/mp4', 'video/webm'];
-  const clipType = () => CLIP_TYPES.find((type) => MediaRecorder.isTypeSupported(type)) ?? '';
-
+  // The clip is recorder.js's: the effect alone through the scaler, fed
+  // once a refresh (the page's showFrame counts a refresh in status.stats).
   function startRecording() {
-    const type = clipType();
-    const media = new MediaRecorder(canvas.captureStream(), type ? { mimeType: type } : {});
-    recorder = { media, chunks: [], effect: status.effect, type };
-    const clip = recorder;
-    media.ondataavailable = (event) => { if (event.data.size > 0) clip.chunks.push(event.data); };
-    media.onstop = () => {
-      const type = clip.media.mimeType || clip.type;
-      const extension = type.startsWith('video/mp4') ? 'mp4' : 'webm';
-      download(new Blob(clip.chunks, { type }), `${clip.effect}.${extension}`);
-    };
-    media.start();
+    const clip = window.mode13Recorder.start(scaledFrame);
+    recorder = { clip, effect: status.effect };
     button('record').textContent = 'Stop';
     button('record').classList.add('on');
   }
 
   function stopRecording() {
     if (!recorder) return;
-    recorder.media.stop();
+    const { clip, effect } = recorder;
     recorder = null;
     button('record').textContent = 'Record';
     button('record').classList.remove('on');
+    clip.stop().then(({ blob, extension }) => {
+      download(blob, `${effect}.${extension}`);
+      offerToShare(blob, `${effect}.${extension}`);
+    });
+  }
+
+  // Each refresh the program shows reaches the clip being recorded.
+  function followRefreshes() {
+    const showFrame = module.page?.showFrame;
+    if (typeof showFrame !== 'function') return;
+    module.page.showFrame = function (...args) {
+      const before = status.stats.presents;
+      const result = showFrame.apply(this, args);
+      if (recorder && status.stats.presents !== before) recorder.clip.refreshed();
+      return result;
+    };
   }
 
   // --- Copy link and Embed -------------------------------------------------------------
@@ -117,6 +157,8 @@ window.mode13ShareBar = (() => {
     status.clock.paused = paused;
     button('pause').textContent = paused ? 'Play' : 'Pause';
     button('pause').classList.toggle('on', paused);
+    // A held clock lets the screen sleep; a running one keeps it awake.
+    window.mode13WakeLock?.keepAwake(live() && !paused);
   }
 
   function step() {
@@ -133,10 +175,12 @@ window.mode13ShareBar = (() => {
 
   // --- What page.js calls ------------------------------------------------------------------
   function attach(parts) {
-    ({ module, status, canvas } = parts);
+    ({ module, status } = parts);
+    followRefreshes();
     status.clock = { paused: false, slowdown: 1 };
     const actions = {
       'save-picture': savePicture,
+      'share-file': shareFile,
       record: () => (recorder ? stopRecording() : startRecording()),
       'copy-link': copyLink,
       embed,
@@ -148,7 +192,7 @@ window.mode13ShareBar = (() => {
       button(name).addEventListener('click', (event) => {
         // Keys stay the effect's: no button keeps the focus.
         event.currentTarget.blur();
-        if (name === 'save-picture' ? frameOnScreen() : live()) action();
+        if (['save-picture', 'share-file'].includes(name) ? frameOnScreen() : live()) action();
       });
     }
     update();

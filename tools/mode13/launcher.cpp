@@ -13,6 +13,7 @@
 #include "programs/program_table.h"
 #include "tools/mode13/effect_input.h"
 #include "tools/mode13/input_folder.h"
+#include "tools/mode13/reel_schedule.h"
 
 namespace mode13 {
 
@@ -27,16 +28,6 @@ std::string effect_list() {
     list += "  " + std::string(p.name) + "\n      " + std::string(p.description) + ". " +
             std::string(programs::keys_sentence(p.ending)) + "\n";
   return list;
-}
-
-// A two-phase effect's second phase begins halfway through its time.
-pc::RunSchedule schedule_for(const programs::ProgramInfo& p, std::optional<int> seconds) {
-  pc::RunSchedule schedule;
-  if (!seconds) return schedule;
-  const pc::Dots length = pc::dots_from_nanoseconds(std::int64_t{*seconds} * 1'000'000'000);
-  schedule.length = length;
-  if (p.ending == programs::Ending::two_phases) schedule.key_at = length / 2;
-  return schedule;
 }
 
 // An X window's number as screensaver daemons write it: decimal or 0x hex.
@@ -144,7 +135,7 @@ int launcher_main(int argc, char** argv, const MakeRunner& make_runner) {
   for (;;) {
     for (const Effect& e : effects) {
       pc::EffectEnd end = runner->run({e.program->name, e.program->run, e.input.arguments(*e.program),
-                                       schedule_for(*e.program, seconds)});
+                                       reel_schedule(*e.program, seconds)});
       if (effects.size() == 1 || !end.may_go_on) return end.exit_code;
     }
   }

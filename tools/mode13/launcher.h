@@ -11,10 +11,9 @@
 #include <string>
 
 #include "hosts/effect_runner.h"
+#include "tools/mode13/reel_schedule.h"
 
 namespace mode13 {
-
-inline constexpr int kDefaultSeconds = 20;
 
 struct Screen {
   bool fullscreen = false;

@@ -1,9 +1,9 @@
-// The page as an app on a phone and offline: the bar stays one line on a
-// narrow screen and the layout fills the visible height; a tap on the
-// screen does what the effect's key does; the manifest is valid, and the
-// page reloads and runs with no network once its service worker is active;
-// the picker's cards show each effect moving, and a link to the page has
-// a title, a description and an image.
+// The page as an app on a phone and offline (the bar's layout on a phone
+// is phone.test.mjs's): a tap on the screen does what the effect's key
+// does; the manifest is valid, and the page reloads and runs with no
+// network once its service worker is active; the picker's cards show each
+// effect moving, and a link to the page has a title, a description and an
+// image.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { cpSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -25,61 +25,7 @@ after(async () => { await session?.close(); });
 const pageTest = (name, query, body, options) =>
   test(name, () => withPage(session, query, body, options));
 
-// The bar's box and its children's, and whether the page scrolls either way.
-const layout = (page) => page.evaluate(() => {
-  const box = (e) => {
-    const r = e.getBoundingClientRect();
-    return { top: r.top, bottom: r.bottom, height: r.height };
-  };
-  const bar = document.getElementById('bar');
-  const style = getComputedStyle(bar);
-  const help = document.getElementById('help');
-  const visible = [...bar.querySelectorAll('*')].filter((e) => e.getClientRects().length > 0);
-  return {
-    bar: box(bar),
-    padding: parseFloat(style.paddingTop) + parseFloat(style.paddingBottom),
-    children: visible.map(box),
-    help: { ...box(help), lineHeight: parseFloat(getComputedStyle(help).lineHeight),
-            lines: help.getClientRects().length, text: help.textContent, title: help.title },
-    viewport: { width: innerWidth, height: innerHeight },
-    scroll: { width: document.scrollingElement.scrollWidth,
-              height: document.scrollingElement.scrollHeight },
-  };
-});
-
-// The bar is one line high, at the foot of the visible height, and the
-// page does not scroll.
-function assertOneLine(l) {
-  const tallest = Math.max(...l.children.map((c) => c.height));
-  assert.ok(l.bar.height <= tallest + l.padding + 1,
-            `the bar is ${l.bar.height}px high, one line is ${tallest + l.padding}px`);
-  for (const child of l.children) {
-    assert.ok(child.top >= l.bar.top && child.bottom <= l.bar.bottom + 0.5,
-              'everything in the bar is on its one line');
-  }
-  assert.equal(l.help.lines, 1);
-  assert.ok(l.help.height <= l.help.lineHeight + 1, 'the help is one line of text');
-  assert.ok(Math.abs(l.bar.bottom - l.viewport.height) <= 0.5, 'the bar is at the foot');
-  assert.deepEqual(l.scroll, l.viewport, 'the page fits the screen');
-}
-
 describe('on a phone', () => {
-  pageTest('the picker and its bar fill the screen, the bar on one line', '', async (page) => {
-    assertOneLine(await layout(page));
-  }, PHONE);
-
-  // gyrate3's help is the longest: its two phases and the tap.
-  pageTest('a running effect\'s help is one line, the tap first, cut short, whole in its tooltip',
-           'effect=gyrate3', async (page) => {
-    await page.waitForFunction(() => window.mode13.stats.presents >= 10);
-    assert.ok(await page.isVisible('#share .record'), 'the sharing buttons are on the bar');
-    const l = await layout(page);
-    assertOneLine(l);
-    assert.equal(l.help.text, 'gyrate3: A tap is Esc. A key starts the second phase; another key ends it.');
-    assert.equal(l.help.title, l.help.text);
-    assert.ok(await page.$eval('#help', (h) => h.scrollWidth > h.clientWidth), 'it is cut short');
-  }, PHONE);
-
   // Each tap is one press of the key the effect's help names (Esc, which
   // every effect takes): the effects of two phases take two.
   for (const { name: effect, ending } of PROGRAMS) {

@@ -287,40 +287,105 @@ describe('Pause, Step and slow motion', () => {
 });
 
 describe('Record', () => {
-  // What ffprobe reads of a clip: its streams' codec and size, and the
-  // frames it decodes with the time of the last.
+  // What ffprobe reads of a clip: its stream's codec, size, pixel format and
+  // rates, the frames it decodes, and each packet's time.
   function probe(path) {
-    const json = execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-count_frames',
-                                          '-show_entries', 'stream=codec_name,width,height,nb_read_frames',
-                                          '-show_entries', 'format=duration', '-of', 'json', path]);
+    const json = execFileSync('ffprobe', [
+      '-v', 'error', '-select_streams', 'v:0', '-count_frames',
+      '-show_entries', 'stream=codec_name,width,height,pix_fmt,r_frame_rate,avg_frame_rate,nb_read_frames,time_base',
+      '-show_entries', 'packet=pts', '-show_entries', 'format=duration', '-of', 'json', path]);
     return JSON.parse(json);
   }
 
-  // The clip recorded while 70 frames are drawn, ended by `end`.
+  // The clip recorded while 140 refreshes (two seconds) are drawn, ended by `end`.
   for (const { until, effect, end } of [
     { until: 'Record is pressed again', effect: 'plasma', end: (page) => press(page, 'record') },
     { until: 'the effect ends', effect: 'gyrate1', end: (page) => page.keyboard.press('Space') },
   ]) {
-    pageTest(`Record makes a clip of the canvas until ${until}: NAME.mp4 or NAME.webm, decoding`,
-             `effect=${effect}`, async (page) => {
+    pageTest(`Record until ${until}: NAME.mp4 or NAME.webm, 960x720 whatever the canvas, 60 frames ` +
+             'a second on an exact grid, yuv420p where it is H.264', `effect=${effect}`, async (page) => {
       await live(page);
       await press(page, 'record');
       assert.equal(await page.textContent('#share .record'), 'Stop');
       const start = await presents(page);
-      await page.waitForFunction((n) => window.mode13.stats.presents >= n + 70, start);
-      const canvas = await page.$eval('#screen', (c) => [c.width, c.height]);
+      await page.waitForFunction((n) => window.mode13.stats.presents >= n + 140, start);
       const [name, path] = await downloaded(page, end);
       assert.equal(await page.textContent('#share .record'), 'Record');
       const mp4 = await page.evaluate(() => MediaRecorder.isTypeSupported('video/mp4'));
       assert.equal(name, `${effect}.${mp4 ? 'mp4' : 'webm'}`);
-      const { streams: [video], format } = probe(path);
-      // The canvas's size (H.264 rounds it down to even numbers).
-      for (const [side, drawn] of [[video.width, canvas[0]], [video.height, canvas[1]]])
-        assert.ok(side === drawn || side === drawn - (drawn % 2), `${side} for the canvas's ${drawn}`);
+      const { streams: [video], packets, format } = probe(path);
+      assert.deepEqual([video.width, video.height], [960, 720], 'the clip\'s own size, not the canvas\'s');
       assert.ok(Number(video.nb_read_frames) > 0, 'frames decode');
       assert.ok(Number(format.duration) > 0, `a duration (${format.duration})`);
+      if (video.codec_name === 'h264') assert.equal(video.pix_fmt, 'yuv420p');
+      if (!mp4) return;  // WebM's times are the browser's own
+      assert.equal(video.r_frame_rate, '60/1');
+      // Every frame starts a whole number of 1/60 s after the one before
+      // (one, where the browser's encoder dropped none).
+      const [, ticksPerSecond] = video.time_base.split('/').map(Number);
+      const period = ticksPerSecond / 60;
+      const starts = packets.map(({ pts }) => Number(pts)).sort((a, b) => a - b);
+      for (const [i, pts] of starts.entries()) {
+        assert.equal(pts % period, 0, `a frame at ${pts} of ${ticksPerSecond}`);
+        if (i > 0) assert.ok(pts > starts[i - 1], `two frames at ${pts}`);
+      }
+      assert.ok(packets.length >= 100, `${packets.length} frames for two seconds at 60`);
     });
   }
+});
+
+// Run before the page's scripts: a share sheet that takes files and records
+// what it was handed in window.sharedFiles.
+function stubShareSheet() {
+  window.sharedFiles = [];
+  navigator.canShare = (data) => Array.isArray(data?.files) && data.files.every((f) => f instanceof File);
+  navigator.share = async ({ files }) => {
+    for (const file of files) {
+      const bytes = new Uint8Array(await file.arrayBuffer());
+      window.sharedFiles.push({ name: file.name, type: file.type, size: file.size,
+                                head: [...bytes.subarray(0, 8)] });
+    }
+  };
+}
+
+describe('Share', () => {
+  const shareShown = (page) => page.isVisible('#share .share-file');
+  const PNG_HEAD = [0x89, 0x50, 0x4E, 0x47, 13, 10, 26, 10];
+
+  pageTest('where the share sheet takes files, Share hands it the picture, then the clip, after ' +
+           'each is downloaded', 'effect=plasma', async (page) => {
+    await live(page);
+    assert.equal(await shareShown(page), false, 'nothing made yet: nothing to share');
+
+    const [picture] = await downloaded(page, (p) => press(p, 'save-picture'));
+    await page.waitForSelector('#share .share-file', { state: 'visible' });
+    await press(page, 'share-file');
+    await page.waitForFunction(() => window.sharedFiles.length === 1);
+    const [png] = await page.evaluate(() => window.sharedFiles);
+    assert.deepEqual({ name: png.name, type: png.type, head: png.head },
+                     { name: picture, type: 'image/png', head: PNG_HEAD });
+
+    await press(page, 'record');
+    const start = await presents(page);
+    await page.waitForFunction((n) => window.mode13.stats.presents >= n + 30, start);
+    const [clip, path] = await downloaded(page, (p) => press(p, 'record'));
+    // The Share button now offers the clip.
+    await page.waitForFunction((name) =>
+      document.querySelector('#share .share-file').title.includes(name), clip);
+    await press(page, 'share-file');
+    await page.waitForFunction(() => window.sharedFiles.length === 2);
+    const shared = (await page.evaluate(() => window.sharedFiles))[1];
+    assert.equal(shared.name, clip);
+    assert.match(shared.type, /^video\/(mp4|webm)/);
+    assert.equal(shared.size, readFileSync(path).length, 'the clip downloaded is the clip shared');
+  }, { initScript: stubShareSheet });
+
+  pageTest('where the browser cannot share files, there is no Share button', 'effect=plasma',
+           async (page) => {
+    await live(page);
+    await downloaded(page, (p) => press(p, 'save-picture'));
+    assert.equal(await shareShown(page), false);
+  }, { initScript: () => { delete Navigator.prototype.share; delete Navigator.prototype.canShare; } });
 });
 
 // Run before the page's scripts: performance.now moves 1 ms each time the
