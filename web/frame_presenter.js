@@ -46,19 +46,20 @@ window.mode13Presenter = (() => {
       kind: '2d',
       size: (w, h) => ({ width: WIDTH * Math.max(1, Math.ceil(w / WIDTH)),
                          height: HEIGHT * Math.max(1, Math.ceil(h / HEIGHT)) }),
-      show(vram, dac) {
+      take(vram, dac) {
         // RGBA bytes in memory, as ImageData holds them: red in the lowest byte.
         for (let i = 0; i < 256; i++) {
           palette[i] = 0xFF000000 | to8(dac[3 * i + 2]) << 16 | to8(dac[3 * i + 1]) << 8 |
                        to8(dac[3 * i]);
         }
         for (let i = 0; i < WIDTH * HEIGHT; i++) pixels[i] = palette[vram[i]];
+      },
+      draw() {
         frameContext.putImageData(image, 0, 0);
         context.imageSmoothingEnabled = false;
         context.drawImage(frame, 0, 0, canvas.width, canvas.height);
       },
-      // The drawing buffer's pixels, RGBA rows from the top.
-      pixels: () => context.getImageData(0, 0, canvas.width, canvas.height).data,
+      read: () => context.getImageData(0, 0, canvas.width, canvas.height).data,
     };
   }
 
@@ -96,9 +97,7 @@ window.mode13Presenter = (() => {
     }`;
 
   function webgl(canvas, gl) {
-    let program = null, boxAt = null;
-    const frameTexture = () => gl.createTexture();
-    let frame = null, dac = null;
+    let program = null, boxAt = null, frameTexture = null, dacTexture = null;
 
     function compile(type, text) {
       const shader = gl.createShader(type);
@@ -108,7 +107,7 @@ window.mode13Presenter = (() => {
       return shader;
     }
     function texture(unit) {
-      const t = frameTexture();
+      const t = gl.createTexture();
       gl.activeTexture(gl.TEXTURE0 + unit);
       gl.bindTexture(gl.TEXTURE_2D, t);
       for (const p of [gl.TEXTURE_MIN_FILTER, gl.TEXTURE_MAG_FILTER]) gl.texParameteri(gl.TEXTURE_2D, p, gl.NEAREST);
@@ -130,28 +129,31 @@ window.mode13Presenter = (() => {
       gl.enableVertexAttribArray(corner);
       gl.vertexAttribPointer(corner, 2, gl.FLOAT, false, 0, 0);
       gl.pixelStorei(gl.UNPACK_ALIGNMENT, 1);
-      frame = texture(0);
+      frameTexture = texture(0);
       gl.texImage2D(gl.TEXTURE_2D, 0, gl.R8UI, WIDTH, HEIGHT, 0, gl.RED_INTEGER, gl.UNSIGNED_BYTE, null);
-      dac = texture(1);
+      dacTexture = texture(1);
       gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGB8UI, 256, 1, 0, gl.RGB_INTEGER, gl.UNSIGNED_BYTE, null);
       gl.uniform1i(gl.getUniformLocation(program, 'frame'), 0);
       gl.uniform1i(gl.getUniformLocation(program, 'dac'), 1);
       boxAt = gl.getUniformLocation(program, 'box');
     }
     setUp();
-    let last = null;  // the last frame's bytes, drawn again once a lost context is back
+    // The last frame's bytes, drawn again once a lost context is back.
+    const vram = new Uint8Array(WIDTH * HEIGHT);
+    const dacBytes = new Uint8Array(768);
+    let taken = false;
     canvas.addEventListener('webglcontextlost', (event) => event.preventDefault());
     canvas.addEventListener('webglcontextrestored', () => {
       setUp();
-      if (last) draw(last.vram, last.dac);
+      draw();
     });
-    function draw(vram, dacBytes) {
-      if (gl.isContextLost()) return;
+    function draw() {
+      if (!taken || gl.isContextLost()) return;
       gl.activeTexture(gl.TEXTURE0);
-      gl.bindTexture(gl.TEXTURE_2D, frame);
+      gl.bindTexture(gl.TEXTURE_2D, frameTexture);
       gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, WIDTH, HEIGHT, gl.RED_INTEGER, gl.UNSIGNED_BYTE, vram);
       gl.activeTexture(gl.TEXTURE1);
-      gl.bindTexture(gl.TEXTURE_2D, dac);
+      gl.bindTexture(gl.TEXTURE_2D, dacTexture);
       gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, 256, 1, gl.RGB_INTEGER, gl.UNSIGNED_BYTE, dacBytes);
       gl.viewport(0, 0, canvas.width, canvas.height);
       gl.uniform2f(boxAt, canvas.width, canvas.height);
@@ -160,12 +162,15 @@ window.mode13Presenter = (() => {
     return {
       kind: 'webgl',
       size: (w, h) => ({ width: w, height: h }),
-      show(vram, dacBytes) {
-        last = { vram: vram.slice(), dac: dacBytes.slice() };
-        draw(last.vram, last.dac);
+      take(frameBytes, dacFrom) {
+        vram.set(frameBytes);
+        dacBytes.set(dacFrom);
+        taken = true;
       },
-      pixels() {
-        if (last) draw(last.vram, last.dac);
+      draw,
+      // Drawn again first: what the screen shows is gone from a WebGL buffer once shown.
+      read() {
+        draw();
         const { width, height } = canvas;
         const rows = new Uint8Array(width * height * 4);
         gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, rows);
@@ -215,11 +220,29 @@ window.mode13Presenter = (() => {
       canvas = fresh;
     }
     presenter ??= canvas2d(canvas);
+    let pending = false;
+    const flush = () => {
+      if (!pending) return;
+      pending = false;
+      presenter.draw();
+    };
     return {
       canvas,
       kind: presenter.kind,
-      show: presenter.show,
-      pixels: presenter.pixels,
+      // The frame, shown at the next refresh of the screen: a frame that
+      // another replaces before then (the effects run at 70 frames a
+      // second, most screens refresh at 60) is never drawn.
+      show(vram, dac) {
+        presenter.take(vram, dac);
+        if (pending) return;
+        pending = true;
+        requestAnimationFrame(flush);
+      },
+      // The drawing buffer's pixels, RGBA rows from the top, the last frame drawn.
+      pixels() {
+        flush();
+        return presenter.read();
+      },
       // The stage is width x height device pixels at ratio device pixels to
       // a CSS pixel: the canvas becomes its 4:3 box. True when the drawing
       // buffer changed size, which clears it.

@@ -64,10 +64,31 @@ window.mode13ShareBar = (() => {
   const CLIP_TYPES = ['video/mp4;codecs=avc1', 'video/mp4', 'video/webm'];
   const clipType = () => CLIP_TYPES.find((type) => MediaRecorder.isTypeSupported(type)) ?? '';
 
+  // The clip is the picture as the screen shows it, 4:3 at its size in
+  // device pixels: the canvas's drawing buffer may be a whole multiple of
+  // the frame, of another shape, which the browser shrinks to the box
+  // (frame_presenter.js). Copied at each refresh of the screen while recording.
+  function clipSource() {
+    const box = canvas.getBoundingClientRect();
+    const clip = document.createElement('canvas');
+    clip.width = Math.max(2, Math.round(box.width * devicePixelRatio));
+    clip.height = Math.max(2, Math.round(box.height * devicePixelRatio));
+    const context = clip.getContext('2d', { alpha: false });
+    let copying = true;
+    const copy = () => {
+      if (!copying) return;
+      context.drawImage(canvas, 0, 0, clip.width, clip.height);
+      requestAnimationFrame(copy);
+    };
+    copy();
+    return { stream: clip.captureStream(), stop: () => { copying = false; } };
+  }
+
   function startRecording() {
     const type = clipType();
-    const media = new MediaRecorder(canvas.captureStream(), type ? { mimeType: type } : {});
-    recorder = { media, chunks: [], effect: status.effect, type };
+    const source = clipSource();
+    const media = new MediaRecorder(source.stream, type ? { mimeType: type } : {});
+    recorder = { media, chunks: [], effect: status.effect, type, source };
     const clip = recorder;
     media.ondataavailable = (event) => { if (event.data.size > 0) clip.chunks.push(event.data); };
     media.onstop = () => {
@@ -83,6 +104,7 @@ window.mode13ShareBar = (() => {
   function stopRecording() {
     if (!recorder) return;
     recorder.media.stop();
+    recorder.source.stop();
     recorder = null;
     button('record').textContent = 'Record';
     button('record').classList.remove('on');

@@ -3,7 +3,8 @@
 // module, nothing else (no preview, no photo converter), and each file comes
 // as the build compressed it (web/serve.mjs sends FILE.br or FILE.gz with
 // its Content-Encoding), so the bytes of the first load are the compressed
-// files' sizes, computed here from the build's folder.
+// files' sizes, computed here from the build's folder. The picker is shown
+// while the module is still on its way.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -67,6 +68,32 @@ describe('the first load', () => {
       }
       assert.equal(sent, expected, `the first load's bytes (the build's files: ${expected})`);
       assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('the picker is there before the effects\' module has arrived, and a card picked then runs ' +
+       'once it has', async () => {
+    const context = await session.browser.newContext({ viewport: { width: 640, height: 480 } });
+    try {
+      // The module is held back until the test lets it through.
+      let release;
+      const held = new Promise((resolve) => { release = resolve; });
+      await context.route('**/mode13.wasm', async (route) => {
+        await held;
+        await route.continue();
+      });
+      const page = await context.newPage();
+      await page.goto(session.url);
+      await page.waitForFunction(() => document.querySelectorAll('#effects button').length === 7 &&
+                                       !document.getElementById('picker').hidden);
+      assert.equal(await page.evaluate(() => window.mode13.state), 'loading');
+      assert.ok(await page.isVisible('#effects button[data-effect="plasma"]'));
+      await page.click('#effects button[data-effect="plasma"]');
+      release();
+      await page.waitForFunction(() => window.mode13.state === 'running' &&
+                                       window.mode13.effect === 'plasma' && window.mode13.stats.presents > 0);
     } finally {
       await context.close();
     }

@@ -365,15 +365,19 @@ describe('Record', () => {
       assert.equal(await page.textContent('#share .record'), 'Stop');
       const start = await presents(page);
       await page.waitForFunction((n) => window.mode13.stats.presents >= n + 70, start);
-      const canvas = await page.$eval('#screen', (c) => [c.width, c.height]);
+      // The picture's 4:3 box on screen, in device pixels.
+      const canvas = await page.$eval('#screen', (c) => {
+        const box = c.getBoundingClientRect();
+        return [Math.round(box.width * devicePixelRatio), Math.round(box.height * devicePixelRatio)];
+      });
       const [name, path] = await downloaded(page, end);
       assert.equal(await page.textContent('#share .record'), 'Record');
       const mp4 = await page.evaluate(() => MediaRecorder.isTypeSupported('video/mp4'));
       assert.equal(name, `${effect}.${mp4 ? 'mp4' : 'webm'}`);
       const { streams: [video], format } = probe(path);
-      // The canvas's size (H.264 rounds it down to even numbers).
+      // The box's size (H.264 rounds it down to even numbers): 4:3.
       for (const [side, drawn] of [[video.width, canvas[0]], [video.height, canvas[1]]])
-        assert.ok(side === drawn || side === drawn - (drawn % 2), `${side} for the canvas's ${drawn}`);
+        assert.ok(side === drawn || side === drawn - (drawn % 2), `${side} for the box's ${drawn}`);
       assert.ok(Number(video.nb_read_frames) > 0, 'frames decode');
       assert.ok(Number(format.duration) > 0, `a duration (${format.duration})`);
     });
