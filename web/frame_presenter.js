@@ -204,7 +204,7 @@ window.mode13Presenter = (() => {
   // The presenter of canvas, which lies inside stage (whose background is the bars).
   function create(canvas) {
     const chosen = window.mode13Draw;
-    let gl = gpuContext(canvas, chosen);
+    const gl = gpuContext(canvas, chosen);
     let presenter = null;
     if (gl) {
       try {
