@@ -4,7 +4,9 @@
 // Scores move with the machine's load, so this is a benchmark, not a test
 // (web/test/load.test.mjs holds what is exact). Needs `npm ci` in web/.
 //
-//   node web/bench_page.mjs [RUNS]
+//   node web/bench_page.mjs [RUNS] [--markdown]
+//
+// --markdown: the goals as rows of scripts/bench-table's table instead.
 import { execFile } from 'node:child_process';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -13,9 +15,11 @@ import { promisify } from 'node:util';
 import { startServer } from './serve.mjs';
 import { PAGE_DIR, findChromium } from './test/harness.mjs';
 
-const runs = Number(process.argv[2] ?? 3);
+const args = process.argv.slice(2);
+const markdown = args.includes('--markdown');
+const runs = Number(args.filter((a) => a !== '--markdown')[0] ?? 3);
 if (!Number.isInteger(runs) || runs < 1) {
-  console.error('usage: node web/bench_page.mjs [RUNS]');
+  console.error('usage: node web/bench_page.mjs [RUNS] [--markdown]');
   process.exit(2);
 }
 const LIGHTHOUSE = join(dirname(fileURLToPath(import.meta.url)), 'node_modules/.bin/lighthouse');
@@ -45,7 +49,7 @@ try {
         .map((ref) => ref.id)),
     };
     results.push(result);
-    console.log(`run ${run}: ${CATEGORIES.map((c) => `${c} ${result.scores[c].toFixed(2)}`).join(', ')}; ` +
+    if (!markdown) console.log(`run ${run}: ${CATEGORIES.map((c) => `${c} ${result.scores[c].toFixed(2)}`).join(', ')}; ` +
                 `${TIMES.map(([, s]) => `${s} ${(result.times[s] / 1000).toFixed(2)} s`).join(', ')}; ` +
                 `${(result.bytes / 1024).toFixed(0)} KiB transferred` +
                 (result.failed.length ? `; failing: ${result.failed.join(', ')}` : ''));
@@ -59,6 +63,17 @@ const median = (values) => {
   return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
 };
 const spread = (values, show) => `${show(median(values))} (${show(Math.min(...values))}–${show(Math.max(...values))})`;
+if (markdown) {
+  const range = (values) => `(${Math.min(...values).toFixed(2)}–${Math.max(...values).toFixed(2)})`;
+  const perf = results.map((r) => r.scores.performance);
+  console.log(`| Lighthouse mobile (simulated slow 4G), the page's performance, ${runs} runs | ` +
+              `${median(perf).toFixed(2)} | ≥ 0.95 | ${median(perf) >= 0.95 ? 'yes' : 'no'} | ${range(perf)} |`);
+  const others = CATEGORIES.slice(1).map((c) => results.map((r) => r.scores[c]));
+  console.log(`| Lighthouse mobile, accessibility, best practices, SEO | ` +
+              `${others.map((s) => median(s).toFixed(2)).join(', ')} | 1.0 each | ` +
+              `${others.every((s) => median(s) === 1) ? 'yes' : 'no'} | ${others.map(range).join(', ')} |`);
+  process.exit(0);
+}
 console.log(`\nLighthouse ${runs} runs, medians (ranges), mobile:`);
 for (const c of CATEGORIES) console.log(`  ${c.padEnd(15)} ${spread(results.map((r) => r.scores[c]), (v) => v.toFixed(2))}`);
 for (const [, s] of TIMES) console.log(`  ${s.padEnd(15)} ${spread(results.map((r) => r.times[s]), (v) => `${(v / 1000).toFixed(2)} s`)}`);

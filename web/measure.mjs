@@ -12,7 +12,8 @@
 //       and shrunk by CSS), at 1280x800 and at 640x480, the three pages'
 //       runs interleaved N times (3); prints medians with their ranges and
 //       the page's CPU over each peer's, run by run. --draw: the page's way
-//       of drawing chosen, whatever the machine would take.
+//       of drawing chosen, whatever the machine would take. --markdown: the
+//       page's goals as rows of scripts/bench-table's table instead.
 //
 // MODE13_WEB_DIR is the page measured (build/web); MODE13_PEER_MODULE_DIR
 // the build whose mode13.js the peers run (the same unless given), so that
@@ -34,14 +35,19 @@ const option = (name, fallback) => {
   const [value] = args.splice(at, 2).slice(1);
   return value;
 };
-const peers = args.includes('--peers');
-if (peers) args.splice(args.indexOf('--peers'), 1);
+const flag = (name) => {
+  const at = args.indexOf(name);
+  if (at >= 0) args.splice(at, 1);
+  return at >= 0;
+};
+const peers = flag('--peers');
+const markdown = flag('--markdown');  // only the goals' table rows (scripts/bench-table)
 const runs = Number(option('--runs', 3));
 const peerEffect = option('--effect', 'plasma');
 const drawing = option('--draw', null);  // the page's way of drawing, chosen (frame_presenter.js)
 const seconds = Number(args[0] ?? 5);
 if (!(seconds > 0) || !Number.isInteger(runs) || runs < 1) {
-  console.error('usage: node web/measure.mjs [--peers [--runs N] [--effect NAME] [--draw webgl|2d]] [SECONDS]');
+  console.error('usage: node web/measure.mjs [--peers [--runs N] [--effect NAME] [--draw webgl|2d] [--markdown]] [SECONDS]');
   process.exit(2);
 }
 
@@ -151,9 +157,12 @@ async function againstPeers() {
     { name: 'sharp peer', address: `peers/sharp.html?effect=${peerEffect}` },
     { name: 'pixelated peer', address: `peers/pixelated.html?effect=${peerEffect}` },
   ];
+  // The page's goals: all of Chromium at most these times each peer's.
+  const GOALS = { 'sharp peer': 1.0, 'pixelated peer': 1.3 };
+  const say = (line) => { if (!markdown) console.log(line); };
   try {
-    console.log(`${peerEffect}, ${runs} runs of ${seconds} s, the three pages interleaved; ` +
-                'medians (ranges), CPU as a share of one core');
+    say(`${peerEffect}, ${runs} runs of ${seconds} s, the three pages interleaved; ` +
+        'medians (ranges), CPU as a share of one core');
     for (const viewport of [{ width: 1280, height: 800 }, { width: 640, height: 480 }]) {
       const results = new Map(PAGES.map((p) => [p.name, []]));
       for (let run = 0; run < runs; run++) {
@@ -161,20 +170,28 @@ async function againstPeers() {
         const order = PAGES.map((p, i) => PAGES[(i + run) % PAGES.length]);
         for (const { name, address } of order) results.get(name).push(await measure(session, address, viewport));
       }
-      console.log(`\n${viewport.width}x${viewport.height}` +
-                  `${results.get('page')[0].drawing ? ` (the page draws by ${results.get('page')[0].drawing})` : ''}`);
-      console.log('                 frames/s              main thread CPU %     all of Chromium CPU %');
+      const drawing = results.get('page')[0].drawing;
+      say(`\n${viewport.width}x${viewport.height}${drawing ? ` (the page draws by ${drawing})` : ''}`);
+      say('                 frames/s              main thread CPU %     all of Chromium CPU %');
       for (const { name } of PAGES) {
         const r = results.get(name);
         const errors = r.flatMap((x) => x.errors);
-        console.log(`${name.padEnd(16)} ${spread(r.map((x) => x.rate), 2).padEnd(21)} ` +
-                    `${spread(r.map((x) => x.main)).padEnd(21)} ${spread(r.map((x) => x.all))}` +
-                    (errors.length ? `   console errors: ${errors.join('; ')}` : ''));
+        say(`${name.padEnd(16)} ${spread(r.map((x) => x.rate), 2).padEnd(21)} ` +
+            `${spread(r.map((x) => x.main)).padEnd(21)} ${spread(r.map((x) => x.all))}` +
+            (errors.length ? `   console errors: ${errors.join('; ')}` : ''));
       }
       const page = results.get('page');
       for (const peer of ['sharp peer', 'pixelated peer']) {
         const ratios = page.map((x, i) => x.all / results.get(peer)[i].all);
-        console.log(`page / ${peer.padEnd(15)} all of Chromium ${spread(ratios, 2)}x`);
+        say(`page / ${peer.padEnd(15)} all of Chromium ${spread(ratios, 2)}x`);
+        const ratio = median(ratios);
+        const cpu = (name) => `${median(results.get(name).map((x) => x.all)).toFixed(1)}%`;
+        if (markdown) {
+          console.log(`| ${peerEffect} on the page at ${viewport.width}x${viewport.height} (${drawing}), ` +
+                      `all of Chromium vs the ${peer} (web/peers) | ${ratio.toFixed(2)}× (${cpu('page')} vs ` +
+                      `${cpu(peer)}) | ≤ ${GOALS[peer].toFixed(1)}× | ${ratio <= GOALS[peer] ? 'yes' : 'no'} | ` +
+                      `(${Math.min(...ratios).toFixed(2)}–${Math.max(...ratios).toFixed(2)}) |`);
+        }
       }
     }
   } finally {
