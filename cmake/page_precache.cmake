@@ -6,8 +6,11 @@
 cmake_minimum_required(VERSION 3.25)
 set(worker ${OUT}/service_worker.js)
 file(GLOB_RECURSE files RELATIVE ${OUT} ${OUT}/*)
-# The link preview's image is for other sites, not for the page.
+# The link preview's image is for other sites, not for the page; the
+# compressed copies of its files are the server's (the browser caches what
+# they decode to).
 list(REMOVE_ITEM files service_worker.js link-preview.png)
+list(FILTER files EXCLUDE REGEX "\\.(br|gz)$")
 list(SORT files)
 set(names "  './',\n")
 set(sums "")

@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <array>
 #include <cstring>
 
 #include "display/dac_colour.h"
@@ -9,19 +10,15 @@
 namespace web {
 
 namespace {
-// The canvas's drawing-buffer size, which the page keeps at its size on
-// screen in device pixels.
-EM_JS(void, page_canvas_size, (int* width, int* height), {
-  const size = Module.page.canvasSize();
-  HEAP32[width >> 2] = size.width;
-  HEAP32[height >> 2] = size.height;
-});
-
+// The frame as the machine holds it: the page maps it through the DAC and
+// scales it. Views of the module's memory, read before anything can grow it.
 EM_JS(void, page_show_frame,
-      (const std::uint32_t* pixels, int width, int height, int changed, int counted), {
-  Module.page.showFrame(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height,
+      (const std::uint8_t* vram, const std::uint8_t* dac, int changed, int counted), {
+  Module.page.showFrame(HEAPU8.subarray(vram, vram + 64000), HEAPU8.subarray(dac, dac + 768),
                         changed != 0, counted != 0);
 });
+
+static_assert(pc::kScreenBytes == 64000 && pc::kDacBytes == 768, "the sizes page_show_frame hands over");
 
 // RGBA bytes in memory, as ImageData holds them: red in the lowest byte.
 std::uint32_t rgba(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
@@ -60,24 +57,12 @@ void CanvasPainter::show(const std::uint8_t* vram, const std::uint8_t* dac, bool
   if (vram != frame.vram.data()) std::memcpy(frame.vram.data(), vram, frame.vram.size());
   if (dac != frame.dac.data()) std::memcpy(frame.dac.data(), dac, frame.dac.size());
   frame.drawn = true;
-
-  int width = 0, height = 0;
-  page_canvas_size(&width, &height);
-  if (width <= 0 || height <= 0) return;
-  if (width != width_ || height != height_) {
-    scaler_.set_target(width, height);
-    pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-    width_ = width;
-    height_ = height;
-  }
-  scale(scaler_, frame, pixels_.data(), width);
-  page_show_frame(pixels_.data(), width, height, changed ? 1 : 0, counted ? 1 : 0);
+  page_show_frame(frame.vram.data(), frame.dac.data(), changed ? 1 : 0, counted ? 1 : 0);
 }
 
 void CanvasPainter::redraw() {
-  static CanvasPainter painter;
   const ShownFrame& frame = shown();
-  if (frame.drawn) painter.show(frame.vram.data(), frame.dac.data(), false, false);
+  if (frame.drawn) show(frame.vram.data(), frame.dac.data(), false, false);
 }
 
 std::vector<std::uint32_t> CanvasPainter::picture(int width, int height) {

@@ -1,11 +1,11 @@
 #pragma once
-// Frames onto the page's <canvas>: video memory through the DAC (the
-// project's own 6-bit to 8-bit rule), scaled 4:3 and sharp by the frame
-// scaler to the canvas's size in device pixels, as the window draws them.
-// The frame last drawn is kept: the page draws it again when the canvas
-// changes size under a paused or finished effect, and saves it as a picture.
+// Frames onto the page's <canvas>: the page is handed the 320x200 video
+// memory and the DAC as they are (64000 + 768 bytes) and lets the browser
+// scale them (frame_presenter.js: a palette look-up on the GPU, or the 2D
+// canvas). The frame last drawn is kept: the page draws it again when the
+// canvas changes size under a paused or finished effect, and Picture saves
+// it through the frame scaler, 4:3 and sharp, as the window draws it.
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -30,11 +30,8 @@ class CanvasPainter {
   static std::vector<std::uint32_t> picture(int width, int height);
 
  private:
-  void show(const std::uint8_t* vram, const std::uint8_t* dac, bool changed, bool counted);
+  static void show(const std::uint8_t* vram, const std::uint8_t* dac, bool changed, bool counted);
 
-  pc::FrameScaler scaler_;
-  int width_ = 0, height_ = 0;
-  std::vector<std::uint32_t> pixels_;
   bool have_last_ = false;
 };
 

@@ -22,8 +22,11 @@
   const KEPT_PRESENT_TIMES = 600;
 
   const $ = (id) => document.getElementById(id);
-  const canvas = $('screen');
-  const context = canvas.getContext('2d', { alpha: false });
+  const stage = $('stage');
+  // The frames onto the canvas, scaled by the browser (frame_presenter.js),
+  // which may put a fresh canvas in the place of #screen.
+  const presenter = window.mode13Presenter.create($('screen'));
+  const canvas = presenter.canvas;
   const picker = $('picker');
   const message = $('message');
   const help = $('help');
@@ -39,6 +42,8 @@
     exitCode: null,
     output: '',             // the last run's lines (usage, failure), or the page's own
     firstFrameAt: null,     // performance.now() of the first frame shown
+    drawing: presenter.kind,  // what scales the frames: 'webgl' or '2d'
+    canvasPixels: () => presenter.pixels(),  // the drawing buffer, RGBA rows from the top
     stats: { presents: 0, changed: 0, times: [] },
     videoMode: null,        // the running program's video mode (0x13 graphics, 3 text)
     frame: null,            // deterministic mode: {number, vram, dac}
@@ -55,7 +60,6 @@
   const queue = [];         // input for the program, taken by mode13.wasm
   const held = new Set();   // codes of keys down, released should the page lose focus
   let swallowEnterUp = false;
-  let image = null;
   // ?embed=1: the effect alone, started again when it ends (no bar shows while loading).
   const embedded = new URLSearchParams(location.search).get('embed') === '1';
   document.body.classList.toggle('embed', embedded);
@@ -70,12 +74,8 @@
 
   // --- What mode13.wasm calls ----------------------------------------------------
   const page = {
-    canvasSize: () => ({ width: canvas.width, height: canvas.height }),
-    showFrame(rgba, width, height, changed, counted) {
-      if (!image || image.width !== width || image.height !== height)
-        image = new ImageData(width, height);
-      image.data.set(rgba);
-      context.putImageData(image, 0, 0);
+    showFrame(vram, dac, changed, counted) {
+      presenter.show(vram, dac);
       if (!counted) return;  // the frame on screen drawn again
       const now = performance.now();
       if (status.firstFrameAt === null) status.firstFrameAt = now;
@@ -92,24 +92,21 @@
     recordingProgress: (done) => onProgress?.(done),
   };
 
-  // --- The canvas: its drawing buffer at its size in device pixels -----------------
-  function fitCanvas(width, height) {
-    if (width > 0 && height > 0 && (canvas.width !== width || canvas.height !== height)) {
-      canvas.width = width;  // which clears it
-      canvas.height = height;
-      // The frame on screen again at the new size: a paused effect or a
-      // recorded frame draws no other.
-      module?._mode13_redraw();
-    }
+  // --- The canvas: the stage's 4:3 box, by its size in device pixels ----------------
+  function fitCanvas(width, height, ratio) {
+    // A drawing buffer of a new size is cleared: the frame on screen again,
+    // since a paused effect or a recorded frame draws no other.
+    if (width > 0 && height > 0 && presenter.place(width, height, ratio)) module?._mode13_redraw();
   }
   new ResizeObserver((entries) => {
     for (const entry of entries) {
       const box = entry.devicePixelContentBoxSize?.[0];
-      if (box) fitCanvas(box.inlineSize, box.blockSize);
-      else fitCanvas(Math.round(entry.contentRect.width * devicePixelRatio),
-                     Math.round(entry.contentRect.height * devicePixelRatio));
+      const { width, height } = entry.contentRect;
+      if (box && width > 0) fitCanvas(box.inlineSize, box.blockSize, box.inlineSize / width);
+      else fitCanvas(Math.round(width * devicePixelRatio), Math.round(height * devicePixelRatio),
+                     devicePixelRatio);
     }
-  }).observe(canvas);
+  }).observe(stage);
 
   // The help line's whole text is its tooltip too, whoever sets it.
   new MutationObserver(() => { help.title = help.textContent; })
@@ -424,12 +421,12 @@
     held.clear();
   });
 
-  // A tap (or a click) on the screen is Esc, the key every effect ends or
+  // A tap (or a click) on the screen (the picture or its bars) is Esc, the key every effect ends or
   // changes phase on. Its release waits until the program has taken the
   // press and drawn two frames since, and TAP_HOLD_MS has passed, so that a
   // program watching the keyboard port (ripples, wobbler1) sees the press
   // however slowly the frames come.
-  canvas.addEventListener('pointerdown', (event) => {
+  stage.addEventListener('pointerdown', (event) => {
     if (!running) return;
     event.preventDefault();
     const down = performance.now();
@@ -453,8 +450,8 @@
       listening.abort();
       releaseOnceSeen();
     };
-    canvas.addEventListener('pointerup', release, { signal: listening.signal });
-    canvas.addEventListener('pointercancel', release, { signal: listening.signal });
+    stage.addEventListener('pointerup', release, { signal: listening.signal });
+    stage.addEventListener('pointercancel', release, { signal: listening.signal });
     // The tap's click comes after it, when the effect may have ended and a
     // card of the picker be under the finger: it must press nothing. It is
     // swallowed until the next click or the next touch, whichever is first.
@@ -494,6 +491,17 @@
   $('fullscreen').addEventListener('click', toggleFullScreen);
 
   // --- Start-up -----------------------------------------------------------------------
+  let chosenWhileLoading = null;  // the card picked before the module arrived
+  // A card's preview is fetched as the card comes into view (or near it),
+  // not with the page: a phone shows two or three cards.
+  const previewWhenSeen = new IntersectionObserver((entries) => {
+    for (const { target, isIntersecting } of entries) {
+      if (!isIntersecting) continue;
+      target.style.setProperty('--preview', `url("${target.dataset.preview}")`);
+      previewWhenSeen.unobserve(target);
+    }
+  }, { rootMargin: '50px' });
+
   function buildPicker() {
     const effects = $('effects');
     for (const { name, input, what, keys } of PROGRAMS) {
@@ -501,9 +509,11 @@
       button.type = 'button';
       button.dataset.effect = name;
       if (PREVIEWS[name]) {
-        // Drawn by the card's style (its ::before), before the words.
+        // Drawn by the card's style (its ::before), before the words; loaded
+        // once the card comes into view.
         button.classList.add('previewed');
-        button.style.setProperty('--preview', `url("${PREVIEWS[name]}")`);
+        button.dataset.preview = PREVIEWS[name];
+        previewWhenSeen.observe(button);
       }
       const title = document.createElement('b');
       title.textContent = name;
@@ -512,7 +522,11 @@
       const ends = document.createElement('span');
       ends.textContent = keys;
       button.append(title, shows, ends);
-      button.addEventListener('click', () => { if (!running) run(name); });
+      button.addEventListener('click', () => {
+        if (running) return;
+        if (module) run(name);
+        else chosenWhileLoading = name;
+      });
       effects.append(button);
       if (input !== 'plasma.dat') {
         const option = document.createElement('option');
@@ -532,18 +546,26 @@
       fail('This browser cannot run the effects (they need WebAssembly).');
       return;
     }
+    const params = new URLSearchParams(location.search);
+    const effect = params.get('effect');
+    // The picker is there to read while the effects' module arrives (a phone
+    // on a slow network waits seconds for it); a card picked meanwhile runs
+    // once it has.
+    buildPicker();
+    if (!effect) {
+      $('loading').hidden = true;
+      picker.hidden = false;
+      help.textContent = 'Loading the effects…';
+    }
     try {
       module = await createMode13({ page });
     } catch (error) {
       fail(`The effects could not be loaded: ${error}`);
       return;
     }
-    buildPicker();
     $('loading').hidden = true;
     shareBar?.attach({ module, status, canvas });
 
-    const params = new URLSearchParams(location.search);
-    const effect = params.get('effect');
     const asked = window.mode13Reel?.fromAddress(location.search, PROGRAMS) ?? null;
     if (asked?.problem) {
       fail(asked.problem);
@@ -572,8 +594,8 @@
     if (asked) {
       reel = asked;
       run(reel.first);
-    } else if (effect) {
-      run(effect);
+    } else if (effect ?? chosenWhileLoading) {
+      run(effect ?? chosenWhileLoading);
     }
   }
 

@@ -1,5 +1,6 @@
 // A plain static server for the page, on 127.0.0.1 only: what any static
-// host does, and nothing more (no cross-origin isolation headers, which
+// host does (a file's precompressed copy sent with its Content-Encoding
+// where the browser takes it), and nothing more (no cross-origin isolation headers, which
 // the page does not need). `node web/serve.mjs FOLDER [PORT]` prints the
 // address; the browser test starts it in-process.
 import { createReadStream } from 'node:fs';
@@ -19,6 +20,39 @@ const TYPES = {
   '.webmanifest': 'application/manifest+json',
   '.ico': 'image/x-icon',
 };
+
+// The build writes FILE.br and FILE.gz beside each text and WebAssembly
+// file (cmake/page_compress.cmake). The encodings a request's
+// Accept-Encoding takes, best first: brotli, then gzip; none with q=0.
+const ENCODINGS = [{ name: 'br', suffix: '.br' }, { name: 'gzip', suffix: '.gz' }];
+
+export function acceptedEncodings(header = '') {
+  const quality = new Map();
+  for (const part of header.split(',')) {
+    const [name, ...parameters] = part.trim().toLowerCase().split(';');
+    if (!name) continue;
+    const q = parameters.map((p) => p.trim().match(/^q=([0-9.]+)$/)).find(Boolean);
+    quality.set(name, q ? Number(q[1]) : 1);
+  }
+  const takes = (name) => (quality.get(name) ?? quality.get('*') ?? 0) > 0;
+  return ENCODINGS.filter((e) => takes(e.name));
+}
+
+// The file to send for file and a request's Accept-Encoding: {path, size,
+// encoding} (encoding null for the file as it is); vary: whether another
+// request could be sent other bytes for it (the response says Vary).
+export async function negotiate(file, acceptEncoding) {
+  const plain = await stat(file);
+  let vary = false;
+  for (const { name, suffix } of ENCODINGS) {
+    const encoded = await stat(file + suffix).catch(() => null);
+    if (!encoded?.isFile()) continue;
+    vary = true;
+    if (acceptedEncodings(acceptEncoding).some((e) => e.name === name))
+      return { path: file + suffix, size: encoded.size, encoding: name, vary, plain };
+  }
+  return { path: file, size: plain.size, encoding: null, vary, plain };
+}
 
 // Serves folder on 127.0.0.1:port (0: any free port). Resolves to
 // { server, url } once it listens.
@@ -40,20 +74,22 @@ export function startServer(folder, port = 0) {
     const file = resolve(root, `.${path}`);
     // Nothing outside the folder, whatever the address says.
     if (file !== root && !file.startsWith(root + sep)) return send(404, 'not found\n');
-    let info;
+    let sent;
     try {
-      info = await stat(file);
+      sent = await negotiate(file, request.headers['accept-encoding']);
     } catch {
       return send(404, 'not found\n');
     }
-    if (!info.isFile()) return send(404, 'not found\n');
+    if (!sent.plain.isFile()) return send(404, 'not found\n');
     response.writeHead(200, {
       'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream',
-      'Content-Length': info.size,
+      'Content-Length': sent.size,
       'Cache-Control': 'no-cache',
+      ...(sent.encoding ? { 'Content-Encoding': sent.encoding } : {}),
+      ...(sent.vary ? { Vary: 'Accept-Encoding' } : {}),
     });
     if (request.method === 'HEAD') return response.end();
-    createReadStream(file).pipe(response);
+    createReadStream(sent.path).pipe(response);
   });
   return new Promise((resolvePromise, reject) => {
     server.once('error', reject);

@@ -163,8 +163,9 @@ describe('the service worker\'s list', () => {
     return workerOf(folder);
   }
   // Everything the page's folder holds but the worker and the link preview's image.
+  // Their compressed copies are the server's.
   const pageFiles = (folder) => ['./', ...filesIn(folder)
-    .filter((f) => f !== 'service_worker.js' && f !== 'link-preview.png').sort()];
+    .filter((f) => f !== 'service_worker.js' && f !== 'link-preview.png' && !/\.(br|gz)$/.test(f)).sort()];
 
   test('the built page\'s worker lists every file of the page but the link preview\'s image', () => {
     assert.deepEqual(workerOf(PAGE_DIR).files, pageFiles(PAGE_DIR));
@@ -210,13 +211,23 @@ function webpAnimation(bytes) {
 }
 
 describe('previews', () => {
-  pageTest('each card shows its effect moving: a 4:3 preview that loads', '', async (page) => {
-    const cards = await page.$$eval('#effects button', (buttons) => buttons.map((b) => {
+  pageTest('each card shows its effect moving: a 4:3 preview that loads once it comes into view', '',
+           async (page) => {
+    const preview = (effect) => page.$eval(`#effects button[data-effect="${effect}"]`, (b) => {
       const before = getComputedStyle(b, '::before');
       return { effect: b.dataset.effect, image: before.backgroundImage,
                width: parseFloat(before.width), height: parseFloat(before.height) };
-    }));
-    assert.deepEqual(cards.map((c) => c.effect), EFFECTS);
+    });
+    // The last card is below the fold of a 640x300 window: no preview yet.
+    assert.equal((await preview(EFFECTS.at(-1))).image, 'none');
+    const cards = [];
+    for (const effect of EFFECTS) {
+      await page.locator(`#effects button[data-effect="${effect}"]`).scrollIntoViewIfNeeded();
+      await page.waitForFunction((e) => getComputedStyle(
+        document.querySelector(`#effects button[data-effect="${e}"]`), '::before').backgroundImage !== 'none',
+      effect);
+      cards.push(await preview(effect));
+    }
     for (const card of cards) {
       const url = card.image.match(/^url\("(.*)"\)$/)?.[1];
       assert.ok(url?.endsWith(`/previews/${card.effect}.webp`), card.image);
@@ -234,7 +245,7 @@ describe('previews', () => {
         return `${image.naturalWidth}x${image.naturalHeight}`;
       }, url), '128x96');
     }
-  });
+  }, { viewport: { width: 640, height: 300 } });
 
   pageTest('a link to the page shows a title, a description and an image that exists', '',
            async (page) => {

@@ -55,9 +55,10 @@ export function findChromium() {
   throw new Error('Chromium not found: install it (scripts/install-deps) or set MODE13_CHROMIUM');
 }
 
-// The server and the browser, until close() is called.
-export async function startBrowser() {
-  const { server, url } = await startServer(PAGE_DIR);
+// The server (of folder, the built page unless given) and the browser,
+// until close() is called.
+export async function startBrowser(folder = PAGE_DIR) {
+  const { server, url } = await startServer(folder);
   // playwright-core adds --no-sandbox itself where Chromium runs as root.
   const browser = await chromium.launch({ executablePath: findChromium() });
   return {

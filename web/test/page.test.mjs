@@ -281,10 +281,10 @@ async function drop(page, name, bytes) {
   await page.dispatchEvent('#stage', 'drop', { dataTransfer: transfer });
 }
 
-// How many pixels of the canvas have exactly that colour.
+// How many pixels of the canvas have exactly that colour (its drawing
+// buffer with the last frame shown in it, however the page draws).
 const pixelsOf = (page, rgb) => page.evaluate(([r, g, b]) => {
-  const canvas = document.getElementById('screen');
-  const { data } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+  const data = window.mode13.canvasPixels();
   let n = 0;
   for (let i = 0; i < data.length; i += 4) {
     if (data[i] === r && data[i + 1] === g && data[i + 2] === b) n++;

@@ -132,14 +132,23 @@ describe('the effect fills the screen at 4:3', () => {
   }, SCREENS[1].options);
 
   for (const { name, options } of SCREENS.slice(0, 2)) {
-    pageTest(`on ${name} in full screen: the effect's stage is the whole screen`, 'effect=plasma',
+    pageTest(`on ${name} in full screen: the stage is the whole screen, the effect its 4:3 box`, 'effect=plasma',
              async (page) => {
       await page.waitForFunction(() => window.mode13.stats.presents >= 5);
       await page.click('#fullscreen');
       await page.waitForFunction(() => document.fullscreenElement?.id === 'stage');
-      const box = await screenBox(page);
       const { width, height } = options.viewport;
-      assert.deepEqual(box, { left: 0, top: 0, width, height });
+      const stage = await page.$eval('#stage', (e) => {
+        const { left, top, width, height } = e.getBoundingClientRect();
+        return { left, top, width, height };
+      });
+      assert.deepEqual(stage, { left: 0, top: 0, width, height });
+      // The picture is the largest 4:3 box the screen holds, in its middle.
+      const box = await screenBox(page);
+      const fit = Math.min(width / 4, height / 3);
+      for (const [side, want] of [[box.width, 4 * fit], [box.height, 3 * fit],
+        [box.left, (width - 4 * fit) / 2], [box.top, (height - 3 * fit) / 2]])
+        assert.ok(Math.abs(side - want) <= 1, `${JSON.stringify(box)} in ${width}x${height}`);
     }, options);
   }
 });

@@ -16,6 +16,9 @@ import { inflateSync } from 'node:zlib';
 import { PROGRAMS, builtInArguments, runNative, startBrowser, withPage } from './harness.mjs';
 
 const REFRESH_HZ = 25_175_000 / (800 * 449);  // 70.086
+// The browser's filter weighs the two colours of an edge as the scaler does
+// to within this much (of 255); inside a block both are exact.
+const SCREEN_TOLERANCE = 4;
 
 let session;
 let folder;
@@ -89,24 +92,75 @@ function decodePng(file) {
   return { width, height, rgba };
 }
 
-// The canvas's pixels, RGBA.
+// The canvas's drawing buffer, RGBA, as the page drew it (frame_presenter.js).
 const canvasPixels = (page) => page.evaluate(() => {
   const canvas = document.getElementById('screen');
-  const { data } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+  const data = window.mode13.canvasPixels();
   let text = '';
   for (let i = 0; i < data.length; i += 8192) text += String.fromCharCode(...data.subarray(i, i + 8192));
   return { width: canvas.width, height: canvas.height, rgba: btoa(text) };
 }).then(({ width, height, rgba }) => ({ width, height, rgba: Buffer.from(rgba, 'base64') }));
 
-// The viewport made so that the canvas is 1280x960 device pixels.
+// The viewport made so that the canvas's box is 1280x960 device pixels
+// (the stage's whole width, below it the bar).
 async function showAt1280x960(page) {
   // The bar held at a whole number of pixels, whatever its line holds.
   await page.addStyleTag({ content: '#bar { height: 40px; box-sizing: border-box; overflow: hidden; }' });
   await page.setViewportSize({ width: 1280, height: 1000 });
   await page.waitForFunction(() => {
-    const { width, height } = document.getElementById('screen');
-    return width === 1280 && height === 960;
+    const box = document.getElementById('screen').getBoundingClientRect();
+    return box.width === 1280 && box.height === 960;
   });
+}
+
+// What the screen shows in the canvas's 1280x960 box, RGBA.
+async function onScreen(page) {
+  const shot = await page.screenshot({ clip: { x: 0, y: 0, width: 1280, height: 960 } });
+  return decodePng(shot);
+}
+
+// How far apart two RGBA pictures of one size are: the largest difference
+// of a channel, and how many channels differ by more than `by`.
+function difference(a, b, by) {
+  let largest = 0, beyond = 0;
+  for (let i = 0; i < a.length; i++) {
+    if ((i & 3) === 3) continue;
+    const d = Math.abs(a[i] - b[i]);
+    largest = Math.max(largest, d);
+    if (d > by) beyond++;
+  }
+  return { largest, beyond };
+}
+
+// The canvas at 1280x960 shows the PNG (the frame through the scaler).
+// The 2D canvas's drawing buffer is the frame by nearest at a whole
+// multiple, 1280x1000, exactly; WebGL's is the box itself, the shader's
+// blend of the same edges as the scaler's (to within rounding). On
+// screen, the browser's filter shrinks the 2D canvas's buffer to the box:
+// blocks' insides are exact, edges as soft as the scaler's.
+async function assertShowsPicture(page, png) {
+  const drawing = await page.evaluate(() => window.mode13.drawing);
+  const canvas = await canvasPixels(page);
+  if (drawing === 'webgl') {
+    assert.deepEqual([canvas.width, canvas.height], [1280, 960]);
+    const d = difference(canvas.rgba, png.rgba, 1);
+    assert.equal(d.beyond, 0, `the shader's frame is the PNG to within 1 (largest difference ${d.largest})`);
+  } else {
+    assert.deepEqual([canvas.width, canvas.height], [1280, 1000]);
+    // Each 4x5 block of the buffer is the colour at the middle of the PNG's 4x4.8 block.
+    let wrong = 0;
+    for (let y = 0; y < 1000; y++) {
+      const py = Math.floor(Math.floor(y / 5) * 4.8 + 2.4);
+      for (let x = 0; x < 1280; x++) {
+        for (let c = 0; c < 3; c++)
+          if (canvas.rgba[(y * 1280 + x) * 4 + c] !== png.rgba[(py * 1280 + x) * 4 + c]) wrong++;
+      }
+    }
+    assert.equal(wrong, 0, 'the drawing buffer is the frame at 4x5');
+  }
+  const screen = await onScreen(page);
+  const d = difference(screen.rgba, png.rgba, SCREEN_TOLERANCE);
+  assert.equal(d.beyond, 0, `the screen is the PNG to within ${SCREEN_TOLERANCE} (largest difference ${d.largest})`);
 }
 
 describe('Save picture', () => {
@@ -122,9 +176,12 @@ describe('Save picture', () => {
     return { vram: readFileSync(`${stem}.vram`), dac: readFileSync(`${stem}.dac`) };
   };
 
-  for (const effect of ['gyrate1', 'gyrate4', 'plasma']) {
+  // The canvas drawn by each way there is, whichever this machine would take.
+  const cases = [['gyrate1', '2d'], ['gyrate4', '2d'], ['plasma', '2d'], ['gyrate1', 'webgl']];
+  for (const [effect, drawing] of cases) {
     pageTest(`${effect}: the PNG is ${effect}.png, 1280x960, capture's frame through the scaler, ` +
-             'and the canvas at that size', `effect=${effect}&frames=${FRAMES}`, async (page) => {
+             `and the canvas (${drawing}) shows it at that size`, `effect=${effect}&frames=${FRAMES}`,
+             async (page) => {
       await page.waitForFunction(() => window.mode13.state === 'done');
       const [name, path] = await downloaded(page, (p) => press(p, 'save-picture'));
       assert.equal(name, `${effect}.png`);
@@ -148,8 +205,8 @@ describe('Save picture', () => {
 
       // The canvas drawn at 1280x960 by the page (the frame again, at its new size).
       await showAt1280x960(page);
-      assert.ok((await canvasPixels(page)).rgba.equals(png.rgba), 'the PNG is the canvas at its size');
-    });
+      await assertShowsPicture(page, png);
+    }, { initScript: `window.mode13Draw = '${drawing}';` });
   }
 
   pageTest('while an effect runs, the PNG is the frame on screen', 'effect=gyrate2', async (page) => {
@@ -161,7 +218,7 @@ describe('Save picture', () => {
     const png = decodePng(readFileSync(path));
     await showAt1280x960(page);
     assert.equal(await presents(page), held, 'paused: no frame of the program\'s came since');
-    assert.ok((await canvasPixels(page)).rgba.equals(png.rgba), 'the PNG is the canvas at its size');
+    await assertShowsPicture(page, png);
   });
 });
 
