@@ -6,7 +6,11 @@
 //    decoder's own pointers, with bytes the file chooses;
 //  - it decodes a scan with whatever tables the scan names, including ones
 //    the file never defined, reading uninitialised memory and past arrays.
-// This walks a JPEG's segments the way the decoder does and finds both first.
+// It also decodes the whole picture once for every scan, however few bytes
+// the scan has, and takes restart markers in any order. This walks a JPEG's
+// segments the way the decoder does and finds all of these first: a
+// sequential JPEG coding a component twice, a progressive one of more scans
+// than any encoder writes, restart markers out of turn.
 
 #include <cstdint>
 #include <span>
