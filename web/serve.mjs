@@ -2,8 +2,7 @@
 // host does, and nothing more (no cross-origin isolation headers, which
 // the page does not need). `node web/serve.mjs FOLDER [PORT]` prints the
 // address; the browser test starts it in-process.
-import { createReadStream } from 'node:fs';
-import { stat } from 'node:fs/promises';
+import { open, realpath } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { extname, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -20,15 +19,22 @@ const TYPES = {
   '.ico': 'image/x-icon',
 };
 
+// Whether path is folder or lies inside it.
+const inside = (folder, path) => path === folder || path.startsWith(folder + sep);
+
 // Serves folder on 127.0.0.1:port (0: any free port). Resolves to
-// { server, url } once it listens.
+// { server, url } once it listens. No request can end the server: a file
+// replaced or removed while it is sent (a rebuild) ends that answer only,
+// and a link inside the folder to a file outside it is not followed.
 export function startServer(folder, port = 0) {
   const root = resolve(folder);
   const server = createServer(async (request, response) => {
     const send = (code, text) => {
+      if (response.headersSent) return response.destroy();
       response.writeHead(code, { 'Content-Type': 'text/plain; charset=utf-8' });
       response.end(text);
     };
+    response.on('error', () => response.destroy());
     if (request.method !== 'GET' && request.method !== 'HEAD') return send(405, 'GET only\n');
     let path;
     try {
@@ -39,22 +45,46 @@ export function startServer(folder, port = 0) {
     if (path.endsWith('/')) path += 'index.html';
     const file = resolve(root, `.${path}`);
     // Nothing outside the folder, whatever the address says.
-    if (file !== root && !file.startsWith(root + sep)) return send(404, 'not found\n');
-    let info;
+    if (!inside(root, file)) return send(404, 'not found\n');
+    let handle;
     try {
-      info = await stat(file);
-    } catch {
-      return send(404, 'not found\n');
+      // Nor through a link: where the file really is must be in the folder
+      // as it really is. The file opened is the one found there, and what
+      // is sent is read from it, so a new file put in its place meanwhile
+      // changes nothing of this answer.
+      const real = await realpath(file);
+      if (!inside(await realpath(root), real)) return send(404, 'not found\n');
+      handle = await open(real, 'r');
+      const info = await handle.stat();
+      if (!info.isFile()) {
+        await handle.close();
+        return send(404, 'not found\n');
+      }
+      response.writeHead(200, {
+        'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream',
+        'Content-Length': info.size,
+        'Cache-Control': 'no-cache',
+      });
+      if (request.method === 'HEAD') {
+        await handle.close();
+        return response.end();
+      }
+      const stream = handle.createReadStream({ start: 0, end: Math.max(0, info.size - 1) });
+      handle = null;  // the stream closes it
+      stream.on('error', () => response.destroy());
+      if (info.size === 0) {
+        stream.destroy();
+        return response.end();
+      }
+      stream.pipe(response);
+    } catch (error) {
+      await handle?.close().catch(() => {});
+      // Not there (gone, or a link to nowhere): 404; anything else: 500.
+      if (['ENOENT', 'ENOTDIR', 'ELOOP'].includes(error?.code)) send(404, 'not found\n');
+      else send(500, 'cannot read it\n');
     }
-    if (!info.isFile()) return send(404, 'not found\n');
-    response.writeHead(200, {
-      'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream',
-      'Content-Length': info.size,
-      'Cache-Control': 'no-cache',
-    });
-    if (request.method === 'HEAD') return response.end();
-    createReadStream(file).pipe(response);
   });
+  server.on('clientError', (error, socket) => socket.destroy());
   return new Promise((resolvePromise, reject) => {
     server.once('error', reject);
     server.listen(port, '127.0.0.1', () => {
