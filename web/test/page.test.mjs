@@ -158,10 +158,15 @@ describe('the page\'s address', () => {
     { query: 'effect=plasma&frames=0',
       says: /^frames must be a whole number from 1 to 2147483647, not '0'\.$/ },
     { query: 'effect=plasma&frames=5&keys=3:nokey',
-      says: /^plasma: bad key '3:nokey': expected N:NAME/ },
+      says: /^keys must be N:NAME, N a frame from 1 and NAME one of .*, not '3:nokey'\.$/ },
+    { query: 'effect=plasma&frames=5&keys=garbage',
+      says: /^keys must be N:NAME, N a frame from 1 and NAME one of .*, not 'garbage'\.$/ },
+    { query: 'effect=plasma&frames=5&keys=3:space&keys=',
+      says: /^keys must be N:NAME, N a frame from 1 and NAME one of .*, not ''\.$/ },
   ]) {
     pageTest(`index.html?${query} says what is wrong`, query, async (page) => {
       await page.waitForFunction(() => ['failed', 'done'].includes(window.mode13.state));
+      assert.equal(await page.evaluate(() => window.mode13.state), 'failed');
       assert.match(await page.textContent('#message'), says);
       assert.ok(await page.isVisible('#picker'), 'the picker is there to pick from');
     });
@@ -417,6 +422,24 @@ describe('photos being converted', () => {
     await assertStillRunning(page);
     assert.equal(await page.evaluate(() => window.mode13.effect), 'plasma');
   }, { initScript: holdWorkers });
+
+  // A file that is no picture is said to be none; the effect draws on.
+  for (const { name, bytes } of [
+    { name: 'notes.txt', bytes: Buffer.from('shopping: milk, bread\n') },
+    { name: 'notes.png', bytes: Buffer.from('not a PNG at all\n') },
+  ]) {
+    pageTest(`${name}, text dropped while an effect runs, is said to be no picture`, 'effect=plasma',
+             async (page) => {
+      await page.waitForFunction(() => window.mode13.stats.presents >= 10);
+      await drop(page, name, bytes);
+      await page.waitForFunction(() => window.mode13.converting === null);
+      assert.equal(await pictureStatus(page), `${name}: That file is not a picture: the effects take ` +
+                                              'PNG, JPEG, GIF, BMP, PSD, PCX and TGA files.');
+      await assertStillRunning(page);
+      assert.equal(await page.evaluate(() => window.mode13.effect), 'plasma');
+      assert.equal(await page.evaluate(() => window.mode13.runs), 1);
+    });
+  }
 
   pageTest('the picker stays live while a photo converts, and a later photo replaces it', '',
            async (page) => {
