@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <stdexcept>
@@ -669,15 +670,16 @@ void segment(Bytes& out, int marker, const Bytes& body) {
 
 // The smallest JPEG of a declared size: one quantisation table, and Huffman
 // tables of one code each ("0", for DC difference 0 and for end of block),
-// so that every zero bit pair of scan data is a flat block and a few bytes
-// paint any number of them. `scans` lists each scan's components (by index)
-// and, for a progressive frame, its spectral range (first, last).
+// so that every zero bit pair of scan data is a flat block. `scans` lists
+// each scan's components (by index) and, for a progressive frame, its
+// spectral range (first, last); each has the data all its blocks need, or
+// data_bytes.
 struct JpegScan {
   std::vector<int> components;
   int first = 0, last = 63;
 };
 Bytes tiny_jpeg(int width, int height, int components, bool progressive, const std::vector<JpegScan>& scans,
-                int restart_interval = 0, std::size_t data_bytes = 8) {
+                int restart_interval = 0, std::optional<std::size_t> data_bytes = {}) {
   Bytes out{0xFF, 0xD8};
   Bytes table{0};
   table.insert(table.end(), 64, 1);
@@ -699,7 +701,9 @@ Bytes tiny_jpeg(int width, int height, int components, bool progressive, const s
     for (int c : scan.components) append(header, {c + 1, 0x00});
     append(header, {scan.first, scan.last, 0});
     segment(out, 0xDA, header);
-    out.insert(out.end(), data_bytes, 0);
+    const std::size_t blocks =
+        static_cast<std::size_t>((width + 7) / 8) * static_cast<std::size_t>((height + 7) / 8) * scan.components.size();
+    out.insert(out.end(), data_bytes.value_or(blocks / 4 + 1), 0);
   }
   append(out, {0xFF, 0xD9});
   return out;
@@ -741,6 +745,9 @@ TEST_F(PictureTest, HostileFilesAreDecodedOrRefusedForWhatTheyAre) {
   Bytes shuffled = restarts;
   append(restarts, {0, 0xFF, 0xD0, 0, 0xFF, 0xD1, 0, 0xFF, 0xD2, 0, 0xFF, 0xD9});
   append(shuffled, {0, 0xFF, 0xD0, 0, 0xFF, 0xD2, 0, 0xFF, 0xD1, 0, 0xFF, 0xD9});
+  Bytes missing = restarts;
+  missing.resize(missing.size() - 12);
+  append(missing, {0, 0xFF, 0xD0, 0, 0xFF, 0xD1, 0, 0, 0xFF, 0xD9});  // the third interval ends at the end marker
   Bytes cut_table = tiny_jpeg(8, 8, 1, false, one_scan);
   const std::array<std::uint8_t, 2> huffman_marker{0xFF, 0xC4};
   cut_table.resize(static_cast<std::size_t>(
@@ -755,15 +762,25 @@ TEST_F(PictureTest, HostileFilesAreDecodedOrRefusedForWhatTheyAre) {
   } cases[] = {
       {"baseline, one scan", tiny_jpeg(64, 48, 1, false, one_scan), ""},
       {"baseline, a scan a component", tiny_jpeg(64, 48, 3, false, {{{0}}, {{1}}, {{2}}}), ""},
-      {"baseline, one scan 100 times over 10000x10000", tiny_jpeg(10000, 10000, 3, false, repeated),
+      {"baseline, one scan 100 times", tiny_jpeg(64, 48, 3, false, repeated),
        "cannot decode it (corrupt JPEG: a component coded in two scans)"},
+      // A few bytes declaring a large picture: once decoded as a flat one.
+      {"baseline, 32768x3051 with 64x48 pixels of data", tiny_jpeg(32768, 3051, 1, false, one_scan, 0, 48 * 64 / 256),
+       "cannot decode it (corrupt JPEG: a scan's data ends before its last block)"},
+      {"baseline, one scan 100 times over 10000x10000, 16 bytes each",
+       tiny_jpeg(10000, 10000, 3, false, repeated, 0, 16),
+       "cannot decode it (corrupt JPEG: a scan's data ends before its last block)"},
+      {"progressive, 20000 DC scans over 10000x10000, 16 bytes each",
+       tiny_jpeg(10000, 10000, 1, true, std::vector<JpegScan>(20000, JpegScan{{0}, 0, 0}), 0, 16),
+       "cannot decode it (corrupt JPEG: a scan's data ends before its last block)"},
       {"baseline, a component in two scans", tiny_jpeg(64, 48, 3, false, {{{0, 1}}, {{1, 2}}}),
        "cannot decode it (corrupt JPEG: a component coded in two scans)"},
       {"progressive, 64 scans", tiny_jpeg(64, 48, 1, true, progressive), ""},
-      {"progressive, 65 scans", tiny_jpeg(10000, 10000, 1, true, too_many),
+      {"progressive, 65 scans", tiny_jpeg(64, 48, 1, true, too_many),
        "cannot decode it (a JPEG of more than 64 scans, more than any photo has)"},
       {"restart markers in turn", restarts, ""},
       {"restart markers out of turn", shuffled, "cannot decode it (corrupt JPEG: restart markers out of order)"},
+      {"a restart marker missing", missing, "cannot decode it (corrupt JPEG: a scan's data ends before its last block)"},
       {"a JPEG cut in its Huffman table", cut_table,
        "cannot decode it (corrupt JPEG: a table cut short or of the wrong length)"},
       {"a top-down BMP", bmp(2, 2, true, top_down_pixels), ""},

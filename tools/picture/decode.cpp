@@ -90,6 +90,10 @@ DecodeResult decode_picture(std::span<const std::uint8_t> file, const DecodeLimi
                    limits_text(limits) + ")";
     return result;
   }
+  if (std::string damage = jpeg_damage(bytes); !damage.empty()) {
+    result.error = "cannot decode it (" + damage + ")";
+    return result;
+  }
   const std::string declared_size =
       declared ? " (" + dimensions(declared_width, declared_height) + " pixels)" : std::string();
   const std::size_t pixels = declared && declared_width > 0 && declared_height > 0
