@@ -736,10 +736,15 @@ Bytes bmp(int width, int height, bool top_down, const Bytes& rgb_rows = {}) {
 TEST_F(PictureTest, HostileFilesAreDecodedOrRefusedForWhatTheyAre) {
   const std::vector<JpegScan> one_scan{{{0}}};
   std::vector<JpegScan> repeated(100, JpegScan{{0}});
-  std::vector<JpegScan> progressive{{{0}, 0, 0}};  // DC, then AC bands
-  for (int band = 1; band < 64; ++band) progressive.push_back({{0}, band, band});
-  std::vector<JpegScan> too_many = progressive;
-  too_many.push_back({{0}, 1, 63});
+  // libjpeg's scans for one component, as bands (DC, AC 1-5, 6-63, and
+  // the three refinements), then scans that cover the picture 16 times
+  // over (DC, then bands of one coefficient), and 17.
+  const std::vector<JpegScan> progressive{{{0}, 0, 0},  {{0}, 1, 5},  {{0}, 6, 63},
+                                          {{0}, 1, 63}, {{0}, 0, 0}, {{0}, 1, 63}};
+  std::vector<JpegScan> sixteen{{{0}, 0, 0}};
+  for (int band = 1; band < 16; ++band) sixteen.push_back({{0}, band, band});
+  std::vector<JpegScan> seventeen = sixteen;
+  seventeen.push_back({{0}, 16, 63});
   Bytes restarts = tiny_jpeg(32, 8, 1, false, one_scan, 1, 0);
   restarts.resize(restarts.size() - 2);  // before the end marker: four MCUs, three restarts
   Bytes shuffled = restarts;
@@ -775,9 +780,14 @@ TEST_F(PictureTest, HostileFilesAreDecodedOrRefusedForWhatTheyAre) {
        "cannot decode it (corrupt JPEG: a scan's data ends before its last block)"},
       {"baseline, a component in two scans", tiny_jpeg(64, 48, 3, false, {{{0, 1}}, {{1, 2}}}),
        "cannot decode it (corrupt JPEG: a component coded in two scans)"},
-      {"progressive, 64 scans", tiny_jpeg(64, 48, 1, true, progressive), ""},
-      {"progressive, 65 scans", tiny_jpeg(64, 48, 1, true, too_many),
-       "cannot decode it (a JPEG of more than 64 scans, more than any photo has)"},
+      {"progressive, libjpeg's scans", tiny_jpeg(64, 48, 1, true, progressive), ""},
+      {"progressive, three components", tiny_jpeg(64, 48, 3, true, {{{0, 1, 2}, 0, 0}, {{0}, 1, 63}, {{1}, 1, 63}, {{2}, 1, 63}}), ""},
+      {"progressive, 16 times over", tiny_jpeg(64, 48, 1, true, sixteen), ""},
+      {"progressive, 17 times over", tiny_jpeg(64, 48, 1, true, seventeen),
+       "cannot decode it (its scans cover the picture more than 16 times over, more than any photo's)"},
+      {"progressive, three components 17 times over",
+       tiny_jpeg(64, 48, 3, true, std::vector<JpegScan>(17, JpegScan{{0, 1, 2}, 0, 0})),
+       "cannot decode it (its scans cover the picture more than 16 times over, more than any photo's)"},
       {"restart markers in turn", restarts, ""},
       {"restart markers out of turn", shuffled, "cannot decode it (corrupt JPEG: restart markers out of order)"},
       {"a restart marker missing", missing, "cannot decode it (corrupt JPEG: a scan's data ends before its last block)"},

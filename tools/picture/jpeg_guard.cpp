@@ -40,12 +40,15 @@ constexpr std::uint8_t kStartOfImage = 0xD8, kEndOfImage = 0xD9, kHuffmanTables 
 bool is_restart(std::uint8_t m) { return m >= 0xD0 && m <= 0xD7; }
 bool is_frame(std::uint8_t m) { return m == 0xC0 || m == 0xC1 || m == kProgressiveFrame; }
 
-// The most scans a progressive JPEG may have. The decoder walks the whole
-// picture for every scan, so the scans, not the bytes, set its time: a few
-// bytes each, repeated, keep it busy for minutes. Encoders write 6 to 10
-// (a few more when they search for the smallest file); this is far past
-// any of them and still decodes the largest picture in a few seconds.
-constexpr int kMaxProgressiveScans = 64;
+// How many times over a progressive JPEG's scans may cover its picture
+// (the blocks of all its scans, over the blocks of all its components).
+// The decoder walks every block of a scan however few bytes the scan has,
+// so the scans, not the bytes, set its time: a few bytes each, repeated,
+// kept it busy for minutes. Encoders' scans cover a picture 5 to 9 times
+// (libjpeg's default about 5, searching for the smallest file 9 at most);
+// this is far past any of them, and holds a file to about twice the time
+// a photo of its size takes.
+constexpr long long kMaxProgressivePasses = 16;
 
 // The decoder's view: which of the four DC and four AC tables the file has
 // defined so far and what they are, what kind of frame it is, its size and
@@ -57,7 +60,8 @@ struct Walk {
   int width = 0, height = 0;
   std::array<int, 4> component_ids{}, horizontal{}, vertical{};
   std::array<bool, 4> coded{};
-  int components = 0, scans = 0;
+  int components = 0;
+  long long scan_blocks = 0;  // of the progressive scans so far
   int restart_interval = 0;  // MCUs between restart markers; 0: none
   bool damage = false;  // looking for damage and excess work too, not only hazards
   bool stop = false;  // where the decoder gives up on the file
@@ -114,11 +118,13 @@ std::string read_tables(Bytes& in, Walk& walk) {
 //
 // A sequential frame codes each component in exactly one scan: a second
 // scan of one is damage (the decoder would decode the whole picture again
-// and paint over the first). A progressive one takes at most
-// kMaxProgressiveScans scans.
+// and paint over the first). A progressive one's scans may cover its
+// picture at most kMaxProgressivePasses times over.
 std::optional<JpegScanShape> scan_shape(const Walk& walk, int components, const std::array<int, 4>& ids,
                                         const std::array<std::uint8_t, 4>& tables, int first, int last,
                                         int approximation);
+
+long long frame_blocks(const Walk& walk);
 
 std::string check_scan(Bytes& in, Walk& walk, std::optional<JpegScanShape>& shape) {
   int length = in.word();
@@ -146,8 +152,13 @@ std::string check_scan(Bytes& in, Walk& walk, std::optional<JpegScanShape>& shap
   if (!walk.damage) return "";
   shape = scan_shape(walk, components, ids, tables, first, last, approximation);
   if (walk.progressive) {
-    if (++walk.scans > kMaxProgressiveScans)
-      return "a JPEG of more than " + std::to_string(kMaxProgressiveScans) + " scans, more than any photo has";
+    if (!shape) return "";  // the decoder refuses the scan
+    long long blocks_each = 0;
+    for (const JpegScanShape::Component& c : shape->components) blocks_each += c.blocks;
+    walk.scan_blocks += shape->mcus * blocks_each;
+    if (walk.scan_blocks > kMaxProgressivePasses * frame_blocks(walk))
+      return "its scans cover the picture more than " + std::to_string(kMaxProgressivePasses) +
+             " times over, more than any photo's";
     return "";
   }
   for (int i = 0; i < components; ++i) {
@@ -209,6 +220,20 @@ std::optional<JpegScanShape> scan_shape(const Walk& walk, int components, const 
     shape.components.push_back(c);
   }
   return shape;
+}
+
+// The blocks of all the frame's components, whole MCUs of them (scan_shape
+// has checked the frame).
+long long frame_blocks(const Walk& walk) {
+  int widest = 1, tallest = 1, per_mcu = 0;
+  for (int i = 0; i < walk.components; ++i) {
+    const auto at = static_cast<std::size_t>(i);
+    widest = std::max(widest, walk.horizontal[at]), tallest = std::max(tallest, walk.vertical[at]);
+    per_mcu += walk.horizontal[at] * walk.vertical[at];
+  }
+  const long long across = (walk.width + 8LL * widest - 1) / (8LL * widest);
+  const long long down = (walk.height + 8LL * tallest - 1) / (8LL * tallest);
+  return across * down * per_mcu;
 }
 
 // Past a scan's entropy-coded data: up to the next 0xFF that is neither a

@@ -10,8 +10,8 @@
 // the scan has, takes restart markers in any order, and decodes a scan
 // whose data stops early as if zeros followed. This walks a JPEG's segments
 // the way the decoder does and finds all of these first: a sequential JPEG
-// coding a component twice, a progressive one of more scans than any
-// encoder writes, restart markers out of turn, a scan's data ending before
+// coding a component twice, a progressive one whose scans cover its picture
+// many more times over than any encoder's, restart markers out of turn, a scan's data ending before
 // its last block (jpeg_scan_data.h).
 
 #include <cstdint>
