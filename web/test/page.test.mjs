@@ -270,6 +270,27 @@ function hugeGif(side = 23170) {
   return file;
 }
 
+// A baseline JPEG of 48 bytes of data that declares 32768x3051 pixels
+// (Huffman tables of one code each), which once converted, slowly, as a
+// flat picture.
+function fewBytesJpeg() {
+  const segment = (marker, body) => {
+    const length = Buffer.alloc(2);
+    length.writeUInt16BE(body.length + 2);
+    return Buffer.concat([Buffer.from([0xFF, marker]), length, Buffer.from(body)]);
+  };
+  return Buffer.concat([
+    Buffer.from([0xFF, 0xD8]),
+    segment(0xDB, [0, ...new Array(64).fill(1)]),
+    segment(0xC0, [8, 3051 >> 8, 3051 & 255, 32768 >> 8, 0, 1, 1, 0x11, 0]),
+    segment(0xC4, [0x00, 1, ...new Array(15).fill(0), 0]),
+    segment(0xC4, [0x10, 1, ...new Array(15).fill(0), 0]),
+    segment(0xDA, [1, 1, 0x00, 0, 63, 0]),
+    Buffer.alloc(48),
+    Buffer.from([0xFF, 0xD9]),
+  ]);
+}
+
 // Run before the page's scripts: every message the page posts to a worker
 // is held until window.releaseWorkers(), so a conversion lasts as long as
 // the test wants, whatever the machine's speed.
@@ -366,6 +387,8 @@ describe('opened pictures', () => {
       bytes: Buffer.from([0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0]) },
     { what: 'a GIF declaring 23170x23170 pixels', name: 'huge.gif', how: 'dropped',
       bytes: hugeGif() },
+    { what: 'a JPEG of a few bytes declaring 32768x3051 pixels', name: 'few-bytes.jpg', how: 'dropped',
+      bytes: fewBytesJpeg() },
   ]) {
     pageTest(`${what}, ${how}, says why in words, and nothing runs`, '', async (page) => {
       if (how === 'opened') await page.setInputFiles('#file', { name, buffer: bytes });
