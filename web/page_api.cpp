@@ -77,6 +77,24 @@ int failure(std::string_view effect) {
   return 1;
 }
 
+// The keys of "N:NAME,N:NAME...", or nothing, with the first entry that is
+// none in *bad. An empty entry is a bad one, as an empty --key is capture's.
+std::optional<std::vector<recording::ScriptedKey>> keys_of(const std::string& list, std::string* bad) {
+  std::vector<recording::ScriptedKey> keys;
+  for (std::size_t start = 0;;) {
+    const std::size_t comma = list.find(',', start);
+    const std::string text = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    std::optional<recording::ScriptedKey> key = recording::parse_key(text);
+    if (!key) {
+      *bad = text;
+      return std::nullopt;
+    }
+    keys.push_back(*key);
+    if (comma == std::string::npos) return keys;
+    start = comma + 1;
+  }
+}
+
 }  // namespace
 
 extern "C" {
@@ -97,26 +115,6 @@ EMSCRIPTEN_KEEPALIVE int mode13_run(const char* name, const char* picture) {
     return failure(name);
   }
 }
-
-namespace {
-// The keys of "N:NAME,N:NAME...", or nothing, with the first entry that is
-// none in *bad. An empty entry is a bad one, as an empty --key is capture's.
-std::optional<std::vector<recording::ScriptedKey>> keys_of(const std::string& list, std::string* bad) {
-  std::vector<recording::ScriptedKey> keys;
-  for (std::size_t start = 0;;) {
-    const std::size_t comma = list.find(',', start);
-    const std::string text = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    std::optional<recording::ScriptedKey> key = recording::parse_key(text);
-    if (!key) {
-      *bad = text;
-      return std::nullopt;
-    }
-    keys.push_back(*key);
-    if (comma == std::string::npos) return keys;
-    start = comma + 1;
-  }
-}
-}  // namespace
 
 // What is wrong with the keys of the page's address (the list
 // mode13_record takes; "" is one empty entry), in the page's words; ""
