@@ -88,6 +88,10 @@ export function startServer(folder, port = 0) {
   return new Promise((resolvePromise, reject) => {
     server.once('error', reject);
     server.listen(port, '127.0.0.1', () => {
+      server.off('error', reject);
+      // Once it listens, a failure to take a connection (out of file
+      // descriptors, say) is said and the server goes on.
+      server.on('error', (error) => console.error(`serve.mjs: ${error.message}`));
       const { port: actual } = server.address();
       resolvePromise({ server, url: `http://127.0.0.1:${actual}/` });
     });
