@@ -154,6 +154,13 @@ TEST_F(BrewToolTest, BadOutputsAndSeedsFailWithOneLineAndPlantedNamesAreNeverFol
       {.name = "--seed without its N", .args = {"--seed"}, .exit_code = 1,
        .err = "brew: --seed: 1 required N missing (brew --help shows the options)\n",
        .leaves = {{"plasma.dat", absent()}}},
+      // An empty value is a bad one, never the option left out.
+      {.name = "-o ''", .args = {"-o", ""}, .exit_code = 1,
+       .err = "brew: --output: the value is empty (brew --help shows the options)\n",
+       .leaves = {{"plasma.dat", absent()}}},
+      {.name = "--seed ''", .args = {"--seed", ""}, .exit_code = 1,
+       .err = "brew: --seed: the value is empty (brew --help shows the options)\n",
+       .leaves = {{"plasma.dat", absent()}}},
       {.name = "--version", .args = {"--version"}, .out = testing_support::version_line("brew"),
        .leaves = {{"plasma.dat", absent()}}},
       {.name = "the largest seed",

@@ -147,6 +147,11 @@ TEST_F(LauncherTest, EachArgumentRunsItsEffectOnItsFileOrSaysWhyNotInOneLine) {
       {{"gyrate1", "broken.png"}, 1, "", "", ""},  // the decoder's line, checked by its start
       {{"plasma", "photo.png"}, 1, "mode13: plasma takes no picture: it plays its own data\n", "", ""},
       {{"--seconds", "0"}, 1, "mode13: --seconds 0: give a whole number of seconds from 1 to 86400 (mode13 --help shows the options)\n", "", ""},
+      // An empty value is a bad one, never the option left out (the reel played).
+      {{"--seconds", ""}, 1, "mode13: --seconds: the value is empty (mode13 --help shows the options)\n", "", ""},
+      {{"gyrate1", "--seconds", ""}, 1, "mode13: --seconds: the value is empty (mode13 --help shows the options)\n", "", ""},
+      {{""}, 1, "mode13: NAME: the value is empty (mode13 --help shows the options)\n", "", ""},
+      {{"gyrate1", ""}, 1, "mode13: PICTURE: the value is empty (mode13 --help shows the options)\n", "", ""},
       {{"gyrate1", "a", "b"}, 1, "", "", ""},  // CLI11's line, checked by its start
   });
   for (const Case& c : cases) {

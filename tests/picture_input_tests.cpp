@@ -90,13 +90,36 @@ TEST(PictureInputTest, AnythingElseReachesTheProgramsLoaderUnchanged) {
            Case{"sample PCX", Input::pcx, indexed_images::encode_pcx(pcx_image)},
            Case{"sample TGA", Input::tga, indexed_images::encode_tga(tga_image)},
            Case{"broken PCX", Input::pcx, Bytes{10, 5, 1, 8, 1, 2, 3}},
-           Case{"a PNG cut short", Input::pcx, bytes_of("\x89PN")},
            Case{"empty file", Input::tga, Bytes{}},
        }) {
     SCOPED_TRACE(c.what);
     web::PictureFile picture = web::picture_for_program(c.input, c.file);
     EXPECT_EQ(picture.problem, "");
     EXPECT_EQ(picture.bytes, c.file);
+  }
+}
+
+// A file that begins as no picture reaches no program (a text file, named
+// .txt or .png); one begun as a photo is the decoder's to refuse.
+TEST(PictureInputTest, AFileThatIsNoPictureReachesNoProgram) {
+  struct Case {
+    const char* what;
+    Input input;
+    Bytes file;
+    std::string problem;  // the start of it
+  };
+  for (const Case& c : {
+           Case{"notes", Input::pcx, bytes_of("hello\n"), web::kNotAPicture},
+           Case{"notes for gyrate4", Input::tga, bytes_of("hello\n"), web::kNotAPicture},
+           Case{"a text beginning with a blank line", Input::pcx, bytes_of("\n\nnotes\n"), web::kNotAPicture},
+           Case{"one byte", Input::pcx, Bytes{10}, web::kNotAPicture},
+           Case{"a PNG cut short", Input::pcx, bytes_of("\x89PN"), "That picture cannot be read: "},
+           Case{"a BMP cut short", Input::pcx, bytes_of("B"), "That picture cannot be read: "},
+       }) {
+    SCOPED_TRACE(c.what);
+    web::PictureFile picture = web::picture_for_program(c.input, c.file);
+    EXPECT_TRUE(picture.problem.starts_with(c.problem)) << picture.problem;
+    EXPECT_TRUE(picture.bytes.empty());
   }
 }
 

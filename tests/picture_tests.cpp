@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <stdexcept>
@@ -653,6 +654,172 @@ TEST_F(PictureTest, GreyTransparentAndAnimatedPictures) {
     for (int x = 0; x < 320; x += 20) ASSERT_EQ(anim.file_colour(x, y), (Rgb{255, 0, 0})) << x << "," << y;
 }
 
+// --- Hostile files, made here ------------------------------------------------------
+
+using Bytes = std::vector<std::uint8_t>;
+
+void append(Bytes& out, std::initializer_list<int> bytes) {
+  for (int b : bytes) out.push_back(static_cast<std::uint8_t>(b));
+}
+
+// A marker segment: FF, the marker, its length and body.
+void segment(Bytes& out, int marker, const Bytes& body) {
+  append(out, {0xFF, marker, static_cast<int>((body.size() + 2) >> 8), static_cast<int>((body.size() + 2) & 0xFF)});
+  out.insert(out.end(), body.begin(), body.end());
+}
+
+// The smallest JPEG of a declared size: one quantisation table, and Huffman
+// tables of one code each ("0", for DC difference 0 and for end of block),
+// so that every zero bit pair of scan data is a flat block. `scans` lists
+// each scan's components (by index) and, for a progressive frame, its
+// spectral range (first, last); each has the data all its blocks need, or
+// data_bytes.
+struct JpegScan {
+  std::vector<int> components;
+  int first = 0, last = 63;
+};
+Bytes tiny_jpeg(int width, int height, int components, bool progressive, const std::vector<JpegScan>& scans,
+                int restart_interval = 0, std::optional<std::size_t> data_bytes = {}) {
+  Bytes out{0xFF, 0xD8};
+  Bytes table{0};
+  table.insert(table.end(), 64, 1);
+  segment(out, 0xDB, table);
+  Bytes frame{8, static_cast<std::uint8_t>(height >> 8), static_cast<std::uint8_t>(height),
+              static_cast<std::uint8_t>(width >> 8), static_cast<std::uint8_t>(width),
+              static_cast<std::uint8_t>(components)};
+  for (int c = 0; c < components; ++c) append(frame, {c + 1, 0x11, 0});
+  segment(out, progressive ? 0xC2 : 0xC0, frame);
+  for (int table_class : {0x00, 0x10}) {
+    Bytes huffman{static_cast<std::uint8_t>(table_class), 1};
+    huffman.insert(huffman.end(), 15, 0);
+    huffman.push_back(0);  // the one symbol
+    segment(out, 0xC4, huffman);
+  }
+  if (restart_interval) segment(out, 0xDD, {0, static_cast<std::uint8_t>(restart_interval)});
+  for (const JpegScan& scan : scans) {
+    Bytes header{static_cast<std::uint8_t>(scan.components.size())};
+    for (int c : scan.components) append(header, {c + 1, 0x00});
+    append(header, {scan.first, scan.last, 0});
+    segment(out, 0xDA, header);
+    const std::size_t blocks =
+        static_cast<std::size_t>((width + 7) / 8) * static_cast<std::size_t>((height + 7) / 8) * scan.components.size();
+    out.insert(out.end(), data_bytes.value_or(blocks / 4 + 1), 0);
+  }
+  append(out, {0xFF, 0xD9});
+  return out;
+}
+
+// A 24-bit BMP, stored bottom row first, or top row first when top_down
+// (its height then negative in the header); pixels as given, else grey.
+Bytes bmp(int width, int height, bool top_down, const Bytes& rgb_rows = {}) {
+  const std::size_t row = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+  const std::size_t size = row * static_cast<std::size_t>(height);
+  Bytes out{'B', 'M'};
+  auto le32 = [&](std::uint32_t v) { append(out, {int(v & 0xFF), int(v >> 8 & 0xFF), int(v >> 16 & 0xFF), int(v >> 24)}); };
+  le32(static_cast<std::uint32_t>(54 + size)), le32(0), le32(54);
+  le32(40), le32(static_cast<std::uint32_t>(width)), le32(static_cast<std::uint32_t>(top_down ? -height : height));
+  append(out, {1, 0, 24, 0}), le32(0), le32(static_cast<std::uint32_t>(size)), le32(2835), le32(2835), le32(0), le32(0);
+  std::vector<std::uint8_t> pixels(size, 0x80);
+  for (int y = 0; y < height && !rgb_rows.empty(); ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < 3; ++c)
+        pixels[row * static_cast<std::size_t>(y) + 3 * static_cast<std::size_t>(x) + 2 - c] =
+            rgb_rows[3 * (static_cast<std::size_t>(y) * width + x) + c];
+  out.insert(out.end(), pixels.begin(), pixels.end());
+  return out;
+}
+
+// What the decoder makes of files a hostile round of testing brought, each
+// done or refused at once: a JPEG costs a pass over the whole picture for
+// each scan, whatever few bytes the scan has; a top-down BMP's size is
+// checked as any other; a PNG's bytes count once against the memory.
+TEST_F(PictureTest, HostileFilesAreDecodedOrRefusedForWhatTheyAre) {
+  const std::vector<JpegScan> one_scan{{{0}}};
+  std::vector<JpegScan> repeated(100, JpegScan{{0}});
+  // libjpeg's scans for one component, as bands (DC, AC 1-5, 6-63, and
+  // the three refinements), then scans that cover the picture 16 times
+  // over (DC, then bands of one coefficient), and 17.
+  const std::vector<JpegScan> progressive{{{0}, 0, 0},  {{0}, 1, 5},  {{0}, 6, 63},
+                                          {{0}, 1, 63}, {{0}, 0, 0}, {{0}, 1, 63}};
+  std::vector<JpegScan> sixteen{{{0}, 0, 0}};
+  for (int band = 1; band < 16; ++band) sixteen.push_back({{0}, band, band});
+  std::vector<JpegScan> seventeen = sixteen;
+  seventeen.push_back({{0}, 16, 63});
+  Bytes restarts = tiny_jpeg(32, 8, 1, false, one_scan, 1, 0);
+  restarts.resize(restarts.size() - 2);  // before the end marker: four MCUs, three restarts
+  Bytes shuffled = restarts;
+  append(restarts, {0, 0xFF, 0xD0, 0, 0xFF, 0xD1, 0, 0xFF, 0xD2, 0, 0xFF, 0xD9});
+  append(shuffled, {0, 0xFF, 0xD0, 0, 0xFF, 0xD2, 0, 0xFF, 0xD1, 0, 0xFF, 0xD9});
+  Bytes missing = restarts;
+  missing.resize(missing.size() - 12);
+  append(missing, {0, 0xFF, 0xD0, 0, 0xFF, 0xD1, 0, 0, 0xFF, 0xD9});  // the third interval ends at the end marker
+  Bytes cut_table = tiny_jpeg(8, 8, 1, false, one_scan);
+  const std::array<std::uint8_t, 2> huffman_marker{0xFF, 0xC4};
+  cut_table.resize(static_cast<std::size_t>(
+      std::search(cut_table.begin(), cut_table.end(), huffman_marker.begin(), huffman_marker.end()) -
+      cut_table.begin() + 4));  // the file ends after the first Huffman table's length
+  const Bytes top_down_pixels{255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};  // 2x2: red green / blue white
+  const struct {
+    const char* name;
+    Bytes file;
+    std::string error;  // "": decodes
+    picture::DecodeLimits limits = {};
+  } cases[] = {
+      {"baseline, one scan", tiny_jpeg(64, 48, 1, false, one_scan), ""},
+      {"baseline, a scan a component", tiny_jpeg(64, 48, 3, false, {{{0}}, {{1}}, {{2}}}), ""},
+      {"baseline, one scan 100 times", tiny_jpeg(64, 48, 3, false, repeated),
+       "cannot decode it (corrupt JPEG: a component coded in two scans)"},
+      // A few bytes declaring a large picture: once decoded as a flat one.
+      {"baseline, 32768x3051 with 64x48 pixels of data", tiny_jpeg(32768, 3051, 1, false, one_scan, 0, 48 * 64 / 256),
+       "cannot decode it (corrupt JPEG: a scan's data ends before its last block)"},
+      {"baseline, one scan 100 times over 10000x10000, 16 bytes each",
+       tiny_jpeg(10000, 10000, 3, false, repeated, 0, 16),
+       "cannot decode it (corrupt JPEG: a scan's data ends before its last block)"},
+      {"progressive, 20000 DC scans over 10000x10000, 16 bytes each",
+       tiny_jpeg(10000, 10000, 1, true, std::vector<JpegScan>(20000, JpegScan{{0}, 0, 0}), 0, 16),
+       "cannot decode it (corrupt JPEG: a scan's data ends before its last block)"},
+      {"baseline, a component in two scans", tiny_jpeg(64, 48, 3, false, {{{0, 1}}, {{1, 2}}}),
+       "cannot decode it (corrupt JPEG: a component coded in two scans)"},
+      {"progressive, libjpeg's scans", tiny_jpeg(64, 48, 1, true, progressive), ""},
+      {"progressive, three components", tiny_jpeg(64, 48, 3, true, {{{0, 1, 2}, 0, 0}, {{0}, 1, 63}, {{1}, 1, 63}, {{2}, 1, 63}}), ""},
+      {"progressive, 16 times over", tiny_jpeg(64, 48, 1, true, sixteen), ""},
+      {"progressive, 17 times over", tiny_jpeg(64, 48, 1, true, seventeen),
+       "cannot decode it (its scans cover the picture more than 16 times over, more than any photo's)"},
+      {"progressive, three components 17 times over",
+       tiny_jpeg(64, 48, 3, true, std::vector<JpegScan>(17, JpegScan{{0, 1, 2}, 0, 0})),
+       "cannot decode it (its scans cover the picture more than 16 times over, more than any photo's)"},
+      {"restart markers in turn", restarts, ""},
+      {"restart markers out of turn", shuffled, "cannot decode it (corrupt JPEG: restart markers out of order)"},
+      {"a restart marker missing", missing, "cannot decode it (corrupt JPEG: a scan's data ends before its last block)"},
+      {"a JPEG cut in its Huffman table", cut_table,
+       "cannot decode it (corrupt JPEG: a table cut short or of the wrong length)"},
+      {"a top-down BMP", bmp(2, 2, true, top_down_pixels), ""},
+      {"a top-down BMP declaring 10x40000", bmp(10, 40000, true),
+       "declares 10x40000 pixels, more than picture takes (at most 32768 pixels a side and 100 megapixels)"},
+      {"a top-down BMP past the memory", bmp(2000, 1000, true),
+       "decoding it needs more than 4 MiB of memory (2000x1000 pixels)",
+       {picture::kMaxSide, picture::kMaxPixels, std::size_t{10} << 20}},
+  };
+  for (const auto& c : cases) {
+    const picture::DecodeResult result = picture::decode_picture(c.file, c.limits);
+    EXPECT_EQ(result.error, c.error) << c.name;
+  }
+  // Top row first: the pixels come the right way up.
+  const picture::DecodeResult top_down = picture::decode_picture(bmp(2, 2, true, top_down_pixels));
+  EXPECT_EQ(top_down.picture.pixels, top_down_pixels);
+
+  // A 16x16 PNG carrying 4 MiB of a private chunk the decoder skips: it
+  // needs the file and a little more, not the file twice.
+  std::vector<std::uint8_t> png = png_of(Drawing(16, 16, kWhite));
+  const std::size_t filler = std::size_t{4} << 20;
+  Bytes chunk{static_cast<std::uint8_t>(filler >> 24), static_cast<std::uint8_t>(filler >> 16),
+              static_cast<std::uint8_t>(filler >> 8), static_cast<std::uint8_t>(filler), 'z', 'z', 'Z', 'z'};
+  chunk.resize(chunk.size() + filler + 4);  // the data and a CRC the decoder does not check
+  png.insert(png.begin() + 33, chunk.begin(), chunk.end());
+  const picture::DecodeLimits file_and_a_mebibyte{picture::kMaxSide, picture::kMaxPixels, png.size() + (std::size_t{1} << 20)};
+  EXPECT_EQ(picture::decode_picture(png, file_and_a_mebibyte).error, "");
+}
+
 // --- The executable ---------------------------------------------------------------------
 
 // Runs build/<preset>/bin/picture in the current folder; its exit status.
@@ -799,6 +966,9 @@ TEST_F(PictureTest, BadInputGivesOneLineExitCode1AndNoFile) {
       {"good.png out.pcx --size 320", "out.pcx", "--size 320: give WxH"},
       {"good.png out.pcx --size 100x100x1", "out.pcx", "--size 100x100x1: give WxH"},
       {"good.png out.pcx --size wxh", "out.pcx", "--size wxh: give WxH"},
+      {"good.png out.pcx --size ''", "out.pcx", "--size: the value is empty (picture --help shows the options)"},
+      {"'' out.pcx", "out.pcx", "IN: the value is empty"},
+      {"good.png ''", "good.png.pcx", "OUT: the value is empty"},
       {"good.png out.tga --size 100x100", "out.tga", "--size is for .pcx files"},
       {"good.png out.pcx --fit --fill", "out.pcx", "excludes"},
       {"good.png out.pcx --bogus", "out.pcx", "--bogus"},

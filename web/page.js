@@ -587,7 +587,13 @@
              `not '${params.get('frames')}'.`);
         return;
       }
-      await record(effect, frames, params.getAll('keys').join(','));
+      const keys = params.getAll('keys').join(',');
+      const badKeys = params.has('keys') && module.ccall('mode13_keys_problem', 'string', ['string'], [keys]);
+      if (badKeys) {
+        fail(badKeys);
+        return;
+      }
+      await record(effect, frames, keys);
       return;
     }
     showPicker();

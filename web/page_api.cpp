@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -81,6 +82,24 @@ int failure(std::string_view effect) {
   return 1;
 }
 
+// The keys of "N:NAME,N:NAME...", or nothing, with the first entry that is
+// none in *bad. An empty entry is a bad one, as an empty --key is capture's.
+std::optional<std::vector<recording::ScriptedKey>> keys_of(const std::string& list, std::string* bad) {
+  std::vector<recording::ScriptedKey> keys;
+  for (std::size_t start = 0;;) {
+    const std::size_t comma = list.find(',', start);
+    const std::string text = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    std::optional<recording::ScriptedKey> key = recording::parse_key(text);
+    if (!key) {
+      *bad = text;
+      return std::nullopt;
+    }
+    keys.push_back(*key);
+    if (comma == std::string::npos) return keys;
+    start = comma + 1;
+  }
+}
+
 }  // namespace
 
 extern "C" {
@@ -132,6 +151,17 @@ EMSCRIPTEN_KEEPALIVE int mode13_run_reel(const char* name, int seconds) {
 }
 EMSCRIPTEN_KEEPALIVE int mode13_may_go_on() { return may_go_on ? 1 : 0; }
 
+// What is wrong with the keys of the page's address (the list
+// mode13_record takes; "" is one empty entry), in the page's words; ""
+// when nothing is.
+EMSCRIPTEN_KEEPALIVE const char* mode13_keys_problem(const char* keys) {
+  static std::string problem;
+  std::string bad;
+  problem = keys_of(keys, &bad) ? "" : "keys must be N:NAME, N a frame from 1 and NAME one of " +
+                                           recording::key_names() + ", not '" + bad + "'.";
+  return problem.c_str();
+}
+
 // Runs the effect on virtual time, exactly as `capture --frames frames
 // [--key N:NAME]...` does, and keeps the last frame recorded (frame
 // `frames` unless the program ended before it). keys: "N:NAME" entries
@@ -151,17 +181,15 @@ EMSCRIPTEN_KEEPALIVE int mode13_record(const char* name, const char* picture, in
     chdir("/");
     pc::Machine m;
     pc::InputScript script(m);
-    std::stringstream list(keys);
-    for (std::string text; std::getline(list, text, ',');) {
-      if (text.empty()) continue;
-      auto key = recording::parse_key(text);
-      if (!key) {
-        output = "bad key '" + text + "': expected N:NAME, N a frame from 1, NAME one of " +
-                 recording::key_names() + ".\n";
-        return 1;
-      }
-      recording::schedule_key(script, *key);
+    std::string bad;
+    std::optional<std::vector<recording::ScriptedKey>> parsed =
+        *keys ? keys_of(keys, &bad) : std::vector<recording::ScriptedKey>{};
+    if (!parsed) {
+      output = "bad key '" + bad + "': expected N:NAME, N a frame from 1, NAME one of " + recording::key_names() +
+               ".\n";
+      return 1;
     }
+    for (const recording::ScriptedKey& key : *parsed) recording::schedule_key(script, key);
     recording::Recorder recorder(m, frames, [](const recording::Frame& f) { last_frame = f; });
     auto backend = std::make_unique<web::VirtualTimeBackend>([&] { return recorder.frames_recorded(); });
     return run_on(m, *program, args, std::move(backend), [&] { recorder.finish(); }).exit_code;

@@ -4,7 +4,8 @@
 // TGA for gyrate4. Photos (PNG, JPEG, GIF, BMP, PSD) are converted by the
 // picture tool's library, as `picture IN OUT` would; PCX and TGA files go
 // through unchanged, for the program's own loader to take or refuse with
-// its failure line.
+// its failure line. A file that begins as none of these is no picture, and
+// reaches no program.
 
 #include <cstdint>
 #include <span>
@@ -17,6 +18,9 @@ namespace web {
 
 // Files larger than any picture the programs read could be.
 inline constexpr std::size_t kLargestPictureFile = 16 * 1024 * 1024;
+
+inline constexpr const char* kNotAPicture =
+    "That file is not a picture: the effects take PNG, JPEG, GIF, BMP, PSD, PCX and TGA files.";
 
 struct PictureFile {
   std::vector<std::uint8_t> bytes;  // what the program reads, when problem is empty

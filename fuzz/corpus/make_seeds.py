@@ -160,3 +160,31 @@ write("gif_writer", "short_frames", bytes([0xC8, 3, 1, 0xC1, 4, 2, 0xC8, 5, 3, 0
 # without a size), and a JPEG of the largest size its header can declare.
 write("picture", "png_declares_100000x100000.png", png(100000, 100000, zlib.compress(bytes(64))))
 write("picture", "jpeg_declares_65535x65535.jpg", jpeg(65535, 65535, 3))
+# JPEGs whose work or damage once went unsaid: one scan of a sequential file
+# repeated (the whole picture decoded again each time), a progressive file
+# of more scans than any encoder writes, a few bytes of data declaring a
+# large picture, restart markers out of turn; and a top-down BMP, whose
+# negative height once skipped the size check.
+def jpeg_scans(width, height, scans, progressive=False, data=None, restart=0):
+    blocks = ((width + 7) // 8) * ((height + 7) // 8)
+    out = jpeg(width, height)
+    out = out[:out.index(b"\xff\xda")]  # the headers, without the scan
+    if progressive:
+        out = out.replace(b"\xff\xc0", b"\xff\xc2", 1)
+    if restart:
+        out += b"\xff\xdd" + struct.pack(">HH", 4, restart)
+    for first, last in scans:
+        out += b"\xff\xda" + struct.pack(">HB", 8, 1) + bytes([1, 0x00, first, last, 0])
+        out += data if data is not None else bytes(blocks // 4 + 1)
+    return out + b"\xff\xd9"
+
+
+write("picture", "jpeg_one_scan_100_times.jpg", jpeg_scans(64, 48, [(0, 63)] * 100))
+write("picture", "jpeg_65_progressive_scans.jpg",
+      jpeg_scans(64, 48, [(0, 0)] + [(k, k) for k in range(1, 64)] + [(1, 63)], progressive=True))
+write("picture", "jpeg_32768x3051_with_48_bytes_of_data.jpg", jpeg_scans(32768, 3051, [(0, 63)], data=bytes(48)))
+write("picture", "jpeg_restarts_out_of_turn.jpg",
+      jpeg_scans(32, 8, [(0, 63)], restart=1, data=b"\0\xff\xd0\0\xff\xd2\0\xff\xd1\0"))
+top_down = bytearray(bmp(64, 48, 64 * 48 * 3))
+top_down[22:26] = struct.pack("<i", -48)
+write("picture", "bmp_top_down_64x48.bmp", bytes(top_down))

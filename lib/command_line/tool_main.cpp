@@ -25,7 +25,19 @@ void add_version_flag(CLI::App& app) {
                        "Print the tool's name and version and exit");
 }
 
+namespace {
+// An option given an empty value ("--seconds ''") is a bad value like any
+// other: the tools keep values as text until they check them, and took an
+// empty one for the option not given. Flags take no value and are left be.
+void refuse_empty_values(CLI::App& app) {
+  for (CLI::Option* option : app.get_options())
+    if (option->get_type_size_min() > 0)
+      option->check([](const std::string& value) { return value.empty() ? std::string("the value is empty") : std::string(); });
+}
+}  // namespace
+
 std::optional<int> parse(CLI::App& app, int argc, char** argv) {
+  refuse_empty_values(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

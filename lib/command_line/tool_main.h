@@ -18,7 +18,8 @@ void add_version_flag(CLI::App& app);
 // Parses the command line. nullopt: go on. Otherwise the exit code to end
 // with: 0 once --help or --version has printed to standard output, 1 once a
 // bad or unknown option has been said in one line
-// ("NAME: why (NAME --help shows the options)").
+// ("NAME: why (NAME --help shows the options)"). An option given an empty
+// value is such a bad one ("NAME: --opt: the value is empty (...)").
 std::optional<int> parse(CLI::App& app, int argc, char** argv);
 
 // "NAME: line" on standard error; returns 1, the exit code of a failure.

@@ -47,6 +47,9 @@ std::string sanitised(const char* text) {
   return reason;
 }
 
+// What stb_image says of a file that does not begin as a PNG does.
+constexpr const char* kPngSignatureReason = "bad png sig";
+
 bool is_jpeg(std::span<const std::uint8_t> bytes) {
   return bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
 }
@@ -71,9 +74,12 @@ DecodeResult decode_picture(std::span<const std::uint8_t> file, const DecodeLimi
     return result;
   }
   // The size the header declares, before anything is allocated for it.
-  int declared_width = 0, declared_height = 0, declared_channels = 0;
-  const bool declared = stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &declared_width,
-                                              &declared_height, &declared_channels) != 0;
+  int info_width = 0, info_height = 0, declared_channels = 0;
+  const bool declared = stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &info_width,
+                                              &info_height, &declared_channels) != 0;
+  // A BMP stored top row first gives its height as a negative number.
+  const long long declared_width = info_width;
+  const long long declared_height = info_height < 0 ? -static_cast<long long>(info_height) : info_height;
   if (declared && !within(limits, declared_width, declared_height)) {
     result.error = "declares " + dimensions(declared_width, declared_height) + " pixels, more than picture takes (" +
                    limits_text(limits) + ")";
@@ -84,12 +90,18 @@ DecodeResult decode_picture(std::span<const std::uint8_t> file, const DecodeLimi
                    limits_text(limits) + ")";
     return result;
   }
+  if (std::string damage = jpeg_damage(bytes); !damage.empty()) {
+    result.error = "cannot decode it (" + damage + ")";
+    return result;
+  }
   const std::string declared_size =
       declared ? " (" + dimensions(declared_width, declared_height) + " pixels)" : std::string();
   const std::size_t pixels = declared && declared_width > 0 && declared_height > 0
                                  ? static_cast<std::size_t>(declared_width) * static_cast<std::size_t>(declared_height)
                                  : 0;
-  const std::size_t budget = std::min(limits.memory - std::min(limits.memory, file.size() + bytes.size()),
+  // The file, and the copy of it without its empty chunks where one was made.
+  const std::size_t input_bytes = file.size() + (cleaned ? cleaned->size() : 0);
+  const std::size_t budget = std::min(limits.memory - std::min(limits.memory, input_bytes),
                                       kDecoderSlack + bytes.size() + kDecoderBytesPerPixel * pixels);
   auto out_of_memory = [&] {
     return "decoding it needs more than " + std::to_string(budget >> 20) + " MiB of memory" + declared_size;
@@ -97,7 +109,7 @@ DecodeResult decode_picture(std::span<const std::uint8_t> file, const DecodeLimi
 #if MODE13_REDUCED_JPEG
   if (declared && is_jpeg(bytes))
     if (std::optional<DecodedPicture> reduced =
-            decode_jpeg_reduced(bytes, declared_width, declared_height, wanted, budget)) {
+            decode_jpeg_reduced(bytes, info_width, info_height, wanted, budget)) {
       result.picture = std::move(*reduced);
       return result;
     }
@@ -121,6 +133,11 @@ DecodeResult decode_picture(std::span<const std::uint8_t> file, const DecodeLimi
       result.error = "not enough memory to decode it" + declared_size;
     else if (reason == "unknown image type")
       result.error = "not a picture in a format picture reads (PNG, JPEG, BMP, GIF, TGA, PSD)";
+    else if (is_jpeg(bytes) && reason == kPngSignatureReason)
+      // The JPEG decoder gives up without a reason of its own on a table
+      // segment whose length does not match its tables (one cut short, say);
+      // what is left is the PNG reader's, from its look at the file first.
+      result.error = "cannot decode it (corrupt JPEG: a table cut short or of the wrong length)";
     else
       result.error = "cannot decode it (" + reason + ")";
     return result;

@@ -6,7 +6,13 @@
 //    decoder's own pointers, with bytes the file chooses;
 //  - it decodes a scan with whatever tables the scan names, including ones
 //    the file never defined, reading uninitialised memory and past arrays.
-// This walks a JPEG's segments the way the decoder does and finds both first.
+// It also decodes the whole picture once for every scan, however few bytes
+// the scan has, takes restart markers in any order, and decodes a scan
+// whose data stops early as if zeros followed. This walks a JPEG's segments
+// the way the decoder does and finds all of these first: a sequential JPEG
+// coding a component twice, a progressive one whose scans cover its picture
+// many more times over than any encoder's, restart markers out of turn, a scan's data ending before
+// its last block (jpeg_scan_data.h).
 
 #include <cstdint>
 #include <span>
@@ -14,8 +20,16 @@
 
 namespace picture {
 
-// What would make the decoder misbehave on bytes, or "" when nothing would
-// (which includes every file that is not a JPEG).
+// What would make the decoder misbehave on bytes (its tables), or "" when
+// nothing would (which includes every file that is not a JPEG). Checked
+// before anything else reads the file: the decoder reads the tables even
+// to tell a picture's size.
 std::string jpeg_hazard(std::span<const std::uint8_t> bytes);
+
+// That, or what the decoder would take silently for a picture it is not,
+// or would spend far more time on than any photo needs: the scans and
+// their data. Checked once the declared size is known to be one picture
+// takes.
+std::string jpeg_damage(std::span<const std::uint8_t> bytes);
 
 }  // namespace picture

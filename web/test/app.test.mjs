@@ -6,7 +6,7 @@
 // image.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { cpSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -134,6 +134,85 @@ describe('installed as an app', () => {
       await close();
       server.closeAllConnections();
       server.close();
+    }
+  });
+});
+
+// A build landing on the server while the worker fills its cache: the
+// cache must not keep one build's script with the other's WebAssembly.
+describe('a build deployed while the service worker fills its cache', () => {
+  // The page's worker, as its install ends: 'activated' or 'redundant'.
+  function watchInstall() {
+    const register = ServiceWorkerContainer.prototype.register;
+    ServiceWorkerContainer.prototype.register = function watched(...args) {
+      const registered = register.apply(this, args);
+      window.installOutcome = registered.then((registration) => new Promise((done) => {
+        const worker = registration.installing ?? registration.waiting ?? registration.active;
+        if (!worker || worker.state === 'activated' || worker.state === 'redundant')
+          return done(worker?.state ?? 'redundant');
+        worker.addEventListener('statechange', () => {
+          if (worker.state === 'activated' || worker.state === 'redundant') done(worker.state);
+        });
+      }), () => 'refused');
+      return registered;
+    };
+  }
+  const versionOf = (folder) =>
+    readFileSync(join(folder, 'service_worker.js'), 'utf8').match(/^const PAGE_VERSION = '([0-9a-f]{16})';$/m)[1];
+
+  test('no cache of two builds is kept; the new build is, once it is all there', async () => {
+    const top = mkdtempSync(join(tmpdir(), 'mode13-deploy-'));
+    const served = join(top, 'served');
+    const next = join(top, 'next');
+    cpSync(PAGE_DIR, served, { recursive: true });
+    cpSync(PAGE_DIR, next, { recursive: true });
+    // The next build: a script that differs, and WebAssembly with a custom
+    // section more (its name "next"), which the old script still runs.
+    writeFileSync(join(next, 'mode13.js'), `${readFileSync(join(next, 'mode13.js'))}\n// the next build\n`);
+    writeFileSync(join(next, 'mode13.wasm'),
+                  Buffer.concat([readFileSync(join(next, 'mode13.wasm')), Buffer.from([0, 5, 4, 110, 101, 120, 116])]));
+    execFileSync('cmake', [`-DOUT=${next}`, `-DSOURCE=${join(REPO, 'web/service_worker.js')}`,
+                           '-P', join(REPO, 'cmake/page_precache.cmake')]);
+    // Its compressed copies, as the build makes them; a file lands with them.
+    execFileSync('cmake', [`-DOUT=${next}`, '-DBROTLI=brotli', '-DGZIP=gzip',
+                           '-P', join(REPO, 'cmake/page_compress.cmake')]);
+    const land = (file) => {
+      for (const copy of [file, `${file}.br`, `${file}.gz`])
+        if (existsSync(join(next, copy))) cpSync(join(next, copy), join(served, copy));
+    };
+    const { server, url } = await startServer(served);
+    // The WebAssembly lands as the browser fetches the worker, before the
+    // worker fetches any file: the old script and the new WebAssembly.
+    let landed = false;
+    server.prependListener('request', (request) => {
+      if (!landed && request.url === '/service_worker.js') {
+        landed = true;
+        land('mode13.wasm');
+      }
+    });
+    const { page, close } = await openPage({ browser: session.browser, url }, '', { initScript: watchInstall });
+    try {
+      await page.waitForFunction(() => window.installOutcome !== undefined);
+      assert.equal(await page.evaluate(() => window.installOutcome), 'redundant', 'the install failed');
+      assert.deepEqual(await page.evaluate(() => caches.keys()), [], 'no cache kept');
+      // The rest of the build lands; the next visit installs it, all of it.
+      for (const file of ['mode13.js', 'service_worker.js']) land(file);
+      await page.reload();
+      await page.waitForFunction(() => window.installOutcome !== undefined);
+      assert.equal(await page.evaluate(() => window.installOutcome), 'activated');
+      const kept = await page.evaluate(async () => {
+        const names = await caches.keys();
+        const cache = await caches.open(names[0]);
+        const text = async (file) => (await cache.match(file))?.text();
+        return { names, script: await text('mode13.js') };
+      });
+      assert.deepEqual(kept.names, [`mode13-${versionOf(next)}`]);
+      assert.ok(kept.script.endsWith('// the next build\n'), 'the next build\'s script');
+    } finally {
+      await close();
+      server.closeAllConnections();
+      server.close();
+      rmSync(top, { recursive: true, force: true });
     }
   });
 });

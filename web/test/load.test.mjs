@@ -6,7 +6,7 @@
 // files' sizes, computed here from the build's folder. The picker is shown
 // while the module is still on its way.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
@@ -62,9 +62,10 @@ describe('the first load', () => {
         // Text and WebAssembly are compressed by the build; pictures are already.
         if (!entry.name.endsWith('.png'))
           assert.ok(file.encoding, `${entry.name} has a compressed copy the browser takes (${acceptEncoding})`);
-        assert.deepEqual([entry.sent, entry.decoded], [file.size, file.plain.size], entry.name);
+        const size = statSync(file.path).size;
+        assert.deepEqual([entry.sent, entry.decoded], [size, statSync(join(PAGE_DIR, entry.name)).size], entry.name);
         sent += entry.sent;
-        expected += file.size;
+        expected += size;
       }
       assert.equal(sent, expected, `the first load's bytes (the build's files: ${expected})`);
       assert.deepEqual(errors, []);

@@ -154,10 +154,15 @@ describe('the page\'s address', () => {
     { query: 'effect=plasma&frames=0',
       says: /^frames must be a whole number from 1 to 2147483647, not '0'\.$/ },
     { query: 'effect=plasma&frames=5&keys=3:nokey',
-      says: /^plasma: bad key '3:nokey': expected N:NAME/ },
+      says: /^keys must be N:NAME, N a frame from 1 and NAME one of .*, not '3:nokey'\.$/ },
+    { query: 'effect=plasma&frames=5&keys=garbage',
+      says: /^keys must be N:NAME, N a frame from 1 and NAME one of .*, not 'garbage'\.$/ },
+    { query: 'effect=plasma&frames=5&keys=3:space&keys=',
+      says: /^keys must be N:NAME, N a frame from 1 and NAME one of .*, not ''\.$/ },
   ]) {
     pageTest(`index.html?${query} says what is wrong`, query, async (page) => {
       await page.waitForFunction(() => ['failed', 'done'].includes(window.mode13.state));
+      assert.equal(await page.evaluate(() => window.mode13.state), 'failed');
       assert.match(await page.textContent('#message'), says);
       assert.ok(await page.isVisible('#picker'), 'the picker is there to pick from');
     });
@@ -260,6 +265,27 @@ function hugeGif(side = 23170) {
   return file;
 }
 
+// A baseline JPEG of 48 bytes of data that declares 32768x3051 pixels
+// (Huffman tables of one code each), which once converted, slowly, as a
+// flat picture.
+function fewBytesJpeg() {
+  const segment = (marker, body) => {
+    const length = Buffer.alloc(2);
+    length.writeUInt16BE(body.length + 2);
+    return Buffer.concat([Buffer.from([0xFF, marker]), length, Buffer.from(body)]);
+  };
+  return Buffer.concat([
+    Buffer.from([0xFF, 0xD8]),
+    segment(0xDB, [0, ...new Array(64).fill(1)]),
+    segment(0xC0, [8, 3051 >> 8, 3051 & 255, 32768 >> 8, 0, 1, 1, 0x11, 0]),
+    segment(0xC4, [0x00, 1, ...new Array(15).fill(0), 0]),
+    segment(0xC4, [0x10, 1, ...new Array(15).fill(0), 0]),
+    segment(0xDA, [1, 1, 0x00, 0, 63, 0]),
+    Buffer.alloc(48),
+    Buffer.from([0xFF, 0xD9]),
+  ]);
+}
+
 // Run before the page's scripts: every message the page posts to a worker
 // is held until window.releaseWorkers(), so a conversion lasts as long as
 // the test wants, whatever the machine's speed.
@@ -356,6 +382,8 @@ describe('opened pictures', () => {
       bytes: Buffer.from([0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0]) },
     { what: 'a GIF declaring 23170x23170 pixels', name: 'huge.gif', how: 'dropped',
       bytes: hugeGif() },
+    { what: 'a JPEG of a few bytes declaring 32768x3051 pixels', name: 'few-bytes.jpg', how: 'dropped',
+      bytes: fewBytesJpeg() },
   ]) {
     pageTest(`${what}, ${how}, says why in words, and nothing runs`, '', async (page) => {
       if (how === 'opened') await page.setInputFiles('#file', { name, buffer: bytes });
@@ -412,6 +440,24 @@ describe('photos being converted', () => {
     await assertStillRunning(page);
     assert.equal(await page.evaluate(() => window.mode13.effect), 'plasma');
   }, { initScript: holdWorkers });
+
+  // A file that is no picture is said to be none; the effect draws on.
+  for (const { name, bytes } of [
+    { name: 'notes.txt', bytes: Buffer.from('shopping: milk, bread\n') },
+    { name: 'notes.png', bytes: Buffer.from('not a PNG at all\n') },
+  ]) {
+    pageTest(`${name}, text dropped while an effect runs, is said to be no picture`, 'effect=plasma',
+             async (page) => {
+      await page.waitForFunction(() => window.mode13.stats.presents >= 10);
+      await drop(page, name, bytes);
+      await page.waitForFunction(() => window.mode13.converting === null);
+      assert.equal(await pictureStatus(page), `${name}: That file is not a picture: the effects take ` +
+                                              'PNG, JPEG, GIF, BMP, PSD, PCX and TGA files.');
+      await assertStillRunning(page);
+      assert.equal(await page.evaluate(() => window.mode13.effect), 'plasma');
+      assert.equal(await page.evaluate(() => window.mode13.runs), 1);
+    });
+  }
 
   pageTest('the picker stays live while a photo converts, and a later photo replaces it', '',
            async (page) => {

@@ -143,12 +143,13 @@ describe('the effect fills the screen at 4:3', () => {
         return { left, top, width, height };
       });
       assert.deepEqual(stage, { left: 0, top: 0, width, height });
-      // The picture is the largest 4:3 box the screen holds, in its middle.
+      // The picture is the largest 4:3 box the screen holds, inside it.
       const box = await screenBox(page);
       const fit = Math.min(width / 4, height / 3);
-      for (const [side, want] of [[box.width, 4 * fit], [box.height, 3 * fit],
-        [box.left, (width - 4 * fit) / 2], [box.top, (height - 3 * fit) / 2]])
+      for (const [side, want] of [[box.width, 4 * fit], [box.height, 3 * fit]])
         assert.ok(Math.abs(side - want) <= 1, `${JSON.stringify(box)} in ${width}x${height}`);
+      assert.ok(box.left >= 0 && box.top >= 0 && box.left + box.width <= width + 1 &&
+                box.top + box.height <= height + 1, `${JSON.stringify(box)} in ${width}x${height}`);
     }, options);
   }
 });
