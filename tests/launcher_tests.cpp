@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -28,7 +29,7 @@ namespace fs = std::filesystem;
 struct Seen {
   std::string name;
   std::vector<std::string> args;
-  std::vector<std::uint8_t> file;  // what the effect reads, from its folder
+  std::vector<std::uint8_t> file;  // what the effect reads: the file its machine holds under its argument's name
   std::optional<double> seconds, key_at_seconds;
   int exit_code = 0;
   std::string failures;
@@ -43,10 +44,12 @@ class HeadlessEffects : public pc::EffectRunner {
   explicit HeadlessEffects(std::vector<Seen>& seen, std::size_t runs) : seen_(seen), runs_(runs) {}
   pc::EffectEnd run(const pc::EffectRun& effect) override {
     Seen s{std::string(effect.name), effect.args, {}, {}, {}, 0, {}};
-    s.file = testing_support::file_bytes(effect.args.empty() ? "plasma.dat" : effect.args[0]);
     if (effect.schedule.length) s.seconds = seconds_of(*effect.schedule.length);
     if (effect.schedule.key_at) s.key_at_seconds = seconds_of(*effect.schedule.key_at);
     pc::Machine machine;
+    for (const pc::HeldFile& file : effect.files) machine.files().hold(file);
+    const std::string opened = effect.args.empty() ? "plasma.dat" : effect.args[0];
+    if (pc::FileBytes held = machine.files().held(opened)) s.file = *held;
     auto timed = std::make_unique<pc::TimedRun>(*(host_ = std::make_unique<pc::HeadlessBackend>()),
                                                 pc::RunSchedule{5 * pc::kDotsPerRefresh, std::nullopt});
     std::ostringstream failures;
@@ -105,17 +108,24 @@ class LauncherTest : public ::testing::Test {
     std::vector<std::uint8_t> rgb(64 * 48 * 3);
     for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<std::uint8_t>(i * 7);
     recording::write_rgb_png((dir_ / "photo.png").string(), 64, 48, rgb);
-    // The launcher's own folder for the effects' files goes here, and must go again.
+    // The launcher writes no file: not here, not in a temporary folder.
     fs::create_directories(dir_ / "tmp");
     ::setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
+    for (const fs::directory_entry& e : fs::directory_iterator(dir_)) before_.push_back(e.path().filename());
   }
   void TearDown() override {
-    EXPECT_TRUE(fs::is_empty(dir_ / "tmp")) << "the effects' folder is left behind";
+    EXPECT_TRUE(fs::is_empty(dir_ / "tmp")) << "the launcher wrote a temporary file";
+    std::vector<fs::path> after;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir_)) after.push_back(e.path().filename());
+    std::sort(after.begin(), after.end());
+    std::sort(before_.begin(), before_.end());
+    EXPECT_EQ(after, before_) << "the launcher wrote into the folder it runs in";
     ::unsetenv("TMPDIR");
     fs::current_path(previous_);
     if (!HasFailure()) fs::remove_all(dir_);
   }
   fs::path dir_, previous_;
+  std::vector<fs::path> before_;
   std::vector<std::uint8_t> pcx_, tga_;
 };
 

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <stdexcept>
@@ -12,7 +13,6 @@
 #include "lib/whole_number/whole_number.h"
 #include "programs/program_table.h"
 #include "tools/mode13/effect_input.h"
-#include "tools/mode13/input_folder.h"
 
 namespace mode13 {
 
@@ -132,19 +132,14 @@ int launcher_main(int argc, char** argv, const MakeRunner& make_runner) {
     if (!effects.back().input.error.empty()) return fail(effects.back().input.error);
   }
 
-  std::optional<InputFolder> folder;
-  try {
-    folder.emplace();
-    for (const Effect& e : effects) folder->write(e.input.file_name, e.input.bytes);
-  } catch (const std::runtime_error& e) {
-    return fail(e.what());
-  }
-  screen.recordings_folder = folder->previous().string();
+  std::error_code no_folder;
+  screen.recordings_folder = std::filesystem::current_path(no_folder).string();
+  if (no_folder) return fail("cannot tell the current folder: " + no_folder.message());
   std::unique_ptr<pc::EffectRunner> runner = make_runner(screen);
   for (;;) {
     for (const Effect& e : effects) {
       pc::EffectEnd end = runner->run({e.program->name, e.program->run, e.input.arguments(*e.program),
-                                       schedule_for(*e.program, seconds)});
+                                       schedule_for(*e.program, seconds), {{e.input.file_name, e.input.bytes}}});
       if (effects.size() == 1 || !end.may_go_on) return end.exit_code;
     }
   }
