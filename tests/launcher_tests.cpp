@@ -151,6 +151,8 @@ TEST_F(LauncherTest, EachArgumentRunsItsEffectOnItsFileOrSaysWhyNotInOneLine) {
       {{"ripples"}, 0, "", "ripples", "built-in"},
       {{"wobbler1"}, 0, "", "wobbler1", "built-in"},
       {{"wobbler1", "mine.pcx"}, 0, "", "wobbler1", "mine.pcx"},
+      {{"--effect", "ripples"}, 0, "", "ripples", "built-in"},  // as a settings page names it
+      {{"--effect", "gyrate1", "gyrate2"}, 1, "", "", ""},   // CLI11's line, checked by its start
       {{"gyrate4", "mine.tga"}, 0, "", "gyrate4", "mine.tga"},
       {{"gyrate1", "photo.png"}, 0, "", "gyrate1", "pcx"},
       {{"gyrate4", "photo.png"}, 0, "", "gyrate4", "tga"},
@@ -238,6 +240,7 @@ TEST_F(LauncherTest, AScreensaversWindowIsTakenFromItsOptionOrTheVariable) {
     std::string err;
     std::uint64_t window_id;
     bool root;
+    bool fps = false;
   };
   const Case cases[] = {
       {{"-root"}, nullptr, 0, "", 0, true},
@@ -250,6 +253,14 @@ TEST_F(LauncherTest, AScreensaversWindowIsTakenFromItsOptionOrTheVariable) {
       {{"-window-id", "0"}, nullptr, 1, "mode13: --window-id 0: give an X window's number, decimal or 0x hex (mode13 --help shows the options)\n", 0, false},
       {{"-window-id", "-5"}, nullptr, 1, "mode13: --window-id -5: give an X window's number, decimal or 0x hex (mode13 --help shows the options)\n", 0, false},
       {{"-root"}, "nine", 1, "mode13: XSCREENSAVER_WINDOW=nine: not an X window's number\n", 0, false},
+      // A settings page's preview: the user's line with its window added, which wins.
+      {{"-root", "-window-id", "0x200002"}, nullptr, 0, "", 0x200002, false},
+      {{"-window-id", "0x2a", "-root"}, "0x40000a", 0, "", 42, false},
+      {{"-window-id", " 12"}, nullptr, 1, "mode13: --window-id  12: give an X window's number, decimal or 0x hex (mode13 --help shows the options)\n", 0, false},
+      {{"-window-id", "12 "}, nullptr, 1, "mode13: --window-id 12 : give an X window's number, decimal or 0x hex (mode13 --help shows the options)\n", 0, false},
+      {{"-window-id", "+12"}, nullptr, 1, "mode13: --window-id +12: give an X window's number, decimal or 0x hex (mode13 --help shows the options)\n", 0, false},
+      {{"-root", "-fps"}, nullptr, 0, "", 0, true, true},
+      {{"--fps"}, nullptr, 0, "", 0, false, true},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -266,6 +277,7 @@ TEST_F(LauncherTest, AScreensaversWindowIsTakenFromItsOptionOrTheVariable) {
     ASSERT_TRUE(l.screen);
     EXPECT_EQ(l.screen->window_id, c.window_id);
     EXPECT_EQ(l.screen->root, c.root);
+    EXPECT_EQ(l.screen->show_fps, c.fps);
   }
 }
 

@@ -38,6 +38,9 @@ struct WindowOptions {
   // pointer hidden over it. 0: none.
   std::uint64_t foreign_window = 0;
   bool root_window = false;  // the display's root window is the foreign window
+  // The frames drawn each second, in the window's top-left corner: the
+  // window's own, never in video memory, screenshots or recordings.
+  bool show_fps = false;
 };
 
 class WindowBackend : public Backend {
@@ -75,6 +78,8 @@ class WindowBackend : public Backend {
   void show_recording_in_title();
   void draw_last_frame();
   void draw_frame(bool whole);
+  // A screensaver's window that is gone (an X error said so): nothing more is drawn.
+  bool foreign_window_went();
   SDL_Window* create_window(bool for_gpu);
   void choose_presenter(bool x11);
 
