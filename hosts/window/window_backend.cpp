@@ -273,12 +273,20 @@ void WindowBackend::sleep_until(Dots t) {
 }
 
 bool WindowBackend::foreign_window_went() {
-  return (options_.foreign_window || options_.root_window) && window_ && foreign_window_gone();
+  return (options_.foreign_window || options_.root_window) && window_ && foreign_window_gone(std::getenv("DISPLAY"));
+}
+
+// The window's going is one stop request, as a signal is: asked again, the
+// machine would be handed it for ever.
+std::optional<InputEvent> WindowBackend::window_gone_stop() {
+  if (gone_told_ || !foreign_window_went()) return std::nullopt;
+  gone_told_ = true;
+  return InputEvent::stop_request(0);
 }
 
 std::optional<InputEvent> WindowBackend::poll_event() {
   if (auto stop = signal_stop_.take()) return stop;
-  if (foreign_window_went()) return InputEvent::stop_request(0);
+  if (auto stop = window_gone_stop()) return stop;
   if (!video_ready_) return std::nullopt;
   auto t = std::chrono::steady_clock::now();
   if (t - last_pump_ >= kPumpInterval) {
@@ -294,7 +302,7 @@ std::optional<InputEvent> WindowBackend::poll_event() {
 std::optional<InputEvent> WindowBackend::wait_event() {
   for (;;) {
     if (auto stop = signal_stop_.take()) return stop;
-    if (foreign_window_went()) return InputEvent::stop_request(0);
+    if (auto stop = window_gone_stop()) return stop;
     if (!video_ready_) {
       // No window, so no keyboard: only a signal can come.
       std::this_thread::sleep_for(std::chrono::milliseconds(kWaitSliceMs));
@@ -312,9 +320,11 @@ std::optional<InputEvent> WindowBackend::translate(const SDL_Event& event) {
       return InputEvent::stop_request(0);
     case SDL_SYSWMEVENT:
       // The window we were given went away: the screensaver's end.
-      if (window_ && options_.foreign_window && event.syswm.msg &&
-          ends_foreign_window(*event.syswm.msg, options_.foreign_window))
+      if (window_ && options_.foreign_window && !gone_told_ && event.syswm.msg &&
+          ends_foreign_window(*event.syswm.msg, options_.foreign_window)) {
+        gone_told_ = true;
         return InputEvent::stop_request(0);
+      }
       return std::nullopt;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {

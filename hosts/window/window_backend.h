@@ -80,6 +80,7 @@ class WindowBackend : public Backend {
   void draw_frame(bool whole);
   // A screensaver's window that is gone (an X error said so): nothing more is drawn.
   bool foreign_window_went();
+  std::optional<InputEvent> window_gone_stop();
   SDL_Window* create_window(bool for_gpu);
   void choose_presenter(bool x11);
 
@@ -102,6 +103,7 @@ class WindowBackend : public Backend {
   bool f5_swallowed_ = false;     // the F5 of a recording hotkey, likewise
   std::unique_ptr<ScreenRecorder> recorder_;
   std::string shown_title_;
+  bool gone_told_ = false;  // the foreign window's going has been handed on as a stop
   StopSignals signals_;  // caught while the window backend is attached
   CaughtSignalStop signal_stop_;
 };

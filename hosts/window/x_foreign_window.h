@@ -22,12 +22,13 @@ bool x_window_exists(const char* display_name, std::uint64_t window);
 
 // Has the X server tell SDL when window (made by SDL_CreateWindowFrom) is
 // resized or exposed, as it does for SDL's own windows, and when it is
-// destroyed or unmapped; from now on an X error about it (BadWindow,
-// BadDrawable: it is gone) marks it gone instead of ending the process.
+// destroyed or unmapped; from now on an X error that a window does not
+// exist (BadWindow, BadDrawable) is noted instead of ending the process.
 void follow_foreign_window(SDL_Window* window, std::uint64_t id);
 
-// Whether an X error said the window has gone.
-bool foreign_window_gone();
+// Whether an X error said the window has gone (after an error about
+// another window, the display is asked whether it still has it).
+bool foreign_window_gone(const char* display_name);
 
 // Whether the X event SDL passed on (SDL_SYSWMEVENT) says the window has
 // gone: destroyed or unmapped.
