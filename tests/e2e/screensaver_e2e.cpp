@@ -266,4 +266,33 @@ TEST_F(ScreensaverDaemonTest, TheDaemonStartsAndStopsMode13TenTimesAndThePreview
       << left.size() << " processes of the daemon's are left";
 }
 
+// The settings page the daemon's dialog loads: every argument it adds is a
+// switch (a bare word is refused with a warning), and each is one mode13
+// takes in the command the dialog writes (the page's command, -root, and
+// the settings).
+TEST(ScreensaverSettingsPage, EveryArgumentIsASwitchThatMode13Takes) {
+  const std::string page = e2e::read_text(MODE13_SETTINGS_PAGE);
+  ASSERT_FALSE(page.empty());
+  const std::regex arg(R"re((arg|arg-set)="([^"]*)")re");
+  const std::vector<std::string> command = {MODE13_E2E_LAUNCHER_EXE, "-root"};
+  int switches = 0;
+  for (auto m = std::sregex_iterator(page.begin(), page.end(), arg); m != std::sregex_iterator(); ++m) {
+    const std::string value = (*m)[2].str();
+    SCOPED_TRACE(value);
+    ASSERT_FALSE(value.empty());
+    EXPECT_EQ(value[0], '-') << "the daemon's dialog takes only switches";
+    std::vector<std::string> argv = command;
+    std::istringstream parts(value);
+    for (std::string w; parts >> w;) argv.push_back(w == "%" ? "20" : w);
+    argv.push_back("--list");  // the whole line is read first; then the list, not a window
+    const fs::path dir = testing_support::make_scratch_folder("mode13-settings-page");
+    Child child(argv, dir, "");
+    EXPECT_EQ(child.wait_for_end(kHangGuard), 0) << child.err();
+    EXPECT_EQ(child.err(), "");
+    fs::remove_all(dir);
+    ++switches;
+  }
+  EXPECT_GE(switches, 9) << "-root, --seconds, an effect each and --fps";
+}
+
 }  // namespace

@@ -56,8 +56,9 @@ if(TARGET mode13_launcher)
     target_include_directories(screensaver_e2e PRIVATE ${window_e2e_dir} ${window_e2e_dir}/..)
     target_link_libraries(screensaver_e2e PRIVATE PkgConfig::X11 GTest::gtest GTest::gtest_main)
     target_compile_definitions(screensaver_e2e PRIVATE MODE13_E2E_LAUNCHER_EXE="$<TARGET_FILE:mode13_launcher>"
-      MODE13_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-    add_dependencies(screensaver_e2e mode13_launcher)
+      MODE13_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+      MODE13_SETTINGS_PAGE="${CMAKE_BINARY_DIR}/desktop/xscreensaver/mode13.xml")
+    add_dependencies(screensaver_e2e mode13_launcher desktop_conventions)
     gtest_discover_tests(screensaver_e2e WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
                          DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
   endif()
