@@ -217,7 +217,7 @@ TEST_F(ReelTest, AsAScreensaverItDrawsIntoTheWindowItIsGivenUntilTheDaemonEndsIt
   // No window manager: the window is where and as large as the test says.
   VirtualDisplay& bare = VirtualDisplay::with(VirtualDisplay::Manager::none);
   if (!bare.ok()) GTEST_SKIP() << bare.why_not();
-  enum class End { sigterm, destroyed, unmapped, connection_closed, server_ended };
+  enum class End { sigterm, sigterm_at_once, sigkill, destroyed, unmapped, connection_closed, server_ended };
   struct Case {
     const char* name;
     bool by_variable;
@@ -232,6 +232,9 @@ TEST_F(ReelTest, AsAScreensaverItDrawsIntoTheWindowItIsGivenUntilTheDaemonEndsIt
       {"the window's connection closed", false, End::connection_closed, 0},
       {"XSCREENSAVER_WINDOW's window destroyed", true, End::destroyed, 0},
       {"the X server ending", false, End::server_ended, 0},
+      // Whenever a signal comes, there is no file of the launcher's to leave.
+      {"SIGTERM as soon as it has started", false, End::sigterm_at_once, -SIGTERM},
+      {"SIGKILL", false, End::sigkill, -SIGKILL},
   };
   const fs::path tmp = dir_ / "tmp";
   fs::create_directories(tmp);
@@ -248,8 +251,16 @@ TEST_F(ReelTest, AsAScreensaverItDrawsIntoTheWindowItIsGivenUntilTheDaemonEndsIt
     const std::string id = std::to_string(window->id());
     auto child = c.by_variable ? start({"-root", "--seconds", "1"}, {{"XSCREENSAVER_WINDOW", id}, {"TMPDIR", tmp}}, &on)
                                : start({"-root", "-window-id", id, "--seconds", "1"}, {{"TMPDIR", tmp}}, &on);
-    EXPECT_TRUE(picture_reaches(*window, 200, 150)) << child->err();
+    if (c.end != End::sigterm_at_once) {
+      EXPECT_TRUE(picture_reaches(*window, 200, 150)) << child->err();
+    }
     switch (c.end) {
+      case End::sigterm_at_once:
+        child->signal(SIGTERM);
+        break;
+      case End::sigkill:
+        child->signal(SIGKILL);
+        break;
       case End::sigterm:
         // 4:3 at 800x600 reaches far past the first size.
         window->resize(800, 600);
@@ -274,7 +285,7 @@ TEST_F(ReelTest, AsAScreensaverItDrawsIntoTheWindowItIsGivenUntilTheDaemonEndsIt
     EXPECT_EQ(child->wait_for_end(kHangGuard), c.exit_code);
     EXPECT_EQ(child->out(), "");
     EXPECT_EQ(child->err(), "") << "the screensaver ends quietly";
-    if (c.end == End::sigterm || c.end == End::unmapped) {
+    if (c.end != End::destroyed && c.end != End::connection_closed && c.end != End::server_ended) {
       EXPECT_TRUE(window->exists()) << "the window is its owner's";
     }
     EXPECT_TRUE(fs::is_empty(tmp)) << "a file is left in the temporary folder";
