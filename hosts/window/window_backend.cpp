@@ -7,6 +7,7 @@
 #include <iostream>
 #include <thread>
 
+#include "hosts/window/fps_overlay.h"
 #include "hosts/window/gpu_presenter.h"
 #include "hosts/window/window_keymap.h"
 #include "hosts/window/window_show.h"
@@ -230,6 +231,8 @@ void WindowBackend::present(const std::uint8_t* vram, const std::uint8_t* dac) {
     show_recording_in_title();  // a recording that failed leaves the title
   }
   draw_frame(false);
+  if (options_.show_fps && frame_shown_ && presenter_ && frame_rate_.frame_drawn(std::chrono::steady_clock::now()))
+    presenter_->set_overlay(frame_rate_.text());
 }
 
 bool WindowBackend::recording_hotkey(const SDL_KeyboardEvent& key) {

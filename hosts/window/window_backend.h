@@ -20,6 +20,7 @@
 #include <string>
 
 #include "hosts/caught_signal_stop.h"
+#include "hosts/window/fps_overlay.h"
 #include "hosts/window/window_presenter.h"
 #include "hosts/window/window_renderer.h"
 #include "machine/backend.h"
@@ -103,6 +104,7 @@ class WindowBackend : public Backend {
   bool f5_swallowed_ = false;     // the F5 of a recording hotkey, likewise
   std::unique_ptr<ScreenRecorder> recorder_;
   std::string shown_title_;
+  FrameRate frame_rate_;  // with show_fps
   bool gone_told_ = false;  // the foreign window's going has been handed on as a stop
   StopSignals signals_;  // caught while the window backend is attached
   CaughtSignalStop signal_stop_;
