@@ -96,7 +96,7 @@ std::vector<int> group_members(int pgid) {
 class ScreensaverDaemonTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* c : {"xscreensaver", "xscreensaver-command", "setpriv"})
+    for (const char* c : {"xscreensaver", "xscreensaver-command"})
       if (!have_command(c)) GTEST_SKIP() << c << " is not installed (scripts/install-deps installs it)";
     line_ = readme_programs_line();
     ASSERT_FALSE(line_.empty()) << "the README has no programs: line for mode13";
@@ -105,6 +105,7 @@ class ScreensaverDaemonTest : public ::testing::Test {
     if (::geteuid() == 0) {
       const passwd* nobody = ::getpwnam("nobody");
       if (!nobody) GTEST_SKIP() << "running as root and there is no user 'nobody' to run the daemon as";
+      if (!have_command("setpriv")) GTEST_SKIP() << "running as root and setpriv (util-linux) is not installed";
       uid_ = nobody->pw_uid;
       gid_ = nobody->pw_gid;
       as_user_ = {"setpriv", "--reuid=" + std::to_string(uid_), "--regid=" + std::to_string(gid_), "--clear-groups"};
