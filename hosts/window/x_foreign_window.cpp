@@ -17,12 +17,18 @@ XErrorHandler earlier_handler = nullptr;
 // windows away (the focus, a parent), which says ours may be gone too.
 // Every other error goes on to the handler that was there before (one
 // process has one handler).
-// Once it has gone, what was made for it could not be (a GC SDL asked for
-// on it, then frees): those errors say nothing more.
+// Once it has gone, what was made for it could not be: those errors say
+// nothing more.
 int on_x_error(Display* display, XErrorEvent* error) {
   const std::uint64_t id = watched;
   if (id != 0 && (error->error_code == BadWindow || error->error_code == BadDrawable)) {
     (error->resourceid == id ? gone : maybe_gone) = true;
+    return 0;
+  }
+  // A GC that could not be made on the window (SDL's own handler may have
+  // taken that error): the window may have gone.
+  if (id != 0 && error->error_code == BadGC) {
+    maybe_gone = true;
     return 0;
   }
   if (id != 0 && gone) return 0;
