@@ -218,7 +218,8 @@ std::string capture_completion() {
 }
 
 // The settings dialog's page of Debian's xscreensaver: how long each effect
-// lasts, and the reel or one effect.
+// lasts, the reel or one effect, and the frame rate in a corner. Every
+// argument the page adds is a switch (the daemon refuses a bare word).
 std::string xscreensaver_settings() {
   std::ostringstream x;
   x << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<screensaver name=\"mode13\" _label=\"mode13\">\n"
@@ -227,9 +228,11 @@ std::string xscreensaver_settings() {
     << "          _low-label=\"5 seconds\" _high-label=\"2 minutes\" low=\"5\" high=\"120\" default=\"20\"/>\n"
     << "  <select id=\"effect\">\n    <option id=\"reel\" _label=\"All seven, one after another\"/>\n";
   for (const programs::ProgramInfo& p : programs::all_programs())
-    x << "    <option id=\"" << p.name << "\" _label=\"" << p.name << ": " << xml(p.description) << "\" arg-set=\""
-      << p.name << "\"/>\n";
-  x << "  </select>\n  <_description>\nSeven full-screen graphics effects of the VGA mode-13h era, each "
+    x << "    <option id=\"" << p.name << "\" _label=\"" << p.name << ": " << xml(p.description)
+      << "\" arg-set=\"--effect " << p.name << "\"/>\n";
+  x << "  </select>\n"
+    << "  <boolean id=\"showfps\" _label=\"Show frame rate\" arg-set=\"--fps\"/>\n"
+    << "  <_description>\nSeven full-screen graphics effects of the VGA mode-13h era, each "
        "running on a small PC of its own.\n  </_description>\n</screensaver>\n";
   return x.str();
 }

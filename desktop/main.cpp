@@ -12,10 +12,11 @@ int main(int argc, char** argv) {
       options.fullscreen = screen.fullscreen;
       options.foreign_window = screen.window_id;
       options.root_window = screen.root;
+      options.show_fps = screen.show_fps;
       return std::make_unique<pc::WindowEffects>("mode13", screen.recordings_folder, options);
     });
   });
-  // The window is closed and the effects' folder gone by now: end as the
+  // The window is closed by now: end as the
   // signal asked, so that a shell or script that started the reel stops too.
   if (int sig = pc::StopSignals::caught()) pc::StopSignals::end_by(sig);
   return code;

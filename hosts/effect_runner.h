@@ -9,6 +9,7 @@
 #include <string>
 
 #include "hosts/timed_run.h"
+#include "machine/dos_files.h"
 #include "machine/program.h"
 
 namespace pc {
@@ -18,6 +19,9 @@ struct EffectRun {
   ProgramEntry entry;
   std::vector<std::string> args;
   RunSchedule schedule;
+  // The files it reads, held by its machine in memory under their names:
+  // nothing of the launcher's is written to the disk.
+  std::vector<HeldFile> files;
 };
 
 struct EffectEnd {

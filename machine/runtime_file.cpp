@@ -4,8 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-
+#include <cstring>
 
 namespace pc {
 
@@ -32,8 +33,14 @@ void RuntimeFile::open() {
     ::close(fd_);
     fd_ = -1;
   }
+  held_.reset();
   if (name_.empty() || name_.size() > kMaxFileName || name_.find('\0') != std::string::npos) {
     files_.set_result(kIoFileNotFound);
+    return;
+  }
+  if (FileBytes held = files_.held(name_)) {
+    held_ = std::move(held);
+    position_ = 0;
     return;
   }
   // O_NONBLOCK keeps the open itself from waiting on a FIFO with no writer.
@@ -54,11 +61,19 @@ void RuntimeFile::open() {
 }
 
 std::uint32_t RuntimeFile::block_read(std::uint8_t* dest, std::uint32_t count) {
-  if (fd_ < 0) {
+  if (!is_open()) {
     files_.set_result(kIoFileNotOpen);
     return 0;
   }
   files_.note_block_read();
+  if (held_) {
+    const std::int64_t size = static_cast<std::int64_t>(held_->size());
+    const std::int64_t left = position_ < size ? size - position_ : 0;
+    const auto done = static_cast<std::uint32_t>(std::min<std::int64_t>(left, count));
+    if (done > 0) std::memcpy(dest, held_->data() + position_, done);
+    position_ += done;
+    return done;
+  }
   std::uint32_t done = 0;
   while (done < count) {
     ssize_t got = ::read(fd_, dest + done, count - done);
@@ -74,14 +89,23 @@ std::uint32_t RuntimeFile::block_read(std::uint8_t* dest, std::uint32_t count) {
 }
 
 void RuntimeFile::seek(std::int64_t position) {
-  if (fd_ < 0) {
+  if (!is_open()) {
     files_.set_result(kIoFileNotOpen);
+    return;
+  }
+  if (held_) {
+    // Past the end is allowed, as on the disk: reads there bring nothing.
+    if (position < 0)
+      files_.set_result(kIoSeekError);
+    else
+      position_ = position;
     return;
   }
   if (position < 0 || ::lseek(fd_, position, SEEK_SET) < 0) files_.set_result(kIoSeekError);
 }
 
 std::int64_t RuntimeFile::size() {
+  if (held_) return static_cast<std::int64_t>(held_->size());
   struct stat st {};
   if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
     files_.set_result(kIoFileNotOpen);
@@ -91,6 +115,10 @@ std::int64_t RuntimeFile::size() {
 }
 
 void RuntimeFile::close() {
+  if (held_) {
+    held_.reset();
+    return;
+  }
   if (fd_ < 0) {
     files_.set_result(kIoFileNotOpen);
     return;

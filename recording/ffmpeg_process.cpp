@@ -201,17 +201,24 @@ void FfmpegProcess::kill_and_reap() {
   pid_ = -1;
 }
 
-bool FfmpegProcess::wait_for_room() {
-  const bool give_up = on_stop_ == OnStopSignal::give_up;
+bool FfmpegProcess::wait_ready(int fd, short events) {
   const int caught = pc::StopSignals::caught_descriptor();
   for (;;) {
-    if (give_up && pc::StopSignals::caught()) return false;
-    pollfd fds[2] = {{input_, POLLOUT, 0}, {caught, POLLIN, 0}};
-    int n = ::poll(fds, give_up && caught >= 0 ? 2 : 1, -1);
-    if (n < 0 && errno != EINTR) return true;  // the send says what is wrong
+    const bool stopped = pc::StopSignals::caught() != 0;
+    if (stopped && on_stop_ == OnStopSignal::give_up) return false;
+    // Before a signal, its descriptor too (it says at once that one came);
+    // after one, only ffmpeg, with a limit when a stall is given up on.
+    const bool watch_signal = !stopped && on_stop_ != OnStopSignal::carry_on && caught >= 0;
+    const int timeout = stopped && on_stop_ == OnStopSignal::finish_unless_stalled ? kStalledAfterStopMs : -1;
+    pollfd fds[2] = {{fd, events, 0}, {caught, POLLIN, 0}};
+    const int n = ::poll(fds, watch_signal ? 2 : 1, timeout);
+    if (n == 0) return false;                     // nothing taken since the signal: stalled
+    if (n < 0 && errno != EINTR) return true;     // the caller's call says what is wrong
     if (n > 0 && fds[0].revents != 0) return true;
   }
 }
+
+bool FfmpegProcess::wait_for_room() { return wait_ready(input_, POLLOUT); }
 
 FfmpegProcess::Sent FfmpegProcess::send(std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
@@ -227,24 +234,17 @@ FfmpegProcess::Sent FfmpegProcess::send(std::span<const std::uint8_t> bytes) {
 }
 
 bool FfmpegProcess::wait_for_end(int& status) {
-  const bool give_up = on_stop_ == OnStopSignal::give_up;
-  if (give_up) {
+  if (on_stop_ != OnStopSignal::carry_on) {
     // Its end as a descriptor, to wait for together with a stop signal.
-    int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
-    const int caught = pc::StopSignals::caught_descriptor();
-    while (ended >= 0) {
-      if (pc::StopSignals::caught()) {
-        ::close(ended);
-        return false;
-      }
-      pollfd fds[2] = {{ended, POLLIN, 0}, {caught, POLLIN, 0}};
-      int n = ::poll(fds, caught >= 0 ? 2 : 1, -1);
-      if ((n > 0 && fds[0].revents != 0) || (n < 0 && errno != EINTR)) break;
+    const int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    if (ended >= 0) {
+      const bool over = wait_ready(ended, POLLIN);
+      ::close(ended);
+      if (!over) return false;
     }
-    if (ended >= 0) ::close(ended);
   }
   while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR)
-    if (give_up && pc::StopSignals::caught()) return false;
+    if (on_stop_ == OnStopSignal::give_up && pc::StopSignals::caught()) return false;
   return true;
 }
 

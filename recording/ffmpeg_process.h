@@ -27,9 +27,12 @@ inline constexpr const char* kNoFfmpeg =
     "ffmpeg is not installed (the Debian package ffmpeg brings it)";
 
 // What a stop signal (see lib/stop_signals) does to a wait for ffmpeg:
-// nothing (the video is to be finished), or it ends the wait, however
-// stalled ffmpeg is (the video is to be dropped).
-enum class OnStopSignal { carry_on, give_up };
+// nothing (the video is to be finished); it ends the wait, however stalled
+// ffmpeg is (the video is to be dropped); or the video is to be finished,
+// but an ffmpeg that takes nothing for kStalledAfterStop after the signal
+// is given up on, so that the first signal always ends the program.
+enum class OnStopSignal { carry_on, give_up, finish_unless_stalled };
+inline constexpr int kStalledAfterStopMs = 5000;
 
 class FfmpegProcess {
  public:
@@ -53,6 +56,9 @@ class FfmpegProcess {
 
  private:
   std::string messages() const;
+  // Waits until fd is ready for events; false when a stop signal ends the
+  // wait (see OnStopSignal).
+  bool wait_ready(int fd, short events);
   // Waits until its input takes more bytes; false on a stop signal (give_up).
   bool wait_for_room();
   // Waits for it to end; false on a stop signal (give_up).

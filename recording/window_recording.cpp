@@ -118,10 +118,12 @@ void WindowRecording::start_recording(pc::Dots now) {
   auto open = [hidden, ffmpeg]() -> std::unique_ptr<FrameWriter> {
     if (ffmpeg.empty())
       return std::make_unique<FrameWriterOf<GifWriter>>(hidden, std::thread::hardware_concurrency(), kGifSize);
-    // A stop signal ends the program, whose end finishes the video.
+    // A stop signal ends the program, whose end finishes the video; an
+    // ffmpeg that has stalled by then is given up on, and the file with it,
+    // so the first signal always ends the program.
     return std::make_unique<FrameWriterOf<VideoWriter>>(hidden, VideoFormat::mp4, VideoSize{},
                                                          EncoderPace::real_time, ffmpeg,
-                                                         OnStopSignal::carry_on);
+                                                         OnStopSignal::finish_unless_stalled);
   };
   auto done = [this, hidden, extension, held = *held](const BackgroundRecording::Outcome& outcome) {
     if (!outcome.error.empty()) {

@@ -76,3 +76,53 @@ TEST_F(FileioTest, PendingResultStaysUntilReadAndReadingClearsIt) {
   EXPECT_NE(m().files().take_result(), 0);
   EXPECT_EQ(m().files().take_result(), 0);
 }
+
+// A file the machine holds in memory answers every call as the same bytes
+// on the disk do, and is what its name opens even where the disk has a file
+// of that name.
+TEST_F(FileioTest, AHeldFileReadsAsTheSameBytesOnTheDiskDo) {
+  const std::vector<std::uint8_t> bytes = {10, 20, 30, 40, 50, 60, 70};
+  const std::string on_disk = write_file("disk.bin", bytes).string();
+  const std::string held = write_file("held.bin", {99, 99}).string();  // shadowed by the held bytes
+  m().files().hold({held, std::make_shared<const std::vector<std::uint8_t>>(bytes)});
+  struct Seen {
+    bool opened;
+    std::int64_t size;
+    std::vector<std::uint32_t> counts;
+    std::vector<std::uint8_t> read;
+    std::vector<int> results;  // the pending result after each step
+    bool closed, closed_again;
+  };
+  auto go_through = [&](const std::string& name) {
+    Seen s{};
+    File file;
+    s.opened = open_for_read(file, name);
+    s.size = file.size();
+    std::uint8_t buf[16] = {};
+    for (auto [at, count] : {std::pair<std::int64_t, std::uint32_t>{0, 3}, {2, 16}, {7, 4}, {100, 4}, {-1, 1}, {5, 0}}) {
+      file.seek(at);
+      s.results.push_back(m().files().take_result());
+      const std::uint32_t got = file.block_read(buf, count);
+      s.counts.push_back(got);
+      s.read.insert(s.read.end(), buf, buf + got);
+      s.results.push_back(m().files().take_result());
+    }
+    s.closed = close_file(file);
+    s.closed_again = close_file(file);
+    s.results.push_back(m().files().take_result());
+    return s;
+  };
+  const Seen disk = go_through(on_disk), memory = go_through(held);
+  EXPECT_TRUE(memory.opened);
+  EXPECT_EQ(memory.size, 7);
+  EXPECT_EQ(memory.size, disk.size);
+  EXPECT_EQ(memory.counts, disk.counts);
+  EXPECT_EQ(memory.read, disk.read);
+  EXPECT_EQ(memory.results, disk.results);
+  EXPECT_EQ(memory.closed, disk.closed);
+  EXPECT_EQ(memory.closed_again, disk.closed_again);
+  EXPECT_FALSE(memory.closed_again);
+  // Names are exact: another spelling is the disk's business.
+  File other;
+  EXPECT_FALSE(open_for_read(other, "HELD.BIN"));
+}

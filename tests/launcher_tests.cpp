@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -28,7 +29,7 @@ namespace fs = std::filesystem;
 struct Seen {
   std::string name;
   std::vector<std::string> args;
-  std::vector<std::uint8_t> file;  // what the effect reads, from its folder
+  std::vector<std::uint8_t> file;  // what the effect reads: the file its machine holds under its argument's name
   std::optional<double> seconds, key_at_seconds;
   int exit_code = 0;
   std::string failures;
@@ -43,10 +44,12 @@ class HeadlessEffects : public pc::EffectRunner {
   explicit HeadlessEffects(std::vector<Seen>& seen, std::size_t runs) : seen_(seen), runs_(runs) {}
   pc::EffectEnd run(const pc::EffectRun& effect) override {
     Seen s{std::string(effect.name), effect.args, {}, {}, {}, 0, {}};
-    s.file = testing_support::file_bytes(effect.args.empty() ? "plasma.dat" : effect.args[0]);
     if (effect.schedule.length) s.seconds = seconds_of(*effect.schedule.length);
     if (effect.schedule.key_at) s.key_at_seconds = seconds_of(*effect.schedule.key_at);
     pc::Machine machine;
+    for (const pc::HeldFile& file : effect.files) machine.files().hold(file);
+    const std::string opened = effect.args.empty() ? "plasma.dat" : effect.args[0];
+    if (pc::FileBytes held = machine.files().held(opened)) s.file = *held;
     auto timed = std::make_unique<pc::TimedRun>(*(host_ = std::make_unique<pc::HeadlessBackend>()),
                                                 pc::RunSchedule{5 * pc::kDotsPerRefresh, std::nullopt});
     std::ostringstream failures;
@@ -105,17 +108,24 @@ class LauncherTest : public ::testing::Test {
     std::vector<std::uint8_t> rgb(64 * 48 * 3);
     for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<std::uint8_t>(i * 7);
     recording::write_rgb_png((dir_ / "photo.png").string(), 64, 48, rgb);
-    // The launcher's own folder for the effects' files goes here, and must go again.
+    // The launcher writes no file: not here, not in a temporary folder.
     fs::create_directories(dir_ / "tmp");
     ::setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
+    for (const fs::directory_entry& e : fs::directory_iterator(dir_)) before_.push_back(e.path().filename());
   }
   void TearDown() override {
-    EXPECT_TRUE(fs::is_empty(dir_ / "tmp")) << "the effects' folder is left behind";
+    EXPECT_TRUE(fs::is_empty(dir_ / "tmp")) << "the launcher wrote a temporary file";
+    std::vector<fs::path> after;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir_)) after.push_back(e.path().filename());
+    std::sort(after.begin(), after.end());
+    std::sort(before_.begin(), before_.end());
+    EXPECT_EQ(after, before_) << "the launcher wrote into the folder it runs in";
     ::unsetenv("TMPDIR");
     fs::current_path(previous_);
     if (!HasFailure()) fs::remove_all(dir_);
   }
   fs::path dir_, previous_;
+  std::vector<fs::path> before_;
   std::vector<std::uint8_t> pcx_, tga_;
 };
 
@@ -137,6 +147,8 @@ TEST_F(LauncherTest, EachArgumentRunsItsEffectOnItsFileOrSaysWhyNotInOneLine) {
     cases.push_back({{std::string(p.name)}, 0, "", std::string(p.name), "built-in"});
   cases.insert(cases.end(), {
       {{"wobbler1", "mine.pcx"}, 0, "", "wobbler1", "mine.pcx"},
+      {{"--effect", "ripples"}, 0, "", "ripples", "built-in"},  // as a settings page names it
+      {{"--effect", "gyrate1", "gyrate2"}, 1, "", "", ""},   // CLI11's line, checked by its start
       {{"gyrate4", "mine.tga"}, 0, "", "gyrate4", "mine.tga"},
       {{"gyrate1", "photo.png"}, 0, "", "gyrate1", "pcx"},
       {{"gyrate4", "photo.png"}, 0, "", "gyrate4", "tga"},
@@ -229,6 +241,7 @@ TEST_F(LauncherTest, AScreensaversWindowIsTakenFromItsOptionOrTheVariable) {
     std::string err;
     std::uint64_t window_id;
     bool root;
+    bool fps = false;
   };
   const Case cases[] = {
       {{"-root"}, nullptr, 0, "", 0, true},
@@ -241,6 +254,14 @@ TEST_F(LauncherTest, AScreensaversWindowIsTakenFromItsOptionOrTheVariable) {
       {{"-window-id", "0"}, nullptr, 1, "mode13: --window-id 0: give an X window's number, decimal or 0x hex (mode13 --help shows the options)\n", 0, false},
       {{"-window-id", "-5"}, nullptr, 1, "mode13: --window-id -5: give an X window's number, decimal or 0x hex (mode13 --help shows the options)\n", 0, false},
       {{"-root"}, "nine", 1, "mode13: XSCREENSAVER_WINDOW=nine: not an X window's number\n", 0, false},
+      // A settings page's preview: the user's line with its window added, which wins.
+      {{"-root", "-window-id", "0x200002"}, nullptr, 0, "", 0x200002, false},
+      {{"-window-id", "0x2a", "-root"}, "0x40000a", 0, "", 42, false},
+      {{"-window-id", " 12"}, nullptr, 1, "mode13: --window-id  12: give an X window's number, decimal or 0x hex (mode13 --help shows the options)\n", 0, false},
+      {{"-window-id", "12 "}, nullptr, 1, "mode13: --window-id 12 : give an X window's number, decimal or 0x hex (mode13 --help shows the options)\n", 0, false},
+      {{"-window-id", "+12"}, nullptr, 1, "mode13: --window-id +12: give an X window's number, decimal or 0x hex (mode13 --help shows the options)\n", 0, false},
+      {{"-root", "-fps"}, nullptr, 0, "", 0, true, true},
+      {{"--fps"}, nullptr, 0, "", 0, false, true},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -257,6 +278,7 @@ TEST_F(LauncherTest, AScreensaversWindowIsTakenFromItsOptionOrTheVariable) {
     ASSERT_TRUE(l.screen);
     EXPECT_EQ(l.screen->window_id, c.window_id);
     EXPECT_EQ(l.screen->root, c.root);
+    EXPECT_EQ(l.screen->show_fps, c.fps);
   }
 }
 

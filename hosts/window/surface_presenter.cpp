@@ -1,6 +1,7 @@
 #include "hosts/window/surface_presenter.h"
 
 #include "display/dac_colour.h"
+#include "hosts/window/fps_overlay.h"
 
 namespace pc {
 
@@ -45,6 +46,8 @@ bool SurfacePresenter::show(const std::uint8_t* vram, const std::uint8_t* dac, b
     scaler_.draw(vram, colour.data(), SDL_MapRGB(target->format, 0, 0, 0), pixels, target->pitch);
   else
     scaler_.draw_picture(vram, colour.data(), pixels, target->pitch);
+  draw_overlay_text(pixels, target->pitch, scaler_.picture(), overlay_, SDL_MapRGB(target->format, 255, 255, 255),
+                    SDL_MapRGB(target->format, 0, 0, 0));
   if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
 
   const FrameScaler::Rect& p = scaler_.picture();

@@ -1,10 +1,13 @@
 #include "hosts/window/window_backend.h"
 
+#include <SDL_syswm.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <thread>
 
+#include "hosts/window/fps_overlay.h"
 #include "hosts/window/gpu_presenter.h"
 #include "hosts/window/window_keymap.h"
 #include "hosts/window/window_show.h"
@@ -104,14 +107,21 @@ void WindowBackend::open_window() {
     }
     video_ready_ = true;
     const char* driver = SDL_GetCurrentVideoDriver();
+    // A screensaver's display closing is its session's end: nothing to say.
     if (x && driver && std::strcmp(driver, "x11") == 0)
-      watch_the_x_connection(name_, x_display, [this] { recorder_.reset(); });
+      watch_the_x_connection(name_, x_display, [this] { recorder_.reset(); },
+                             options_.foreign_window || options_.root_window);
   }
   if (options_.root_window && !options_.foreign_window) {
     if (std::optional<std::uint64_t> root = x_root_window(x_display)) options_.foreign_window = *root;
   }
   if (options_.foreign_window || options_.root_window) {
     if (!x) fail("a window to draw into is an X window, and DISPLAY is not set");
+    if (!x_window_exists(x_display, options_.foreign_window)) {
+      char id[32];
+      std::snprintf(id, sizeof id, "0x%llx", static_cast<unsigned long long>(options_.foreign_window));
+      fail(std::string("there is no X window ") + id + " to draw into");
+    }
     wrap_foreign_window();
     if (!window_) fail("cannot draw into X window " + std::to_string(options_.foreign_window) + " (" + SDL_GetError() + ")");
     have_frame_ = false;
@@ -145,7 +155,7 @@ SDL_Window* WindowBackend::create_window(bool for_gpu) {
 void WindowBackend::wrap_foreign_window() {
   window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(options_.foreign_window)));
   if (!window_) return;
-  follow_foreign_window(window_);
+  follow_foreign_window(window_, options_.foreign_window);
   SDL_ShowCursor(SDL_DISABLE);
   presenter_ = make_cpu_presenter(window_);
   shown_title_ = title_;
@@ -221,6 +231,8 @@ void WindowBackend::present(const std::uint8_t* vram, const std::uint8_t* dac) {
     show_recording_in_title();  // a recording that failed leaves the title
   }
   draw_frame(false);
+  if (options_.show_fps && frame_shown_ && presenter_ && frame_rate_.frame_drawn(std::chrono::steady_clock::now()))
+    presenter_->set_overlay(frame_rate_.text());
 }
 
 bool WindowBackend::recording_hotkey(const SDL_KeyboardEvent& key) {
@@ -246,7 +258,7 @@ void WindowBackend::show_recording_in_title() {
 
 void WindowBackend::draw_frame(bool whole) {
   frame_shown_ = false;
-  if (!window_ || !presenter_ || !have_frame_) return;
+  if (!window_ || !presenter_ || !have_frame_ || foreign_window_went()) return;
   if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) return;
   frame_shown_ = presenter_->show(vram_.data(), dac_.data(), whole);
 }
@@ -260,8 +272,21 @@ void WindowBackend::sleep_until(Dots t) {
   std::this_thread::sleep_until(epoch_ + std::chrono::nanoseconds(nanoseconds_from_dots(t)));
 }
 
+bool WindowBackend::foreign_window_went() {
+  return (options_.foreign_window || options_.root_window) && window_ && foreign_window_gone(std::getenv("DISPLAY"));
+}
+
+// The window's going is one stop request, as a signal is: asked again, the
+// machine would be handed it for ever.
+std::optional<InputEvent> WindowBackend::window_gone_stop() {
+  if (gone_told_ || !foreign_window_went()) return std::nullopt;
+  gone_told_ = true;
+  return InputEvent::stop_request(0);
+}
+
 std::optional<InputEvent> WindowBackend::poll_event() {
   if (auto stop = signal_stop_.take()) return stop;
+  if (auto stop = window_gone_stop()) return stop;
   if (!video_ready_) return std::nullopt;
   auto t = std::chrono::steady_clock::now();
   if (t - last_pump_ >= kPumpInterval) {
@@ -277,6 +302,7 @@ std::optional<InputEvent> WindowBackend::poll_event() {
 std::optional<InputEvent> WindowBackend::wait_event() {
   for (;;) {
     if (auto stop = signal_stop_.take()) return stop;
+    if (auto stop = window_gone_stop()) return stop;
     if (!video_ready_) {
       // No window, so no keyboard: only a signal can come.
       std::this_thread::sleep_for(std::chrono::milliseconds(kWaitSliceMs));
@@ -292,6 +318,14 @@ std::optional<InputEvent> WindowBackend::translate(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
       return InputEvent::stop_request(0);
+    case SDL_SYSWMEVENT:
+      // The window we were given went away: the screensaver's end.
+      if (window_ && options_.foreign_window && !gone_told_ && event.syswm.msg &&
+          ends_foreign_window(*event.syswm.msg, options_.foreign_window)) {
+        gone_told_ = true;
+        return InputEvent::stop_request(0);
+      }
+      return std::nullopt;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "hosts/caught_signal_stop.h"
+#include "hosts/window/fps_overlay.h"
 #include "hosts/window/window_presenter.h"
 #include "hosts/window/window_renderer.h"
 #include "machine/backend.h"
@@ -38,6 +39,9 @@ struct WindowOptions {
   // pointer hidden over it. 0: none.
   std::uint64_t foreign_window = 0;
   bool root_window = false;  // the display's root window is the foreign window
+  // The frames drawn each second, in the window's top-left corner: the
+  // window's own, never in video memory, screenshots or recordings.
+  bool show_fps = false;
 };
 
 class WindowBackend : public Backend {
@@ -76,6 +80,9 @@ class WindowBackend : public Backend {
   // The last frame to the window: whole when the window lost what it
   // showed (a new size, an expose, full screen), else only the frame is new.
   void draw_frame(bool whole);
+  // A screensaver's window that is gone (an X error said so): nothing more is drawn.
+  bool foreign_window_went();
+  std::optional<InputEvent> window_gone_stop();
   SDL_Window* create_window(bool for_gpu);
   void choose_presenter(bool x11);
 
@@ -98,6 +105,8 @@ class WindowBackend : public Backend {
   bool f5_swallowed_ = false;     // the F5 of a recording hotkey, likewise
   std::unique_ptr<ScreenRecorder> recorder_;
   std::string shown_title_;
+  FrameRate frame_rate_;  // with show_fps
+  bool gone_told_ = false;  // the foreign window's going has been handed on as a stop
   StopSignals signals_;  // caught while the window backend is attached
   CaughtSignalStop signal_stop_;
 };

@@ -18,6 +18,7 @@ WindowEffects::WindowEffects(const std::string& name, const std::string& folder,
 EffectEnd WindowEffects::run(const EffectRun& effect) {
   window_->set_title(name_ + " - " + std::string(effect.name));
   Machine machine;
+  for (const HeldFile& file : effect.files) machine.files().hold(file);
   auto timed = std::make_unique<TimedRun>(*window_, effect.schedule);
   const TimedRun& run = *timed;
   bool timed_out = false;

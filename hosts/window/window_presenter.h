@@ -20,6 +20,12 @@ class WindowPresenter {
   virtual const char* name() const = 0;
   // How it draws, in words, for MODE13_SHOW_RENDERER's line.
   virtual std::string description() const = 0;
+  // A line drawn over each frame from now on (-fps), by the CPU presenters;
+  // empty: none.
+  void set_overlay(std::string text) { overlay_ = std::move(text); }
+
+ protected:
+  std::string overlay_;
 };
 
 }  // namespace pc

@@ -16,9 +16,10 @@ namespace pc {
 // From now on, losing the X connection ends the process with exit code 1
 // and the line "PROGRAM: lost the connection to the X display DISPLAY",
 // after before_exit (which finishes a recording under way: the process ends
-// from inside Xlib, and nothing on the stack is unwound).
+// from inside Xlib, and nothing on the stack is unwound). quietly: a
+// screensaver's, whose session ended; no line, exit code 0.
 void watch_the_x_connection(const std::string& program, const std::string& display,
-                            std::function<void()> before_exit);
+                            std::function<void()> before_exit, bool quietly = false);
 
 // before_exit is no longer to be called (what it finishes has gone).
 void forget_before_exit();

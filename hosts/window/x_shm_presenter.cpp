@@ -18,6 +18,7 @@
 
 #include "display/dac_colour.h"
 #include "display/frame_scaler.h"
+#include "hosts/window/fps_overlay.h"
 #include "hosts/window/surface_presenter.h"
 #include "hosts/window/x_connection_loss.h"
 
@@ -106,7 +107,10 @@ class XShmPresenter : public WindowPresenter {
   }
 
   bool show(const std::uint8_t* vram, const std::uint8_t* dac, bool whole) override {
-    if (fallback_) return fallback_->show(vram, dac, whole);
+    if (fallback_) {
+      fallback_->set_overlay(overlay_);
+      return fallback_->show(vram, dac, whole);
+    }
     bool shown;
     {
       SigpipeHeldOff held;
@@ -115,6 +119,7 @@ class XShmPresenter : public WindowPresenter {
     }
     if (!shown) {
       fallback_ = std::make_unique<SurfacePresenter>(window_);
+      fallback_->set_overlay(overlay_);
       return fallback_->show(vram, dac, true);
     }
     return true;
@@ -145,6 +150,7 @@ class XShmPresenter : public WindowPresenter {
       scaler_.draw(vram, colour.data(), 0, pixels, pitch);
     else
       scaler_.draw_picture(vram, colour.data(), pixels, pitch);
+    draw_overlay_text(pixels, pitch, scaler_.picture(), overlay_, 0xffffff, 0);
     image.bars = true;
     const FrameScaler::Rect& p = scaler_.picture();
     const bool fullscreen = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;

@@ -39,6 +39,7 @@ class Child {
   void signal_group(int sig);  // everything in its group, as Ctrl-C in a terminal
   std::string out() const;
   std::string err() const;
+  pid_t pid() const { return pid_; }  // also its group's number
 
  private:
   std::filesystem::path dir_;

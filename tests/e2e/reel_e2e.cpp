@@ -134,28 +134,48 @@ TEST_F(ReelTest, AKeyThatEndsAnEffectMovesTheReelOnAndTheCloseButtonOrASignalEnd
   }
 }
 
-// A window the test makes, as a screensaver daemon would, in white.
+// A window the test makes, as a screensaver daemon would, in white, on a
+// connection of its own (closing it destroys the window, as a daemon that
+// ends does).
 class ForeignWindow {
  public:
-  ForeignWindow(Display* x, int width, int height) : x_(x) {
-    const int screen = DefaultScreen(x);
-    window_ = XCreateSimpleWindow(x, RootWindow(x, screen), 0, 0, static_cast<unsigned>(width),
-                                  static_cast<unsigned>(height), 0, BlackPixel(x, screen), WhitePixel(x, screen));
-    XMapWindow(x, window_);
-    XSync(x, False);
-  }
-  ~ForeignWindow() {
-    XDestroyWindow(x_, window_);
+  ForeignWindow(const std::string& display, int width, int height) : x_(XOpenDisplay(display.c_str())) {
+    if (!x_) return;
+    const int screen = DefaultScreen(x_);
+    window_ = XCreateSimpleWindow(x_, RootWindow(x_, screen), 0, 0, static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height), 0, BlackPixel(x_, screen), WhitePixel(x_, screen));
+    XMapWindow(x_, window_);
     XSync(x_, False);
   }
+  ~ForeignWindow() {
+    if (!x_) return;
+    if (exists()) XDestroyWindow(x_, window_);
+    XCloseDisplay(x_);
+  }
+  bool ok() const { return x_ != nullptr; }
   Window id() const { return window_; }
   void resize(int width, int height) {
     XResizeWindow(x_, window_, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XSync(x_, False);
   }
+  void destroy() {
+    XDestroyWindow(x_, window_);
+    XSync(x_, False);
+  }
+  void unmap() {
+    XUnmapWindow(x_, window_);
+    XSync(x_, False);
+  }
+  void close_connection() {
+    XCloseDisplay(x_);
+    x_ = nullptr;
+  }
   bool exists() {
     XWindowAttributes a{};
-    return XGetWindowAttributes(x_, window_, &a) != 0;
+    XErrorHandler before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const bool there = XGetWindowAttributes(x_, window_, &a) != 0;
+    XSetErrorHandler(before);
+    return there;
   }
   // The pixel at (px, py), 0xRRGGBB; white until the window is viewable.
   unsigned long pixel(int px, int py) {
@@ -171,7 +191,7 @@ class ForeignWindow {
 
  private:
   Display* x_;
-  Window window_;
+  Window window_ = 0;
 };
 
 // Waits, within the hang guard, until the pixel is neither the window's own
@@ -187,27 +207,101 @@ bool picture_reaches(ForeignWindow& w, int px, int py) {
 }
 
 // As a screensaver: the window the daemon names, drawn into at its size and
-// at its new size, never ended by the reel, ended by SIGTERM, and left to
-// its owner. -root with XSCREENSAVER_WINDOW, and -window-id.
-TEST_F(ReelTest, AsAScreensaverItDrawsIntoTheWindowItIsGivenAtItsSizeUntilSIGTERM) {
+// at its new size, never ended by the reel, and ended by whatever the
+// daemon does: SIGTERM, or the window going (destroyed, unmapped, its
+// connection closed, the X server ending), which is the screensaver's
+// quiet end. -root with XSCREENSAVER_WINDOW, and -window-id (which wins
+// over -root, as a settings page's preview passes it). Nothing is left in
+// the temporary folder, and the window stays its owner's.
+TEST_F(ReelTest, AsAScreensaverItDrawsIntoTheWindowItIsGivenUntilTheDaemonEndsItAnyWay) {
   // No window manager: the window is where and as large as the test says.
   VirtualDisplay& bare = VirtualDisplay::with(VirtualDisplay::Manager::none);
   if (!bare.ok()) GTEST_SKIP() << bare.why_not();
-  for (bool by_variable : {true, false}) {
-    SCOPED_TRACE(by_variable ? "-root and XSCREENSAVER_WINDOW" : "-window-id");
-    ForeignWindow window(bare.x(), 400, 300);
-    const std::string id = std::to_string(window.id());
-    auto child = by_variable ? start({"-root", "--seconds", "1"}, {{"XSCREENSAVER_WINDOW", id}}, &bare)
-                             : start({"-window-id", id, "--seconds", "1"}, {}, &bare);
-    EXPECT_TRUE(picture_reaches(window, 200, 150)) << child->err();
-    // 4:3 at 800x600 reaches far past the first size.
-    window.resize(800, 600);
-    EXPECT_TRUE(picture_reaches(window, 700, 500)) << "the picture does not follow the window's size";
-    EXPECT_TRUE(child->running()) << "a screensaver never ends on its own";
-    child->signal(SIGTERM);
-    EXPECT_EQ(child->wait_for_end(kHangGuard), -SIGTERM);
-    EXPECT_EQ(child->err(), "");
-    EXPECT_TRUE(window.exists()) << "the window is its owner's";
+  enum class End { sigterm, sigterm_at_once, sigkill, destroyed, unmapped, connection_closed, server_ended };
+  struct Case {
+    const char* name;
+    bool by_variable;
+    End end;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"-root and XSCREENSAVER_WINDOW, resized, SIGTERM", true, End::sigterm, -SIGTERM},
+      {"-window-id, resized, SIGTERM", false, End::sigterm, -SIGTERM},
+      {"the window destroyed", false, End::destroyed, 0},
+      {"the window unmapped", false, End::unmapped, 0},
+      {"the window's connection closed", false, End::connection_closed, 0},
+      {"XSCREENSAVER_WINDOW's window destroyed", true, End::destroyed, 0},
+      {"the X server ending", false, End::server_ended, 0},
+      // Whenever a signal comes, there is no file of the launcher's to leave.
+      {"SIGTERM as soon as it has started", false, End::sigterm_at_once, -SIGTERM},
+      {"SIGKILL", false, End::sigkill, -SIGKILL},
+  };
+  const fs::path tmp = dir_ / "tmp";
+  fs::create_directories(tmp);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<VirtualDisplay> own;
+    if (c.end == End::server_ended) {
+      own = VirtualDisplay::of_its_own();
+      if (!own->ok()) GTEST_SKIP() << own->why_not();
+    }
+    const VirtualDisplay& on = own ? *own : bare;
+    auto window = std::make_unique<ForeignWindow>(on.name(), 400, 300);
+    ASSERT_TRUE(window->ok());
+    const std::string id = std::to_string(window->id());
+    auto child = c.by_variable ? start({"-root", "--seconds", "1"}, {{"XSCREENSAVER_WINDOW", id}, {"TMPDIR", tmp}}, &on)
+                               : start({"-root", "-window-id", id, "--seconds", "1"}, {{"TMPDIR", tmp}}, &on);
+    if (c.end != End::sigterm_at_once) {
+      EXPECT_TRUE(picture_reaches(*window, 200, 150)) << child->err();
+    }
+    switch (c.end) {
+      case End::sigterm_at_once:
+        child->signal(SIGTERM);
+        break;
+      case End::sigkill:
+        child->signal(SIGKILL);
+        break;
+      case End::sigterm:
+        // 4:3 at 800x600 reaches far past the first size.
+        window->resize(800, 600);
+        EXPECT_TRUE(picture_reaches(*window, 700, 500)) << "the picture does not follow the window's size";
+        EXPECT_TRUE(child->running()) << "a screensaver never ends on its own";
+        child->signal(SIGTERM);
+        break;
+      case End::destroyed:
+        window->destroy();
+        break;
+      case End::unmapped:
+        window->unmap();
+        break;
+      case End::connection_closed:
+        window->close_connection();
+        break;
+      case End::server_ended:
+        window->close_connection();  // before the server goes: Xlib would end the test on it
+        own->end_server();
+        break;
+    }
+    EXPECT_EQ(child->wait_for_end(kHangGuard), c.exit_code);
+    EXPECT_EQ(child->out(), "");
+    EXPECT_EQ(child->err(), "") << "the screensaver ends quietly";
+    if (c.end != End::destroyed && c.end != End::connection_closed && c.end != End::server_ended) {
+      EXPECT_TRUE(window->exists()) << "the window is its owner's";
+    }
+    EXPECT_TRUE(fs::is_empty(tmp)) << "a file is left in the temporary folder";
+  }
+}
+
+// A window that is not there, by either way of naming it: one line, exit 1.
+TEST_F(ReelTest, AWindowThatDoesNotExistIsOneLine) {
+  VirtualDisplay& bare = VirtualDisplay::with(VirtualDisplay::Manager::none);
+  if (!bare.ok()) GTEST_SKIP() << bare.why_not();
+  for (bool by_variable : {false, true}) {
+    SCOPED_TRACE(by_variable ? "XSCREENSAVER_WINDOW=0x1234567 -root" : "-window-id 0x1234567");
+    auto child = by_variable ? start({"-root"}, {{"XSCREENSAVER_WINDOW", "0x1234567"}}, &bare)
+                             : start({"-window-id", "0x1234567"}, {}, &bare);
+    EXPECT_EQ(child->wait_for_end(kHangGuard), 1);
+    EXPECT_EQ(child->err(), "mode13: cannot open a window: there is no X window 0x1234567 to draw into\n");
   }
 }
 

@@ -46,4 +46,20 @@ if(TARGET mode13_launcher)
   add_dependencies(reel_e2e mode13_launcher)
   gtest_discover_tests(reel_e2e WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
                        DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+
+  # Under Debian's real xscreensaver daemon, as an unprivileged user: in the
+  # optimised build (the sanitizers' mode13 is the same code, and would run
+  # as another user with the test's suppressions out of its reach).
+  if(NOT MODE13_SANITIZE)
+    add_executable(screensaver_e2e ${window_e2e_dir}/screensaver_e2e.cpp ${window_e2e_dir}/virtual_display.cpp
+                                   ${window_e2e_dir}/child_process.cpp)
+    target_include_directories(screensaver_e2e PRIVATE ${window_e2e_dir} ${window_e2e_dir}/..)
+    target_link_libraries(screensaver_e2e PRIVATE PkgConfig::X11 GTest::gtest GTest::gtest_main)
+    target_compile_definitions(screensaver_e2e PRIVATE MODE13_E2E_LAUNCHER_EXE="$<TARGET_FILE:mode13_launcher>"
+      MODE13_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+      MODE13_SETTINGS_PAGE="${CMAKE_BINARY_DIR}/desktop/xscreensaver/mode13.xml")
+    add_dependencies(screensaver_e2e mode13_launcher desktop_conventions)
+    gtest_discover_tests(screensaver_e2e WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                         DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+  endif()
 endif()

@@ -841,6 +841,45 @@ TEST_P(Gyrate1WindowTest, EndingTheProgramFinishesTheVideoUnderWay) {
   }
 }
 
+// An ffmpeg that has stalled (stopped, as one writing to a FIFO nobody
+// reads would be) does not hold the program up: the first stop signal ends
+// it, the recording is given up on and leaves no file, and no ffmpeg
+// outlives it. capture does the same (video_tests).
+TEST_P(Gyrate1WindowTest, WithFfmpegStalledTheFirstSignalEndsTheProgramAndLeavesNoFile) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    const fs::path folder = dir_ / ("stalled-" + std::to_string(sig)), bin = folder / "bin";
+    fs::create_directories(bin);
+    const fs::path pid_file = bin / "pid";
+    // It says who it is once it has started, then stops itself.
+    std::ofstream(bin / "ffmpeg") << "#!/bin/sh\necho $$ >" << pid_file.string() << ".new\nmv " << pid_file.string()
+                                  << ".new " << pid_file.string() << "\nkill -STOP $$\n";
+    fs::permissions(bin / "ffmpeg", fs::perms(0755));
+    fs::path work = folder / "work";
+    fs::create_directories(work);
+    write_sample_pcx(work);
+    auto child = std::make_unique<Child>(command(), work, display().name(),
+                                         std::vector<std::pair<std::string, std::string>>{
+                                             {"PATH", bin.string() + ":" + std::getenv("PATH")}});
+    Window w = wait_for_window(*child);
+    ASSERT_NE(w, 0u);
+    type_key(w, "ctrl+shift+F5");
+    ASSERT_TRUE(wait_for_file(pid_file)) << "the stalled ffmpeg never started";
+    child->signal(sig);
+    EXPECT_EQ(child->wait_for_end(60s), -sig) << "one signal must end it";
+    const std::string err = child->err();
+    EXPECT_NE(err.find("gyrate1-0001.mp4: interrupted by "), std::string::npos) << err;
+    for (const auto& e : fs::directory_iterator(work)) {
+      const std::string name = e.path().filename();
+      EXPECT_TRUE(name == "sample.pcx" || name == "stdout.txt" || name == "stderr.txt") << "left behind: " << name;
+    }
+    const std::string pid_text = e2e::read_text(pid_file);
+    const pid_t ffmpeg = std::stoi(pid_text);
+    EXPECT_NE(::kill(ffmpeg, 0), 0) << "the stalled ffmpeg outlives the program";
+    if (::kill(ffmpeg, 0) == 0) ::kill(ffmpeg, SIGKILL);
+  }
+}
+
 // Losing the X server while recording still finishes the video.
 TEST_P(Gyrate1WindowTest, AnXServerThatGoesAwayFinishesTheVideoUnderWay) {
   if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg is not installed";

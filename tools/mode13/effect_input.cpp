@@ -8,7 +8,7 @@
 namespace mode13 {
 
 std::vector<std::string> EffectInput::arguments(const programs::ProgramInfo& program) const {
-  if (program.input == programs::Input::plasma_data) return {};  // it reads plasma.dat from the folder
+  if (program.input == programs::Input::plasma_data) return {};  // it opens plasma.dat by name
   return {file_name};
 }
 
@@ -18,7 +18,7 @@ EffectInput effect_input(const programs::ProgramInfo& program, const std::option
   if (!picture) {
     input.file_name = program.input == programs::Input::plasma_data ? std::string(programs::input_name(program.input))
                                                                     : texture ? "sample.tga" : "sample.pcx";
-    input.bytes = built_in_file(program.input);
+    input.bytes = std::make_shared<const std::vector<std::uint8_t>>(built_in_file(program.input));
     return input;
   }
   if (program.input == programs::Input::plasma_data) {
@@ -34,7 +34,7 @@ EffectInput effect_input(const programs::ProgramInfo& program, const std::option
   const picture::OutputFormat wanted = texture ? picture::OutputFormat::kTga : picture::OutputFormat::kPcx;
   input.file_name = texture ? "picture.tga" : "picture.pcx";
   if (picture::format_for(*picture) == wanted) {
-    input.bytes = std::move(bytes);  // the effect's own kind of file: as it is
+    input.bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));  // the effect's own kind: as it is
     return input;
   }
   picture::Options options;
@@ -44,7 +44,7 @@ EffectInput effect_input(const programs::ProgramInfo& program, const std::option
     input.error = *picture + ": " + converted.error;
     return input;
   }
-  input.bytes = std::move(converted.file);
+  input.bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(converted.file));
   return input;
 }
 

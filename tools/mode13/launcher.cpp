@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <stdexcept>
@@ -12,7 +13,6 @@
 #include "lib/whole_number/whole_number.h"
 #include "programs/program_table.h"
 #include "tools/mode13/effect_input.h"
-#include "tools/mode13/input_folder.h"
 #include "tools/mode13/reel_schedule.h"
 
 namespace mode13 {
@@ -31,8 +31,9 @@ std::string effect_list() {
 }
 
 // An X window's number as screensaver daemons write it: decimal or 0x hex.
+// Digits only from the first character: strtoull would skip blanks and take a sign.
 std::optional<std::uint64_t> window_number(const std::string& text) {
-  if (text.empty() || text[0] == '-' || text[0] == '+') return std::nullopt;
+  if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;
   char* end = nullptr;
   errno = 0;
   const unsigned long long n = std::strtoull(text.c_str(), &end, 0);
@@ -47,10 +48,10 @@ struct Effect {
 }  // namespace
 
 int launcher_main(int argc, char** argv, const MakeRunner& make_runner) {
-  // Screensaver daemons pass -root and -window-id with one dash.
+  // Screensaver daemons pass -root, -window-id and -fps with one dash.
   std::vector<std::string> words(argv, argv + argc);
   for (std::string& w : words)
-    if (w == "-root" || w == "-window-id") w.insert(0, "-");
+    if (w == "-root" || w == "-window-id" || w == "-fps") w.insert(0, "-");
   std::vector<char*> args;
   for (std::string& w : words) args.push_back(w.data());
   CLI::App app{
@@ -62,23 +63,25 @@ int launcher_main(int argc, char** argv, const MakeRunner& make_runner) {
       "(PNG, JPEG, BMP, GIF, TGA, PSD) converted as mode13-picture would. Alt+Enter\n"
       "toggles full screen; Ctrl+F5 takes a screenshot, Ctrl+Alt+F5 records.\n\n"
       "As a screensaver, --root (or -root) draws on the root window, or on the window\n"
-      "XSCREENSAVER_WINDOW names, and --window-id (or -window-id) on that window; the\n"
-      "reel then goes on until SIGTERM.\n\n"
+      "XSCREENSAVER_WINDOW names, and --window-id (or -window-id) on that window, which\n"
+      "wins over both; the reel then goes on until SIGTERM or until the window goes.\n\n"
       "The effects:\n" +
           effect_list(),
       "mode13"};
   command_line::show_usage_line_first(app, "mode13 [NAME [PICTURE]] [options]");
   app.get_formatter()->column_width(18);
   std::string name, picture_path, seconds_text, window_text;
-  bool fullscreen = false, list = false, root = false;
-  app.add_option("NAME", name, "The effect to show alone (mode13 --list names them)");
+  bool fullscreen = false, list = false, root = false, fps = false;
+  auto* name_option = app.add_option("NAME", name, "The effect to show alone (mode13 --list names them)");
   app.add_option("PICTURE", picture_path, "The picture it shows instead of its own");
   app.add_option("--seconds", seconds_text, "How long each effect of the reel lasts\n(default 20); with NAME, how long it lasts")
       ->type_name("N");
+  app.add_option("--effect", name, "The same as NAME (a settings page passes it so)")->type_name("NAME")->excludes(name_option);
   app.add_flag("--fullscreen", fullscreen, "Open the window full screen");
+  app.add_flag("--fps", fps, "Show the frames drawn each second in a corner\n(or -fps; never in screenshots or recordings)");
   app.add_flag("--list", list, "List the effects and exit");
-  auto* root_flag = app.add_flag("--root", root, "Draw on the root window (or XSCREENSAVER_WINDOW's)");
-  app.add_option("--window-id", window_text, "Draw into that X window (decimal or 0x hex)")->type_name("ID")->excludes(root_flag);
+  app.add_flag("--root", root, "Draw on the root window (or XSCREENSAVER_WINDOW's)");
+  app.add_option("--window-id", window_text, "Draw into that X window (decimal or 0x hex);\nwins over --root")->type_name("ID");
   command_line::add_version_flag(app);
   if (auto code = command_line::parse(app, static_cast<int>(args.size()), args.data())) return *code;
 
@@ -94,7 +97,9 @@ int launcher_main(int argc, char** argv, const MakeRunner& make_runner) {
                                                           std::to_string(kMaxSeconds));
   }
 
-  Screen screen{fullscreen, {}, 0, false};
+  Screen screen{fullscreen, {}, 0, false, fps};
+  // The window named on the command line wins over --root and the
+  // variable: a settings page's preview adds it to the user's line.
   if (!window_text.empty()) {
     std::optional<std::uint64_t> id = window_number(window_text);
     if (!id)
@@ -123,19 +128,14 @@ int launcher_main(int argc, char** argv, const MakeRunner& make_runner) {
     if (!effects.back().input.error.empty()) return fail(effects.back().input.error);
   }
 
-  std::optional<InputFolder> folder;
-  try {
-    folder.emplace();
-    for (const Effect& e : effects) folder->write(e.input.file_name, e.input.bytes);
-  } catch (const std::runtime_error& e) {
-    return fail(e.what());
-  }
-  screen.recordings_folder = folder->previous().string();
+  std::error_code no_folder;
+  screen.recordings_folder = std::filesystem::current_path(no_folder).string();
+  if (no_folder) return fail("cannot tell the current folder: " + no_folder.message());
   std::unique_ptr<pc::EffectRunner> runner = make_runner(screen);
   for (;;) {
     for (const Effect& e : effects) {
       pc::EffectEnd end = runner->run({e.program->name, e.program->run, e.input.arguments(*e.program),
-                                       reel_schedule(*e.program, seconds)});
+                                       reel_schedule(*e.program, seconds), {{e.input.file_name, e.input.bytes}}});
       if (effects.size() == 1 || !end.may_go_on) return end.exit_code;
     }
   }

@@ -21,6 +21,7 @@ struct Screen {
   // A screensaver's: the X window to draw into (0: none), or the root window.
   std::uint64_t window_id = 0;
   bool root = false;
+  bool show_fps = false;  // the frames drawn each second, in a corner of the window
 };
 
 using MakeRunner = std::function<std::unique_ptr<pc::EffectRunner>(const Screen&)>;
