@@ -95,7 +95,7 @@ TEST_F(FileioTest, AHeldFileReadsAsTheSameBytesOnTheDiskDo) {
   };
   auto go_through = [&](const std::string& name) {
     Seen s{};
-    File file;
+    File file(run());
     s.opened = open_for_read(file, name);
     s.size = file.size();
     std::uint8_t buf[16] = {};
@@ -123,6 +123,6 @@ TEST_F(FileioTest, AHeldFileReadsAsTheSameBytesOnTheDiskDo) {
   EXPECT_EQ(memory.closed_again, disk.closed_again);
   EXPECT_FALSE(memory.closed_again);
   // Names are exact: another spelling is the disk's business.
-  File other;
+  File other(run());
   EXPECT_FALSE(open_for_read(other, "HELD.BIN"));
 }

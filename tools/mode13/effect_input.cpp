@@ -8,7 +8,7 @@
 namespace mode13 {
 
 std::vector<std::string> EffectInput::arguments(const programs::ProgramInfo& program) const {
-  if (program.input == programs::Input::plasma_data) return {};  // it opens plasma.dat by name
+  if (!programs::named_by_argument(program.input)) return {};  // it opens plasma.dat by name
   return {file_name};
 }
 
@@ -16,12 +16,11 @@ EffectInput effect_input(const programs::ProgramInfo& program, const std::option
   EffectInput input;
   const bool texture = program.input == programs::Input::tga;
   if (!picture) {
-    input.file_name = program.input == programs::Input::plasma_data ? std::string(programs::input_name(program.input))
-                                                                    : texture ? "sample.tga" : "sample.pcx";
+    input.file_name = programs::built_in_name(program.input);
     input.bytes = std::make_shared<const std::vector<std::uint8_t>>(built_in_file(program.input));
     return input;
   }
-  if (program.input == programs::Input::plasma_data) {
+  if (!programs::named_by_argument(program.input)) {
     input.error = std::string(program.name) + " takes no picture: it plays its own data";
     return input;
   }
