@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 #include "display/dac_colour.h"
@@ -44,6 +45,18 @@ struct PngImage {
 // times faster than the default level for files about a quarter bigger.
 constexpr int kFrameCompressionLevel = 1;
 
+// A scaled RGB picture repeats most of its rows (a screen row is 4.8 rows
+// at 1280x960): such a row goes through the UP filter, which makes it all
+// zeros, and every other row unfiltered, which keeps the runs of repeated
+// pixels that deflate finds three bytes back. Measured on all seven
+// effects at 1280x960 (docs/performance.md), this at level 5 takes about
+// two fifths of the CPU of libpng's adaptive filters at the default level
+// 6, for files about 5% smaller.
+constexpr int kRgbCompressionLevel = 5;
+bool repeats_row_above(const std::uint8_t* row, std::size_t stride) {
+  return std::memcmp(row, row - stride, stride) == 0;
+}
+
 // libpng's output goes through the file, whose error() then says what failed.
 void png_put_bytes(png_structp png, png_bytep data, std::size_t length) {
   auto* file = static_cast<output_file::OutputFile*>(png_get_io_ptr(png));
@@ -72,10 +85,21 @@ bool encode_png(output_file::OutputFile& file, const PngImage& image, char* why)
     png_set_PLTE(png, info, image.palette, kColours);
     png_set_compression_level(png, kFrameCompressionLevel);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  } else {
+    png_set_compression_level(png, kRgbCompressionLevel);
+    // Both filters from the start, so libpng keeps the row above for UP;
+    // each row then gets one of them.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE | PNG_FILTER_UP);
   }
   png_write_info(png, info);
   const std::size_t stride = std::size_t(image.width) * (image.palette ? 1 : 3);
-  for (int y = 0; y < image.height; ++y) png_write_row(png, image.pixels + stride * y);
+  for (int y = 0; y < image.height; ++y) {
+    const std::uint8_t* row = image.pixels + stride * y;
+    // From the second row on: libpng sets its buffers up at the first.
+    if (!image.palette && y > 0)
+      png_set_filter(png, PNG_FILTER_TYPE_BASE, repeats_row_above(row, stride) ? PNG_FILTER_UP : PNG_FILTER_NONE);
+    png_write_row(png, row);
+  }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return true;

@@ -652,20 +652,34 @@ TEST_F(CaptureTest, GifFramesGoBackToTheGlobalColoursAfterOwnOnes) {
   }
 }
 
+// Rows that repeat the one above and rows that do not take different
+// filters: each decodes to its pixels, at any size, with no word from libpng.
 TEST_F(CaptureTest, RgbPngOfAnySizeDecodesToItsPixels) {
-  std::vector<std::uint8_t> rgb;
-  for (int i = 0; i < 7 * 3; ++i) rgb.push_back(static_cast<std::uint8_t>(i * 12));
-  auto path = (scratch() / "seven.png").string();
-  recording::write_rgb_png(path, 7, 1, rgb);
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
-  image.format = PNG_FORMAT_RGB;
-  std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
-  ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
-  EXPECT_EQ(image.width, 7u);
-  EXPECT_EQ(pixels, rgb);
-  EXPECT_THROW(recording::write_rgb_png(path, 8, 1, rgb), std::invalid_argument);
+  struct Case {
+    int width, height;
+    std::vector<int> rows;  // which of a few distinct rows each row is
+  };
+  for (const Case& c : {Case{7, 1, {0}}, Case{1, 3, {0, 0, 1}}, Case{5, 6, {0, 0, 1, 1, 1, 0}},
+                        Case{4, 4, {0, 1, 2, 3}}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    std::vector<std::uint8_t> rgb;
+    for (int row : c.rows)
+      for (int i = 0; i < c.width * 3; ++i) rgb.push_back(static_cast<std::uint8_t>(i * 12 + row * 71));
+    auto path = (scratch() / "rows.png").string();
+    testing::internal::CaptureStderr();
+    recording::write_rgb_png(path, c.width, c.height, rgb);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+    EXPECT_EQ(int(image.width), c.width);
+    EXPECT_EQ(int(image.height), c.height);
+    EXPECT_EQ(pixels, rgb);
+    EXPECT_THROW(recording::write_rgb_png(path, c.width + 1, c.height, rgb), std::invalid_argument);
+  }
 }
 
 TEST_F(CaptureTest, RefusesWhatItCannotDoWithOneLineAndNoFileLeftBehind) {
