@@ -206,12 +206,15 @@ ColorMapObject* colour_map(const std::uint8_t* dac) {
 }
 }  // namespace
 
-GifWriter::GifWriter(const std::string& path, unsigned workers, PictureSize size)
+GifWriter::GifWriter(const std::string& path, unsigned workers, PictureSize size, VideoRate rate)
     : impl_(std::make_unique<Impl>(path)),
       size_(size),
+      rate_(rate),
       encoders_(workers ? std::make_unique<GifEncoders>(workers) : nullptr) {
   if (!has_no_bars(size_) && size_ != kExactFrame)
     throw std::invalid_argument("GifWriter: a scaled GIF has no bars");
+  if (rate_.per_second < 0 || rate_.per_second > kHighestGifRate)
+    throw std::invalid_argument("GifWriter: at most " + std::to_string(kHighestGifRate) + " frames a second");
   if (!impl_->file.ok()) fail(impl_->file);
   int error = 0;
   impl_->gif = EGifOpen(impl_.get(), Impl::put_bytes, &error);
@@ -226,7 +229,26 @@ long GifWriter::centiseconds(pc::Dots t) const {
   return static_cast<long>(((t - first_) * 100 + pc::kDotClockHz / 2) / pc::kDotClockHz);
 }
 
+namespace {
+// The refresh a time falls in, and the first refresh that starts at or after it.
+std::int64_t refresh_of(pc::Dots t) { return t / pc::kDotsPerRefresh; }
+std::int64_t refresh_from(pc::Dots t) { return (t + pc::kDotsPerRefresh - 1) / pc::kDotsPerRefresh; }
+}  // namespace
+
 void GifWriter::add(const Frame& frame) {
+  if (rate_.per_second != 0) {
+    const std::int64_t refresh = refresh_of(frame.shown_at);
+    if (!pending_) {
+      started_ = true;
+      pending_ = std::make_unique<Frame>();
+      first_refresh_ = refresh;
+    } else if (refresh > pending_refresh_) {  // one replaced within its own refresh never shows
+      show_refreshes(pending_refresh_ - first_refresh_, refresh - first_refresh_);
+    }
+    *pending_ = frame;
+    pending_refresh_ = refresh;
+    return;
+  }
   if (!started_) {
     started_ = true;
     first_ = frame.shown_at;
@@ -245,6 +267,25 @@ void GifWriter::add(const Frame& frame) {
   showing_->start_cs = start;
 }
 
+void GifWriter::show_refreshes(std::int64_t from, std::int64_t to) {
+  const std::int64_t first = video_frames_within(from, rate_);
+  if (video_frames_within(to, rate_) > first)  // else on screen between two GIF frames' instants
+    show(*pending_, static_cast<long>(first * 100 / rate_.per_second));
+}
+
+void GifWriter::show(const Frame& frame, long start_cs) {
+  if (showing_) {
+    // The same picture again: the one on screen stays on, for longer.
+    if (frame.vram == showing_->frame.vram && frame.dac == showing_->frame.dac) return;
+    showing_->delay_cs = static_cast<int>(start_cs - showing_->start_cs);
+    emit(*showing_);
+  } else {
+    showing_ = std::make_unique<Held>();
+  }
+  showing_->frame = frame;
+  showing_->start_cs = start_cs;
+}
+
 void GifWriter::emit(const Held& held) {
   if (ready_) put(*ready_);
   else ready_ = std::make_unique<Held>();
@@ -253,6 +294,19 @@ void GifWriter::emit(const Held& held) {
 
 void GifWriter::finish(pc::Dots end) {
   if (!impl_->gif) impl_->fail(E_GIF_ERR_NOT_WRITEABLE);  // finished already
+  if (pending_) {
+    // The last frame stays for one refresh at least, and the GIF holds a
+    // frame at least; it ends at the instant of the first frame after it.
+    const std::int64_t to = std::max(refresh_from(end), pending_refresh_ + 1) - first_refresh_;
+    show_refreshes(pending_refresh_ - first_refresh_, to);
+    pending_.reset();
+    if (showing_) {
+      showing_->delay_cs = static_cast<int>(video_frames_within(to, rate_) * 100 / rate_.per_second -
+                                            showing_->start_cs);
+      emit(*showing_);
+      showing_.reset();
+    }
+  }
   if (showing_) {
     long delay = centiseconds(end) - showing_->start_cs;
     if (delay >= kShortestDelayCs || !ready_) {

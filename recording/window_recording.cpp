@@ -117,11 +117,14 @@ void WindowRecording::start_recording(pc::Dots now) {
   std::string hidden = output_file::hidden_name(folder_, extension);
   auto open = [hidden, ffmpeg]() -> std::unique_ptr<FrameWriter> {
     if (ffmpeg.empty())
-      return std::make_unique<FrameWriterOf<GifWriter>>(hidden, std::thread::hardware_concurrency(), kGifSize);
-    // A stop signal ends the program, whose end finishes the video.
+      return std::make_unique<FrameWriterOf<GifWriter>>(hidden, std::thread::hardware_concurrency(), kGifSize,
+                                                       kGifRate);
+    // A stop signal ends the program, whose end finishes the video. At
+    // capture's rate for an .mp4.
     return std::make_unique<FrameWriterOf<VideoWriter>>(hidden, VideoFormat::mp4, VideoSize{},
                                                          EncoderPace::real_time, ffmpeg,
-                                                         OnStopSignal::carry_on);
+                                                         OnStopSignal::carry_on,
+                                                         default_video_rate(VideoFormat::mp4));
   };
   auto done = [this, hidden, extension, held = *held](const BackgroundRecording::Outcome& outcome) {
     if (!outcome.error.empty()) {

@@ -314,6 +314,7 @@ TEST_F(CaptureTest, WritesRawPngAndGifFramesOfWhatTheDisplayShowed) {
   options.png_dir = "png";
   options.gif_file = "out/plasma.gif";
   options.gif_size = options.png_size = recording::kExactFrame;
+  options.gif_rate = {};  // every refresh: the GIF's own rule for short frames below
   options.program = "plasma";
   fs::create_directory("out");
   std::ostringstream err;
@@ -782,7 +783,8 @@ class CaptureToolTest : public testing_support::MachineTest {
     return {"--frames", "12", "--gif", name, "plasma"};
   }
   static std::string recorded(const std::string& name) {
-    return "capture: plasma: 12 frames recorded, exit code 0, GIF " + name + " (6 GIF frames)\n";
+    // 12 refreshes at 25 GIF frames a second: instants 0, 1/25, ..., 4/25 s.
+    return "capture: plasma: 12 frames recorded, exit code 0, GIF " + name + " (5 GIF frames)\n";
   }
 
   const std::vector<std::uint8_t> data_ = brew::brew_plasma_data(brew::kDefaultSeed);
