@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -33,6 +34,7 @@
 #include "tools/brew/brew.h"
 #include "tools/capture/capture.h"
 #include "tools/capture/progress_line.h"
+#include "tools/samples/samples_lib.h"
 
 namespace {
 
@@ -563,6 +565,86 @@ TEST_F(CaptureTest, RepeatedFramesMergeIntoOneGifFrameOfTheirWholeTime) {
   }
   // 42 refreshes from the first frame's start: 59.93 cs, rounded.
   EXPECT_EQ(total_cs, 60);
+}
+
+// At N GIF frames a second, frame k is the screen at k/N s (the refresh
+// whose interval holds it) and starts at floor(100 k / N) cs: played back,
+// the GIF shows at each instant the screen's frame there, and its delays
+// add up to the instants' time. A picture held over several instants is
+// one GIF frame.
+void expect_gif_at_rate(const std::vector<Frame>& frames, int fps, int gif_frames) {
+  SCOPED_TRACE(std::to_string(fps) + " a second");
+  ASSERT_FALSE(frames.empty());
+  const std::int64_t refreshes = static_cast<std::int64_t>(frames.size());
+  const recording::VideoRate rate{fps};
+  {
+    recording::GifWriter gif("rate.gif", 2, recording::kExactFrame, rate);
+    for (const Frame& f : frames) gif.add(f);
+    gif.finish(frames.back().shown_at + pc::kDotsPerRefresh);
+    EXPECT_EQ(gif.frames_written(), gif_frames);
+  }
+  GifFile gif("rate.gif");
+  ASSERT_TRUE(gif.gif);
+  ASSERT_EQ(gif.gif->ImageCount, gif_frames);
+  // When each GIF frame comes on, in centiseconds from the start.
+  std::vector<int> starts;
+  int total_cs = 0;
+  for (int i = 0; i < gif.gif->ImageCount; ++i) {
+    GraphicsControlBlock control{};
+    ASSERT_EQ(DGifSavedExtensionToGCB(gif.gif, i, &control), GIF_OK);
+    EXPECT_GE(control.DelayTime, 2) << i;
+    starts.push_back(total_cs);
+    total_cs += control.DelayTime;
+  }
+  const std::int64_t instants = recording::video_frames_within(refreshes, rate);
+  EXPECT_EQ(total_cs, instants * 100 / fps) << "the delays keep the instants' time";
+  for (std::int64_t k = 0; k < instants; ++k) {
+    const long at = static_cast<long>(k * 100 / fps);
+    const int image = static_cast<int>(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin()) - 1;
+    const SavedImage& shown = gif.gif->SavedImages[image];
+    const ColorMapObject* map = shown.ImageDesc.ColorMap ? shown.ImageDesc.ColorMap : gif.gif->SColorMap;
+    std::vector<std::uint8_t> rgb(3 * 64000);
+    for (int p = 0; p < 64000; ++p) {
+      const GifColorType& colour = map->Colors[shown.RasterBits[p]];
+      rgb[3 * p] = colour.Red, rgb[3 * p + 1] = colour.Green, rgb[3 * p + 2] = colour.Blue;
+    }
+    const Frame& want = frames[static_cast<std::size_t>(recording::refresh_shown(k, rate))];
+    EXPECT_EQ(rgb, rgb_pixels(want.vram.data(), recording::rgb8_from_dac(want.dac.data()).data()))
+        << "instant " << k << " (GIF frame " << image << ")";
+  }
+}
+
+TEST_F(CaptureTest, GifAtARateShowsTheScreenAtEachInstantWithExactDelays) {
+  ASSERT_EQ(record(plasma::run, 40), 0);
+  // 40 refreshes hold the instants 0 .. 14/25 s; at 30, delays 3, 3, 4, ...
+  for (auto [fps, gif_frames] : {std::pair{25, 15}, {50, 29}, {30, 18}, {7, 4}, {1, 1}})
+    expect_gif_at_rate(frames_, fps, gif_frames);
+}
+
+TEST_F(CaptureTest, GifAtARateKeepsAPictureHeldOverSeveralInstantsAsOneFrame) {
+  ASSERT_EQ(record(hold_pictures, 5 * kHeldFrames), 0);
+  expect_gif_at_rate(frames_, 25, 5);  // six refreshes a picture: 2 or 3 instants each
+}
+
+// 10 s of each effect at capture's defaults (320x240, 25 frames a second)
+// fit the 10 MB that chat and forum sites take.
+TEST_F(CaptureTest, TenSecondsOfEachEffectAsADefaultGifFitTenMegabytes) {
+  write_file("sample.pcx", samples::encode_pcx(samples::sample_pcx_image()));
+  write_file("sample.tga", samples::encode_tga(samples::sample_tga_image()));
+  for (const programs::ProgramInfo& p : programs::all_programs()) {
+    SCOPED_TRACE(p.name);
+    capture::Options options;
+    options.frames = *recording::frames_of_seconds("10");
+    options.gif_file = std::string(p.name) + ".gif";
+    options.program = p.name;
+    if (p.input == programs::Input::pcx) options.args = {"sample.pcx"};
+    if (p.input == programs::Input::tga) options.args = {"sample.tga"};
+    pc::Machine machine;
+    std::ostringstream err;
+    ASSERT_EQ(capture::run_capture(machine, options, err), 0) << err.str();
+    EXPECT_TRUE(err.str().ends_with("(251 GIF frames)\n")) << err.str();
+    EXPECT_LE(fs::file_size(options.gif_file), 10'000'000u);
+  }
 }
 
 // Frames compressed on worker threads make the file giflib makes compressing
