@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -160,6 +161,13 @@ void write_rgb_png(const std::string& path, int width, int height,
 }
 
 // --- GIF ------------------------------------------------------------------------
+
+double expected_gif_megabytes_a_second(PictureSize size, VideoRate rate) {
+  // gyrate2 at 25 frames a second: 2.77 MB/s at 640x480, 24.5 at 2560x1920.
+  const double pixels = double(size.width) * size.height / (640.0 * 480.0);
+  const double frames = rate.per_second ? rate.per_second : 40;
+  return 2.8 * frames / 25 * std::pow(pixels, 0.8);
+}
 
 struct GifWriter::Impl {
   explicit Impl(const std::string& path) : file(path) {}

@@ -36,6 +36,12 @@ void write_png(const std::string& path, const std::uint8_t* vram, const std::uin
 void write_rgb_png(const std::string& path, int width, int height,
                    const std::vector<std::uint8_t>& rgb);
 
+// What a GIF of size at rate costs a second, roughly, in megabytes: fitted
+// to the larger of the seven effects' GIFs at 640x480 to 2560x1920 (a
+// repeated pixel costs less than a new one, so bytes grow slower than
+// pixels). At the VGA's rate a GIF shows about 40 frames a second.
+double expected_gif_megabytes_a_second(PictureSize size, VideoRate rate);
+
 // One looping animated GIF. At N frames a second (rate, 1..50), GIF frame k
 // is the screen at k/N s from the first frame's refresh, as a video's frame
 // k is (frame_rates.h), and starts at floor(100 k / N) centiseconds: each

@@ -647,6 +647,36 @@ TEST_F(CaptureTest, TenSecondsOfEachEffectAsADefaultGifFitTenMegabytes) {
   }
 }
 
+// A GIF larger than 640x480 says how large it will be, about, before it
+// starts; one up to 640x480 says nothing but its summary.
+TEST_F(CaptureTest, ALargeGifSaysItsExpectedSizeFirst) {
+  const auto fill = recording::Placement::fill;
+  struct Case {
+    recording::PictureSize size;
+    std::string first_line;  // empty: the summary alone
+  };
+  for (const Case& c : {Case{{640, 480}, ""}, Case{{640, 480, fill}, ""}, Case{{360, 640, fill}, ""},
+                        Case{{1080, 1080, fill}, "capture: big.gif: a 1080x1080 GIF, about "},
+                        Case{{1280, 960}, "capture: big.gif: a 1280x960 GIF, about "}}) {
+    SCOPED_TRACE(std::to_string(c.size.width) + "x" + std::to_string(c.size.height));
+    capture::Options options;
+    options.frames = 3;
+    options.gif_file = "big.gif";
+    options.gif_size = c.size;
+    options.program = "plasma";
+    pc::Machine machine;
+    std::ostringstream err;
+    ASSERT_EQ(capture::run_capture(machine, options, err), 0) << err.str();
+    const std::string summary = "capture: plasma: 3 frames recorded, exit code 0, GIF big.gif (2 GIF frames)\n";
+    if (c.first_line.empty()) {
+      EXPECT_EQ(err.str(), summary);
+    } else {
+      EXPECT_TRUE(err.str().starts_with(c.first_line)) << err.str();
+      EXPECT_TRUE(err.str().ends_with("for less)\n" + summary)) << err.str();
+    }
+  }
+}
+
 // Frames compressed on worker threads make the file giflib makes compressing
 // each frame itself, byte for byte: recordings of an effect and of held
 // pictures, and frames whose strings run long (one colour, four colours:

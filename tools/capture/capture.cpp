@@ -278,6 +278,9 @@ std::string size_name(PictureSize size) {
   return std::to_string(size.width) + "x" + std::to_string(size.height);
 }
 
+// GIFs up to 640x480 start without a word about their size.
+constexpr std::int64_t kLargestQuietGif = 640 * 480;
+
 std::string bad_frames_line(const std::string& text) {
   return "capture: bad --frames '" + text + "': expected a frame count 1.." +
          std::to_string(kLastFrame) + "\n";
@@ -325,6 +328,16 @@ int run_capture(pc::Machine& m, const Options& options, std::ostream& err) {
       err << "capture: --video needs ffmpeg: " << kNoFfmpeg << "\n";
       return 1;
     }
+  }
+
+  // A large GIF is large: say how large before it starts.
+  if (!options.gif_file.empty() && !options.bench &&
+      std::int64_t{options.gif_size.width} * options.gif_size.height > kLargestQuietGif) {
+    const double per_second = expected_gif_megabytes_a_second(options.gif_size, options.gif_rate);
+    const double seconds = static_cast<double>(options.frames) * pc::kDotsPerRefresh / pc::kDotClockHz;
+    err << "capture: " << options.gif_file << ": a " << size_name(options.gif_size) << " GIF, about "
+        << std::fixed << std::setprecision(1) << per_second * seconds << " MB expected (" << per_second
+        << " MB a second; --size 320x240 or a lower --fps for less)\n";
   }
 
   Outputs outputs(m, options, ffmpeg);
