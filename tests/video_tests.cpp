@@ -262,6 +262,23 @@ TEST_F(VideoTest, Mp4AndWebmHoldTheFramesOfTheirRate) {
     EXPECT_FALSE(e.path().filename().string().starts_with(".partial")) << e.path();
 }
 
+// Above 1280x960 the encoders get bounds on their threads and look-ahead
+// (ffmpeg's memory grows with both); this ffmpeg takes them at every
+// size's step, and the video holds its frames.
+TEST_F(VideoTest, EncodersTakeTheirMemoryBoundsAtEachStepOfSize) {
+  for (const char* file : {"a.mp4", "a.webm"})
+    for (const char* size : {"1280x960", "1280x962", "1920x1440", "1920x1442"}) {
+      SCOPED_TRACE(std::string(file) + " " + size);
+      auto run = capture({"--frames", "12", "--video", file, "--size", size, "plasma"});
+      ASSERT_EQ(run.exit_code, 0) << run.err;
+      EXPECT_EQ(run.err, "capture: plasma: 12 frames recorded, exit code 0, video " + std::string(file) +
+                             " (11 video frames)\n");
+      auto p = probe(scratch() / file, {"-count_frames"});
+      EXPECT_EQ(p["streams.stream.0.nb_read_frames"], "11");
+      EXPECT_EQ(p["streams.stream.0.pix_fmt"], "yuv420p");
+    }
+}
+
 // Lossless (FFV1), the decoded frames are exactly the raw frames through the
 // sharp 4:3 scaler, with black bars where the size is not 4:3; and at the
 // centre of each screen pixel's block, that pixel's colour.
