@@ -20,8 +20,8 @@ struct VideoRate {
   friend bool operator==(const VideoRate&, const VideoRate&) = default;
 };
 inline constexpr int kHighestVideoRate = 240;
-// What the sites that take videos as they are take at most (and a GIF's
-// default below): the default of an .mp4 and a .webm.
+// The most frames a second that the common video sites take as they are:
+// an .mp4's and a .webm's default.
 inline constexpr VideoRate kSiteVideoRate{60};
 // A GIF counts its delays in centiseconds and browsers show none shorter
 // than 2: 50 frames a second at most.
