@@ -699,12 +699,26 @@ std::vector<Frame> synthetic_frames(int count, int colours, bool own_dacs) {
   return frames;
 }
 
+// hold_pictures' frames as a recording of it has them, made without a
+// machine: a second run on the fixture's machine would end at once, the
+// first run's stop request still standing.
+std::vector<Frame> held_picture_frames(int pictures) {
+  std::vector<Frame> frames(static_cast<std::size_t>(pictures * kHeldFrames));
+  for (int k = 1; k <= pictures * kHeldFrames; ++k) {
+    Frame& f = frames[static_cast<std::size_t>(k - 1)];
+    f.number = k;
+    f.shown_at = pc::refresh_start(k);
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 320; ++x) f.vram[y * 320 + x] = held_picture((k - 1) / kHeldFrames, x, y);
+    for (int i = 0; i < 3 * 256; ++i) f.dac[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((i / 3) & 63);
+  }
+  return frames;
+}
+
 TEST_F(CaptureTest, GifCompressedOnWorkersIsByteForByteGiflibsOwn) {
   ASSERT_EQ(record(plasma::run, 40), 0);
   const std::vector<Frame> plasma_frames = frames_;
-  frames_.clear();
-  ASSERT_EQ(record(hold_pictures, 5 * kHeldFrames), 0);
-  const std::vector<Frame> held_frames = frames_;
+  const std::vector<Frame> held_frames = held_picture_frames(5);
   const struct {
     const char* what;
     std::vector<Frame> frames;
@@ -717,21 +731,24 @@ TEST_F(CaptureTest, GifCompressedOnWorkersIsByteForByteGiflibsOwn) {
       {"one frame", synthetic_frames(1, 256, false)},
       {"no frames", {}},
   };
-  for (const auto& recording : recordings) {
-    std::vector<std::vector<std::uint8_t>> files;
-    for (unsigned workers : {0u, 1u, 4u}) {
-      const std::string path = "workers-" + std::to_string(workers) + ".gif";
-      {
-        recording::GifWriter gif(path, workers);
-        for (const Frame& f : recording.frames) gif.add(f);
-        gif.finish(pc::refresh_start(200));
+  // Every refresh, and capture's default rate.
+  for (const auto& recording : recordings)
+    for (recording::VideoRate rate : {recording::VideoRate{}, recording::kGifRate}) {
+      SCOPED_TRACE(std::string(recording.what) + ", " + std::to_string(rate.per_second) + " a second");
+      std::vector<std::vector<std::uint8_t>> files;
+      for (unsigned workers : {0u, 1u, 4u}) {
+        const std::string path = "workers-" + std::to_string(workers) + ".gif";
+        {
+          recording::GifWriter gif(path, workers, recording::kExactFrame, rate);
+          for (const Frame& f : recording.frames) gif.add(f);
+          gif.finish(pc::refresh_start(200));
+        }
+        files.push_back(read_bytes(path));
       }
-      files.push_back(read_bytes(path));
+      ASSERT_GT(files[0].size(), 800u);
+      EXPECT_EQ(files[1], files[0]) << "1 worker";
+      EXPECT_EQ(files[2], files[0]) << "4 workers";
     }
-    ASSERT_GT(files[0].size(), 800u) << recording.what;
-    EXPECT_EQ(files[1], files[0]) << recording.what << ", 1 worker";
-    EXPECT_EQ(files[2], files[0]) << recording.what << ", 4 workers";
-  }
 }
 
 // A frame back on the first frame's colours after one with its own uses
