@@ -6,7 +6,10 @@
 // order, with their pixels and colours; no two in a row are the same; every
 // delay is at least 2 centiseconds, and together they last the recording's
 // length; and the file is the same whether giflib compresses the frames or
-// the writer's workers do.
+// the writer's workers do. A byte after the recording's end, when there is
+// one, picks a rate of 1..50 GIF frames a second (0, or none: every
+// refresh); the delays then add up to the instants' time, floor(100 K / N)
+// cs for the K instants k/N s within the refreshes shown.
 #include <gif_lib.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -86,6 +89,16 @@ std::vector<recording::Frame> frames_of(Program& program, pc::Dots& end) {
   return frames;
 }
 
+// How long a GIF at rate lasts, in centiseconds: the instants k/N s within
+// the refreshes from the first frame's to the one the recording ends in
+// (the last frame's refresh at least).
+long length_at_rate(const std::vector<recording::Frame>& frames, pc::Dots end, recording::VideoRate rate) {
+  const std::int64_t first = frames.front().shown_at / pc::kDotsPerRefresh;
+  const std::int64_t last = frames.back().shown_at / pc::kDotsPerRefresh;
+  const std::int64_t to = std::max((end + pc::kDotsPerRefresh - 1) / pc::kDotsPerRefresh, last + 1) - first;
+  return static_cast<long>(recording::video_frames_within(to, rate) * 100 / rate.per_second);
+}
+
 long centiseconds(pc::Dots t) { return static_cast<long>((t * 100 + pc::kDotClockHz / 2) / pc::kDotClockHz); }
 
 bool same_colours(const ColorMapObject& a, const ColorMapObject& b) {
@@ -103,7 +116,9 @@ bool shows(const SavedImage& image, const ColorMapObject& colours, const recordi
   return true;
 }
 
-void check_file(const std::vector<recording::Frame>& given, long length_cs) {
+// at_rate: a frame replaced within its own refresh never shows, the first
+// one given too.
+void check_file(const std::vector<recording::Frame>& given, long length_cs, bool at_rate = false) {
   int error = 0;
   GifFileType* gif = DGifOpenFileName(gif_path().c_str(), &error);
   fuzz::require(gif != nullptr, "giflib cannot open the GIF");
@@ -128,7 +143,7 @@ void check_file(const std::vector<recording::Frame>& given, long length_cs) {
                   "a frame that is not the whole screen");
     const ColorMapObject* colours = d.ColorMap ? d.ColorMap : gif->SColorMap;
     fuzz::require(colours && colours->ColorCount == 256, "a frame without 256 colours");
-    if (i == 0)
+    if (i == 0 && !at_rate)
       fuzz::require(shows(image, *colours, given[0]), "the first frame is not the first frame given");
     else
       while (next < given.size() && !shows(image, *colours, given[next])) ++next;
@@ -157,11 +172,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Program program(data, size);
   pc::Dots end = 0;
   std::vector<recording::Frame> frames = frames_of(program, end);
+  const recording::VideoRate rate{program.next() % (recording::kHighestGifRate + 1)};
   // Compressed on workers and by giflib itself: the same file.
   std::string files[2];
   for (unsigned workers : {0u, 3u}) {
     {
-      recording::GifWriter writer(gif_path(), workers);
+      recording::GifWriter writer(gif_path(), workers, recording::kExactFrame, rate);
       for (const recording::Frame& frame : frames) writer.add(frame);
       writer.finish(end);
     }
@@ -174,6 +190,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (frames.empty()) {
     frames.emplace_back();
     check_file(frames, 2);
+  } else if (rate.per_second != 0) {
+    check_file(frames, length_at_rate(frames, end, rate), true);
   } else {
     check_file(frames, std::max(centiseconds(end - frames[0].shown_at), 2L));
   }

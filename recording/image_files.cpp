@@ -4,7 +4,9 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 #include "display/dac_colour.h"
@@ -44,6 +46,18 @@ struct PngImage {
 // times faster than the default level for files about a quarter bigger.
 constexpr int kFrameCompressionLevel = 1;
 
+// A scaled RGB picture repeats most of its rows (a screen row is 4.8 rows
+// at 1280x960): such a row goes through the UP filter, which makes it all
+// zeros, and every other row unfiltered, which keeps the runs of repeated
+// pixels that deflate finds three bytes back. Measured on all seven
+// effects at 1280x960 (docs/performance.md), this at level 5 takes about
+// two fifths of the CPU of libpng's adaptive filters at the default level
+// 6, for files about 5% smaller.
+constexpr int kRgbCompressionLevel = 5;
+bool repeats_row_above(const std::uint8_t* row, std::size_t stride) {
+  return std::memcmp(row, row - stride, stride) == 0;
+}
+
 // libpng's output goes through the file, whose error() then says what failed.
 void png_put_bytes(png_structp png, png_bytep data, std::size_t length) {
   auto* file = static_cast<output_file::OutputFile*>(png_get_io_ptr(png));
@@ -72,10 +86,21 @@ bool encode_png(output_file::OutputFile& file, const PngImage& image, char* why)
     png_set_PLTE(png, info, image.palette, kColours);
     png_set_compression_level(png, kFrameCompressionLevel);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  } else {
+    png_set_compression_level(png, kRgbCompressionLevel);
+    // Both filters from the start, so libpng keeps the row above for UP;
+    // each row then gets one of them.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE | PNG_FILTER_UP);
   }
   png_write_info(png, info);
   const std::size_t stride = std::size_t(image.width) * (image.palette ? 1 : 3);
-  for (int y = 0; y < image.height; ++y) png_write_row(png, image.pixels + stride * y);
+  for (int y = 0; y < image.height; ++y) {
+    const std::uint8_t* row = image.pixels + stride * y;
+    // From the second row on: libpng sets its buffers up at the first.
+    if (!image.palette && y > 0)
+      png_set_filter(png, PNG_FILTER_TYPE_BASE, repeats_row_above(row, stride) ? PNG_FILTER_UP : PNG_FILTER_NONE);
+    png_write_row(png, row);
+  }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return true;
@@ -137,6 +162,13 @@ void write_rgb_png(const std::string& path, int width, int height,
 
 // --- GIF ------------------------------------------------------------------------
 
+double expected_gif_megabytes_a_second(PictureSize size, VideoRate rate) {
+  // gyrate2 at 25 frames a second: 2.77 MB/s at 640x480, 24.5 at 2560x1920.
+  const double pixels = double(size.width) * size.height / (640.0 * 480.0);
+  const double frames = rate.per_second ? rate.per_second : 40;
+  return 2.8 * frames / 25 * std::pow(pixels, 0.8);
+}
+
 struct GifWriter::Impl {
   explicit Impl(const std::string& path) : file(path) {}
   ~Impl() {
@@ -182,12 +214,15 @@ ColorMapObject* colour_map(const std::uint8_t* dac) {
 }
 }  // namespace
 
-GifWriter::GifWriter(const std::string& path, unsigned workers, PictureSize size)
+GifWriter::GifWriter(const std::string& path, unsigned workers, PictureSize size, VideoRate rate)
     : impl_(std::make_unique<Impl>(path)),
       size_(size),
+      rate_(rate),
       encoders_(workers ? std::make_unique<GifEncoders>(workers) : nullptr) {
   if (!has_no_bars(size_) && size_ != kExactFrame)
     throw std::invalid_argument("GifWriter: a scaled GIF has no bars");
+  if (rate_.per_second < 0 || rate_.per_second > kHighestGifRate)
+    throw std::invalid_argument("GifWriter: at most " + std::to_string(kHighestGifRate) + " frames a second");
   if (!impl_->file.ok()) fail(impl_->file);
   int error = 0;
   impl_->gif = EGifOpen(impl_.get(), Impl::put_bytes, &error);
@@ -202,7 +237,26 @@ long GifWriter::centiseconds(pc::Dots t) const {
   return static_cast<long>(((t - first_) * 100 + pc::kDotClockHz / 2) / pc::kDotClockHz);
 }
 
+namespace {
+// The refresh a time falls in, and the first refresh that starts at or after it.
+std::int64_t refresh_of(pc::Dots t) { return t / pc::kDotsPerRefresh; }
+std::int64_t refresh_from(pc::Dots t) { return (t + pc::kDotsPerRefresh - 1) / pc::kDotsPerRefresh; }
+}  // namespace
+
 void GifWriter::add(const Frame& frame) {
+  if (rate_.per_second != 0) {
+    const std::int64_t refresh = refresh_of(frame.shown_at);
+    if (!pending_) {
+      started_ = true;
+      pending_ = std::make_unique<Frame>();
+      first_refresh_ = refresh;
+    } else if (refresh > pending_refresh_) {  // one replaced within its own refresh never shows
+      show_refreshes(pending_refresh_ - first_refresh_, refresh - first_refresh_);
+    }
+    *pending_ = frame;
+    pending_refresh_ = refresh;
+    return;
+  }
   if (!started_) {
     started_ = true;
     first_ = frame.shown_at;
@@ -221,6 +275,25 @@ void GifWriter::add(const Frame& frame) {
   showing_->start_cs = start;
 }
 
+void GifWriter::show_refreshes(std::int64_t from, std::int64_t to) {
+  const std::int64_t first = video_frames_within(from, rate_);
+  if (video_frames_within(to, rate_) > first)  // else on screen between two GIF frames' instants
+    show(*pending_, static_cast<long>(first * 100 / rate_.per_second));
+}
+
+void GifWriter::show(const Frame& frame, long start_cs) {
+  if (showing_) {
+    // The same picture again: the one on screen stays on, for longer.
+    if (frame.vram == showing_->frame.vram && frame.dac == showing_->frame.dac) return;
+    showing_->delay_cs = static_cast<int>(start_cs - showing_->start_cs);
+    emit(*showing_);
+  } else {
+    showing_ = std::make_unique<Held>();
+  }
+  showing_->frame = frame;
+  showing_->start_cs = start_cs;
+}
+
 void GifWriter::emit(const Held& held) {
   if (ready_) put(*ready_);
   else ready_ = std::make_unique<Held>();
@@ -229,6 +302,19 @@ void GifWriter::emit(const Held& held) {
 
 void GifWriter::finish(pc::Dots end) {
   if (!impl_->gif) impl_->fail(E_GIF_ERR_NOT_WRITEABLE);  // finished already
+  if (pending_) {
+    // The last frame stays for one refresh at least, and the GIF holds a
+    // frame at least; it ends at the instant of the first frame after it.
+    const std::int64_t to = std::max(refresh_from(end), pending_refresh_ + 1) - first_refresh_;
+    show_refreshes(pending_refresh_ - first_refresh_, to);
+    pending_.reset();
+    if (showing_) {
+      showing_->delay_cs = static_cast<int>(video_frames_within(to, rate_) * 100 / rate_.per_second -
+                                            showing_->start_cs);
+      emit(*showing_);
+      showing_.reset();
+    }
+  }
   if (showing_) {
     long delay = centiseconds(end) - showing_->start_cs;
     if (delay >= kShortestDelayCs || !ready_) {

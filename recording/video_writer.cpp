@@ -54,30 +54,36 @@ std::optional<VideoSize> parse_video_size(std::string_view text) {
   return VideoSize{*width, *height};
 }
 
-std::optional<VideoRate> parse_video_rate(std::string_view text) {
-  auto n = whole_number::parse_in_range<int>(text, 1, kHighestVideoRate);
-  if (!n) return std::nullopt;
-  return VideoRate{*n};
+VideoRate default_video_rate(VideoFormat format) {
+  return format == VideoFormat::mkv ? VideoRate{} : kSiteVideoRate;
 }
 
-// The products stay far inside 64 bits: k and refreshes are at most a few
-// million (99999 refreshes at 240 a second), times 359200 * 240.
-std::int64_t refresh_shown(std::int64_t k, VideoRate rate) {
-  if (rate.per_second == 0) return k;
-  return k * pc::kDotClockHz / (std::int64_t{rate.per_second} * pc::kDotsPerRefresh);
+namespace {
+// The encoders' own choices of threads and of frames held ahead grow with
+// the cores and the frame: at 3840x2880 x264 holds 4.5 GB, libvpx 1.5 GB.
+// Above a size they get choices that keep ffmpeg within about 900 MB at
+// the largest size (scripts/bench-video-memory): x264 fewer frames in
+// flight, then one frame at a time split into slices across threads, with
+// a short look-ahead; libvpx no frames held back for alternate references.
+// Up to 1280x960 the encoders choose as they would.
+constexpr std::int64_t kEncoderChoosesUpTo = 1280 * 960;
+constexpr std::int64_t kFrameThreadsUpTo = 1920 * 1440;
+std::vector<std::string> bounded_memory(VideoFormat format, VideoSize size) {
+  const std::int64_t pixels = std::int64_t{size.width} * size.height;
+  if (pixels <= kEncoderChoosesUpTo) return {};
+  switch (format) {
+    case VideoFormat::mp4:
+      if (pixels <= kFrameThreadsUpTo) return {"-threads", "8", "-x264-params", "rc-lookahead=20"};
+      return {"-threads", "8", "-x264-params", "sliced-threads=1:rc-lookahead=5"};
+    case VideoFormat::webm:
+      if (pixels <= kFrameThreadsUpTo) return {};
+      return {"-threads", "8", "-lag-in-frames", "0"};
+    case VideoFormat::mkv:
+      return {};
+  }
+  return {};
 }
-
-std::int64_t video_frames_within(std::int64_t refreshes, VideoRate rate) {
-  if (rate.per_second == 0) return refreshes;
-  // The smallest k with k * 25175000 >= refreshes * N * 359200.
-  const std::int64_t scaled = refreshes * rate.per_second * pc::kDotsPerRefresh;
-  return (scaled + pc::kDotClockHz - 1) / pc::kDotClockHz;
-}
-
-std::string video_frame_rate(VideoRate rate) {
-  if (rate.per_second != 0) return std::to_string(rate.per_second) + "/1";
-  return std::to_string(pc::kDotClockHz) + "/" + std::to_string(pc::kDotsPerRefresh);
-}
+}  // namespace
 
 std::vector<std::string> ffmpeg_arguments(VideoFormat format, VideoSize size, EncoderPace pace,
                                           bool seekable, VideoRate rate) {
@@ -119,6 +125,8 @@ std::vector<std::string> ffmpeg_arguments(VideoFormat format, VideoSize size, En
       break;
   }
   args.insert(args.end(), codec.begin(), codec.end());
+  const std::vector<std::string> bounded = bounded_memory(format, size);
+  args.insert(args.end(), bounded.begin(), bounded.end());
   args.insert(args.end(), {"-f", container, "-y", kFfmpegOutput});
   return args;
 }

@@ -24,6 +24,7 @@
 #include "machine/clock.h"
 #include "recording/ffmpeg_process.h"
 #include "recording/frame_recorder.h"
+#include "recording/frame_rates.h"
 
 namespace recording {
 
@@ -49,28 +50,10 @@ inline constexpr VideoSize kLargestVideo{3840, 2880};
 // "WxH" in plain decimal within those bounds, both even; nullopt otherwise.
 std::optional<VideoSize> parse_video_size(std::string_view text);
 
-// Video frames a second: the VGA's own rate (0, the default: one video
-// frame per refresh, 25175000/359200 = 70.086 a second) or a whole number
-// 1..kHighestVideoRate a site takes (60, 50, 30, ...). At N a second video
-// frame k shows the screen at t = k/N s, counted from the video's first
-// refresh: the refresh whose interval [i/R, (i+1)/R) holds t, R the VGA's
-// rate, that is i = floor(k * 25175000 / (N * 359200)).
-struct VideoRate {
-  int per_second = 0;
-  friend bool operator==(const VideoRate&, const VideoRate&) = default;
-};
-inline constexpr int kHighestVideoRate = 240;
-// "N" in plain decimal, 1..kHighestVideoRate frames a second; nullopt otherwise.
-std::optional<VideoRate> parse_video_rate(std::string_view text);
-// The refresh (from the video's first, 0) video frame k shows.
-std::int64_t refresh_shown(std::int64_t k, VideoRate rate);
-// How many video frames show the video's first `refreshes` refreshes: the
-// number of the first video frame that shows a later one.
-std::int64_t video_frames_within(std::int64_t refreshes, VideoRate rate);
-
-// The frame rate as ffmpeg takes it: "N/1", or the dot clock over the dots
-// a refresh takes.
-std::string video_frame_rate(VideoRate rate = {});
+// A format's frames a second unless told: an .mp4 and a .webm at most what
+// the sites that take videos as they are take (kSiteVideoRate), each frame
+// the exact refresh at its instant; the lossless .mkv every refresh.
+VideoRate default_video_rate(VideoFormat format);
 
 // How hard the encoder works: for the smallest file at the same quality,
 // or to keep up with a window's 70 frames a second as they come (H.264's

@@ -117,13 +117,15 @@ void WindowRecording::start_recording(pc::Dots now) {
   std::string hidden = output_file::hidden_name(folder_, extension);
   auto open = [hidden, ffmpeg]() -> std::unique_ptr<FrameWriter> {
     if (ffmpeg.empty())
-      return std::make_unique<FrameWriterOf<GifWriter>>(hidden, std::thread::hardware_concurrency(), kGifSize);
+      return std::make_unique<FrameWriterOf<GifWriter>>(hidden, std::thread::hardware_concurrency(), kGifSize,
+                                                       kGifRate);
     // A stop signal ends the program, whose end finishes the video; an
     // ffmpeg that has stalled by then is given up on, and the file with it,
-    // so the first signal always ends the program.
+    // so the first signal always ends the program. At capture's rate for an .mp4.
     return std::make_unique<FrameWriterOf<VideoWriter>>(hidden, VideoFormat::mp4, VideoSize{},
                                                          EncoderPace::real_time, ffmpeg,
-                                                         OnStopSignal::finish_unless_stalled);
+                                                         OnStopSignal::finish_unless_stalled,
+                                                         default_video_rate(VideoFormat::mp4));
   };
   auto done = [this, hidden, extension, held = *held](const BackgroundRecording::Outcome& outcome) {
     if (!outcome.error.empty()) {

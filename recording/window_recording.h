@@ -4,8 +4,8 @@
 // the window's size, as capture --png writes it); Ctrl+Alt+F5 starts and
 // stops a recording of the frames the window shows, NAME-NNNN.mp4 through
 // ffmpeg as capture --video writes it (at the pace of the window: see
-// EncoderPace), or NAME-NNNN.gif at capture's GIF size when there is no
-// ffmpeg. NAME is the program's name, NNNN the first number whose
+// EncoderPace; 60 frames a second, as capture's default), or NAME-NNNN.gif
+// at capture's GIF size and rate when there is no ffmpeg. NAME is the program's name, NNNN the first number whose
 // name is not taken: a screenshot's once the file is whole, a recording's
 // at its start (held by an empty file until the recording takes its place,
 // so the title names the file's own). Nothing is ever overwritten, even by

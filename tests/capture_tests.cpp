@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -33,6 +34,7 @@
 #include "tools/brew/brew.h"
 #include "tools/capture/capture.h"
 #include "tools/capture/progress_line.h"
+#include "tools/samples/samples_lib.h"
 
 namespace {
 
@@ -314,6 +316,7 @@ TEST_F(CaptureTest, WritesRawPngAndGifFramesOfWhatTheDisplayShowed) {
   options.png_dir = "png";
   options.gif_file = "out/plasma.gif";
   options.gif_size = options.png_size = recording::kExactFrame;
+  options.gif_rate = {};  // every refresh: the GIF's own rule for short frames below
   options.program = "plasma";
   fs::create_directory("out");
   std::ostringstream err;
@@ -564,6 +567,116 @@ TEST_F(CaptureTest, RepeatedFramesMergeIntoOneGifFrameOfTheirWholeTime) {
   EXPECT_EQ(total_cs, 60);
 }
 
+// At N GIF frames a second, frame k is the screen at k/N s (the refresh
+// whose interval holds it) and starts at floor(100 k / N) cs: played back,
+// the GIF shows at each instant the screen's frame there, and its delays
+// add up to the instants' time. A picture held over several instants is
+// one GIF frame.
+void expect_gif_at_rate(const std::vector<Frame>& frames, int fps, int gif_frames) {
+  SCOPED_TRACE(std::to_string(fps) + " a second");
+  ASSERT_FALSE(frames.empty());
+  const std::int64_t refreshes = static_cast<std::int64_t>(frames.size());
+  const recording::VideoRate rate{fps};
+  {
+    recording::GifWriter gif("rate.gif", 2, recording::kExactFrame, rate);
+    for (const Frame& f : frames) gif.add(f);
+    gif.finish(frames.back().shown_at + pc::kDotsPerRefresh);
+    EXPECT_EQ(gif.frames_written(), gif_frames);
+  }
+  GifFile gif("rate.gif");
+  ASSERT_TRUE(gif.gif);
+  ASSERT_EQ(gif.gif->ImageCount, gif_frames);
+  // When each GIF frame comes on, in centiseconds from the start.
+  std::vector<int> starts;
+  int total_cs = 0;
+  for (int i = 0; i < gif.gif->ImageCount; ++i) {
+    GraphicsControlBlock control{};
+    ASSERT_EQ(DGifSavedExtensionToGCB(gif.gif, i, &control), GIF_OK);
+    EXPECT_GE(control.DelayTime, 2) << i;
+    starts.push_back(total_cs);
+    total_cs += control.DelayTime;
+  }
+  const std::int64_t instants = recording::video_frames_within(refreshes, rate);
+  EXPECT_EQ(total_cs, instants * 100 / fps) << "the delays keep the instants' time";
+  for (std::int64_t k = 0; k < instants; ++k) {
+    const long at = static_cast<long>(k * 100 / fps);
+    const int image = static_cast<int>(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin()) - 1;
+    const SavedImage& shown = gif.gif->SavedImages[image];
+    const ColorMapObject* map = shown.ImageDesc.ColorMap ? shown.ImageDesc.ColorMap : gif.gif->SColorMap;
+    std::vector<std::uint8_t> rgb(3 * 64000);
+    for (int p = 0; p < 64000; ++p) {
+      const GifColorType& colour = map->Colors[shown.RasterBits[p]];
+      rgb[3 * p] = colour.Red, rgb[3 * p + 1] = colour.Green, rgb[3 * p + 2] = colour.Blue;
+    }
+    const Frame& want = frames[static_cast<std::size_t>(recording::refresh_shown(k, rate))];
+    EXPECT_EQ(rgb, rgb_pixels(want.vram.data(), recording::rgb8_from_dac(want.dac.data()).data()))
+        << "instant " << k << " (GIF frame " << image << ")";
+  }
+}
+
+TEST_F(CaptureTest, GifAtARateShowsTheScreenAtEachInstantWithExactDelays) {
+  ASSERT_EQ(record(plasma::run, 40), 0);
+  // 40 refreshes hold the instants 0 .. 14/25 s; at 30, delays 3, 3, 4, ...
+  for (auto [fps, gif_frames] : {std::pair{25, 15}, {50, 29}, {30, 18}, {7, 4}, {1, 1}})
+    expect_gif_at_rate(frames_, fps, gif_frames);
+}
+
+TEST_F(CaptureTest, GifAtARateKeepsAPictureHeldOverSeveralInstantsAsOneFrame) {
+  ASSERT_EQ(record(hold_pictures, 5 * kHeldFrames), 0);
+  expect_gif_at_rate(frames_, 25, 5);  // six refreshes a picture: 2 or 3 instants each
+}
+
+// 10 s of each effect at capture's defaults (320x240, 25 frames a second)
+// fit the 10 MB that chat and forum sites take.
+TEST_F(CaptureTest, TenSecondsOfEachEffectAsADefaultGifFitTenMegabytes) {
+  write_file("sample.pcx", indexed_images::encode_pcx(samples::sample_pcx_image()));
+  write_file("sample.tga", indexed_images::encode_tga(samples::sample_tga_image()));
+  for (const programs::ProgramInfo& p : programs::all_programs()) {
+    SCOPED_TRACE(p.name);
+    capture::Options options;
+    options.frames = *recording::frames_of_seconds("10");
+    options.gif_file = std::string(p.name) + ".gif";
+    options.program = p.name;
+    if (p.input == programs::Input::pcx) options.args = {"sample.pcx"};
+    if (p.input == programs::Input::tga) options.args = {"sample.tga"};
+    pc::Machine machine;
+    std::ostringstream err;
+    ASSERT_EQ(capture::run_capture(machine, options, err), 0) << err.str();
+    EXPECT_TRUE(err.str().ends_with("(251 GIF frames)\n")) << err.str();
+    EXPECT_LE(fs::file_size(options.gif_file), 10'000'000u);
+  }
+}
+
+// A GIF larger than 640x480 says how large it will be, about, before it
+// starts; one up to 640x480 says nothing but its summary.
+TEST_F(CaptureTest, ALargeGifSaysItsExpectedSizeFirst) {
+  const auto fill = recording::Placement::fill;
+  struct Case {
+    recording::PictureSize size;
+    std::string first_line;  // empty: the summary alone
+  };
+  for (const Case& c : {Case{{640, 480}, ""}, Case{{640, 480, fill}, ""}, Case{{360, 640, fill}, ""},
+                        Case{{1080, 1080, fill}, "capture: big.gif: a 1080x1080 GIF, about "},
+                        Case{{1280, 960}, "capture: big.gif: a 1280x960 GIF, about "}}) {
+    SCOPED_TRACE(std::to_string(c.size.width) + "x" + std::to_string(c.size.height));
+    capture::Options options;
+    options.frames = 3;
+    options.gif_file = "big.gif";
+    options.gif_size = c.size;
+    options.program = "plasma";
+    pc::Machine machine;
+    std::ostringstream err;
+    ASSERT_EQ(capture::run_capture(machine, options, err), 0) << err.str();
+    const std::string summary = "capture: plasma: 3 frames recorded, exit code 0, GIF big.gif (2 GIF frames)\n";
+    if (c.first_line.empty()) {
+      EXPECT_EQ(err.str(), summary);
+    } else {
+      EXPECT_TRUE(err.str().starts_with(c.first_line)) << err.str();
+      EXPECT_TRUE(err.str().ends_with("for less)\n" + summary)) << err.str();
+    }
+  }
+}
+
 // Frames compressed on worker threads make the file giflib makes compressing
 // each frame itself, byte for byte: recordings of an effect and of held
 // pictures, and frames whose strings run long (one colour, four colours:
@@ -586,12 +699,26 @@ std::vector<Frame> synthetic_frames(int count, int colours, bool own_dacs) {
   return frames;
 }
 
+// hold_pictures' frames as a recording of it has them, made without a
+// machine: a second run on the fixture's machine would end at once, the
+// first run's stop request still standing.
+std::vector<Frame> held_picture_frames(int pictures) {
+  std::vector<Frame> frames(static_cast<std::size_t>(pictures * kHeldFrames));
+  for (int k = 1; k <= pictures * kHeldFrames; ++k) {
+    Frame& f = frames[static_cast<std::size_t>(k - 1)];
+    f.number = k;
+    f.shown_at = pc::refresh_start(k);
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 320; ++x) f.vram[y * 320 + x] = held_picture((k - 1) / kHeldFrames, x, y);
+    for (int i = 0; i < 3 * 256; ++i) f.dac[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((i / 3) & 63);
+  }
+  return frames;
+}
+
 TEST_F(CaptureTest, GifCompressedOnWorkersIsByteForByteGiflibsOwn) {
   ASSERT_EQ(record(plasma::run, 40), 0);
   const std::vector<Frame> plasma_frames = frames_;
-  frames_.clear();
-  ASSERT_EQ(record(hold_pictures, 5 * kHeldFrames), 0);
-  const std::vector<Frame> held_frames = frames_;
+  const std::vector<Frame> held_frames = held_picture_frames(5);
   const struct {
     const char* what;
     std::vector<Frame> frames;
@@ -604,21 +731,24 @@ TEST_F(CaptureTest, GifCompressedOnWorkersIsByteForByteGiflibsOwn) {
       {"one frame", synthetic_frames(1, 256, false)},
       {"no frames", {}},
   };
-  for (const auto& recording : recordings) {
-    std::vector<std::vector<std::uint8_t>> files;
-    for (unsigned workers : {0u, 1u, 4u}) {
-      const std::string path = "workers-" + std::to_string(workers) + ".gif";
-      {
-        recording::GifWriter gif(path, workers);
-        for (const Frame& f : recording.frames) gif.add(f);
-        gif.finish(pc::refresh_start(200));
+  // Every refresh, and capture's default rate.
+  for (const auto& recording : recordings)
+    for (recording::VideoRate rate : {recording::VideoRate{}, recording::kGifRate}) {
+      SCOPED_TRACE(std::string(recording.what) + ", " + std::to_string(rate.per_second) + " a second");
+      std::vector<std::vector<std::uint8_t>> files;
+      for (unsigned workers : {0u, 1u, 4u}) {
+        const std::string path = "workers-" + std::to_string(workers) + ".gif";
+        {
+          recording::GifWriter gif(path, workers, recording::kExactFrame, rate);
+          for (const Frame& f : recording.frames) gif.add(f);
+          gif.finish(pc::refresh_start(200));
+        }
+        files.push_back(read_bytes(path));
       }
-      files.push_back(read_bytes(path));
+      ASSERT_GT(files[0].size(), 800u);
+      EXPECT_EQ(files[1], files[0]) << "1 worker";
+      EXPECT_EQ(files[2], files[0]) << "4 workers";
     }
-    ASSERT_GT(files[0].size(), 800u) << recording.what;
-    EXPECT_EQ(files[1], files[0]) << recording.what << ", 1 worker";
-    EXPECT_EQ(files[2], files[0]) << recording.what << ", 4 workers";
-  }
 }
 
 // A frame back on the first frame's colours after one with its own uses
@@ -652,20 +782,34 @@ TEST_F(CaptureTest, GifFramesGoBackToTheGlobalColoursAfterOwnOnes) {
   }
 }
 
+// Rows that repeat the one above and rows that do not take different
+// filters: each decodes to its pixels, at any size, with no word from libpng.
 TEST_F(CaptureTest, RgbPngOfAnySizeDecodesToItsPixels) {
-  std::vector<std::uint8_t> rgb;
-  for (int i = 0; i < 7 * 3; ++i) rgb.push_back(static_cast<std::uint8_t>(i * 12));
-  auto path = (scratch() / "seven.png").string();
-  recording::write_rgb_png(path, 7, 1, rgb);
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
-  image.format = PNG_FORMAT_RGB;
-  std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
-  ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
-  EXPECT_EQ(image.width, 7u);
-  EXPECT_EQ(pixels, rgb);
-  EXPECT_THROW(recording::write_rgb_png(path, 8, 1, rgb), std::invalid_argument);
+  struct Case {
+    int width, height;
+    std::vector<int> rows;  // which of a few distinct rows each row is
+  };
+  for (const Case& c : {Case{7, 1, {0}}, Case{1, 3, {0, 0, 1}}, Case{5, 6, {0, 0, 1, 1, 1, 0}},
+                        Case{4, 4, {0, 1, 2, 3}}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    std::vector<std::uint8_t> rgb;
+    for (int row : c.rows)
+      for (int i = 0; i < c.width * 3; ++i) rgb.push_back(static_cast<std::uint8_t>(i * 12 + row * 71));
+    auto path = (scratch() / "rows.png").string();
+    testing::internal::CaptureStderr();
+    recording::write_rgb_png(path, c.width, c.height, rgb);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+    EXPECT_EQ(int(image.width), c.width);
+    EXPECT_EQ(int(image.height), c.height);
+    EXPECT_EQ(pixels, rgb);
+    EXPECT_THROW(recording::write_rgb_png(path, c.width + 1, c.height, rgb), std::invalid_argument);
+  }
 }
 
 TEST_F(CaptureTest, RefusesWhatItCannotDoWithOneLineAndNoFileLeftBehind) {
@@ -768,7 +912,8 @@ class CaptureToolTest : public testing_support::MachineTest {
     return {"--frames", "12", "--gif", name, "plasma"};
   }
   static std::string recorded(const std::string& name) {
-    return "capture: plasma: 12 frames recorded, exit code 0, GIF " + name + " (6 GIF frames)\n";
+    // 12 refreshes at 25 GIF frames a second: instants 0, 1/25, ..., 4/25 s.
+    return "capture: plasma: 12 frames recorded, exit code 0, GIF " + name + " (5 GIF frames)\n";
   }
 
   const std::vector<std::uint8_t> data_ = brew::brew_plasma_data(brew::kDefaultSeed);

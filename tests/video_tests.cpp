@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -138,10 +139,14 @@ TEST(VideoRateTest, EachVideoFrameShowsTheRefreshWhoseIntervalHoldsItsInstant) {
                           Length{30, 12, 6}, Length{240, 1, 4}, Length{1, 1, 1}, Length{1, 71, 2},
                           Length{240, 99999, 342432}})
     EXPECT_EQ(recording::video_frames_within(c.refreshes, {c.fps}), c.frames) << c.fps << " fps, " << c.refreshes;
-  for (const char* bad : {"0", "241", "60.0", "", "x", "-60", " 60", "+60"})
+  for (const char* bad : {"0", "241", "60.0", "", "x", "-60", " 60", "+60", "VGA", "vga "})
     EXPECT_FALSE(recording::parse_video_rate(bad)) << bad;
   EXPECT_EQ(recording::parse_video_rate("60"), (recording::VideoRate{60}));
   EXPECT_EQ(recording::parse_video_rate("240"), (recording::VideoRate{240}));
+  EXPECT_EQ(recording::parse_video_rate("vga"), (recording::VideoRate{}));  // every refresh
+  EXPECT_EQ(recording::default_video_rate(recording::VideoFormat::mp4), (recording::VideoRate{60}));
+  EXPECT_EQ(recording::default_video_rate(recording::VideoFormat::webm), (recording::VideoRate{60}));
+  EXPECT_EQ(recording::default_video_rate(recording::VideoFormat::mkv), (recording::VideoRate{}));
   EXPECT_EQ(recording::video_frame_rate({60}), "60/1");
   EXPECT_EQ(recording::video_frame_rate({}), "25175000/359200");
 }
@@ -175,8 +180,35 @@ TEST_F(VideoTest, AtAnotherRateEachVideoFrameIsTheScreenAtItsInstant) {
   }
 }
 
-// One frame a refresh at the VGA's rate by default; at --fps N, N/1 and
-// the frames whose instants fall within the 70 refreshes.
+// The top-level boxes of an MP4 file, in order ("ftyp", "moov", "mdat", ...).
+std::vector<std::string> mp4_boxes(const fs::path& path) {
+  const std::vector<std::uint8_t> bytes = testing_support::file_bytes(path.string());
+  std::vector<std::string> boxes;
+  for (std::size_t at = 0; at + 8 <= bytes.size();) {
+    std::uint64_t size = std::uint64_t{bytes[at]} << 24 | std::uint64_t{bytes[at + 1]} << 16 |
+                         std::uint64_t{bytes[at + 2]} << 8 | bytes[at + 3];
+    boxes.emplace_back(bytes.begin() + at + 4, bytes.begin() + at + 8);
+    if (size == 1 && at + 16 <= bytes.size()) {  // a 64-bit size follows the type
+      size = 0;
+      for (int i = 0; i < 8; ++i) size = size << 8 | bytes[at + 8 + i];
+    }
+    if (size < 8) break;  // 0: to the end of the file
+    at += size;
+  }
+  return boxes;
+}
+
+// The rate ffprobe gives ("60/1") as a number.
+double rate_of(const std::string& fraction) {
+  const auto slash = fraction.find('/');
+  if (slash == std::string::npos) return std::stod(fraction);
+  return std::stod(fraction.substr(0, slash)) / std::stod(fraction.substr(slash + 1));
+}
+
+// What the sites take as it is by default: at most 60 frames a second
+// (each an exact refresh), yuv420p, the MP4's index (moov) ahead of its
+// frames (mdat). --fps vga gives every refresh; --fps N, N/1 and the
+// frames whose instants fall within the 70 refreshes.
 TEST_F(VideoTest, Mp4AndWebmHoldTheFramesOfTheirRate) {
   struct Case {
     std::string file, size, fps, codec;
@@ -185,9 +217,11 @@ TEST_F(VideoTest, Mp4AndWebmHoldTheFramesOfTheirRate) {
     int frames;
     std::string rate;
   };
-  for (const Case& c : {Case{"a.mp4", "", "", "h264", 1280, 960, true, 70, kVgaRate},
-                        Case{"a.webm", "640x480", "", "vp9", 640, 480, false, 70, kVgaRate},
-                        Case{"b.mp4", "", "60", "h264", 1280, 960, true, 60, "60/1"},
+  for (const Case& c : {Case{"a.mp4", "", "", "h264", 1280, 960, true, 60, "60/1"},
+                        Case{"a.webm", "640x480", "", "vp9", 640, 480, false, 60, "60/1"},
+                        Case{"vga.mp4", "", "vga", "h264", 1280, 960, true, 70, kVgaRate},
+                        Case{"vga.webm", "640x480", "vga", "vp9", 640, 480, false, 70, kVgaRate},
+                        Case{"b.mp4", "", "50", "h264", 1280, 960, true, 50, "50/1"},
                         Case{"b.webm", "", "30", "vp9", 1280, 960, false, 30, "30/1"}}) {
     SCOPED_TRACE(c.file);
     std::vector<std::string> args = {"--frames", "70", "--video", c.file};
@@ -205,16 +239,44 @@ TEST_F(VideoTest, Mp4AndWebmHoldTheFramesOfTheirRate) {
     EXPECT_EQ(p["streams.stream.0.width"], std::to_string(c.width));
     EXPECT_EQ(p["streams.stream.0.height"], std::to_string(c.height));
     EXPECT_EQ(p["streams.stream.0.nb_read_frames"], std::to_string(c.frames));
+    if (c.fps.empty()) {
+      EXPECT_LE(rate_of(p["streams.stream.0.r_frame_rate"]), 60.0);
+      EXPECT_LE(rate_of(p["streams.stream.0.avg_frame_rate"]), 60.0);
+    }
     if (c.exact_rate) {
       EXPECT_EQ(p["streams.stream.0.r_frame_rate"], c.rate);
       EXPECT_EQ(p["streams.stream.0.avg_frame_rate"], c.rate);
       EXPECT_EQ(p["streams.stream.0.nb_frames"], std::to_string(c.frames));
+      // Faststart: the index first, so that a page plays it while it downloads.
+      const auto boxes = mp4_boxes(scratch() / c.file);
+      const auto moov = std::find(boxes.begin(), boxes.end(), "moov");
+      const auto mdat = std::find(boxes.begin(), boxes.end(), "mdat");
+      ASSERT_NE(moov, boxes.end());
+      ASSERT_NE(mdat, boxes.end());
+      EXPECT_LT(moov, mdat);
     }
-    const double seconds = c.fps.empty() ? kSeventyRefreshes : c.frames / std::stod(c.fps);
+    const double seconds = c.fps == "vga" ? kSeventyRefreshes : c.frames / (c.fps.empty() ? 60.0 : std::stod(c.fps));
     EXPECT_NEAR(std::stod(p["format.duration"]), seconds, c.exact_rate ? 0.0015 : 0.002);
   }
   for (const auto& e : fs::directory_iterator(scratch()))
     EXPECT_FALSE(e.path().filename().string().starts_with(".partial")) << e.path();
+}
+
+// Above 1280x960 the encoders get bounds on their threads and look-ahead
+// (ffmpeg's memory grows with both); this ffmpeg takes them at every
+// size's step, and the video holds its frames.
+TEST_F(VideoTest, EncodersTakeTheirMemoryBoundsAtEachStepOfSize) {
+  for (const char* file : {"a.mp4", "a.webm"})
+    for (const char* size : {"1280x960", "1280x962", "1920x1440", "1920x1442"}) {
+      SCOPED_TRACE(std::string(file) + " " + size);
+      auto run = capture({"--frames", "12", "--video", file, "--size", size, "plasma"});
+      ASSERT_EQ(run.exit_code, 0) << run.err;
+      EXPECT_EQ(run.err, "capture: plasma: 12 frames recorded, exit code 0, video " + std::string(file) +
+                             " (11 video frames)\n");
+      auto p = probe(scratch() / file, {"-count_frames"});
+      EXPECT_EQ(p["streams.stream.0.nb_read_frames"], "11");
+      EXPECT_EQ(p["streams.stream.0.pix_fmt"], "yuv420p");
+    }
 }
 
 // Lossless (FFV1), the decoded frames are exactly the raw frames through the
@@ -311,8 +373,9 @@ TEST_F(VideoTest, AnMp4IntoAPipeIsWrittenInFragments) {
   ASSERT_EQ(run.exit_code, 0) << run.err;
   testing_support::put_file(scratch() / "received.mp4", received);
   auto p = probe(scratch() / "received.mp4", {"-count_frames"});
-  EXPECT_EQ(p["streams.stream.0.nb_read_frames"], "20");
-  EXPECT_EQ(p["streams.stream.0.r_frame_rate"], kVgaRate);
+  // 20 refreshes at 60 frames a second: the instants 0 to 17/60 s.
+  EXPECT_EQ(p["streams.stream.0.nb_read_frames"], "18");
+  EXPECT_EQ(p["streams.stream.0.r_frame_rate"], "60/1");
 }
 
 std::string bad_size(const std::string& text) {
@@ -356,21 +419,33 @@ TEST_F(VideoTest, WhatCannotBeAVideoIsOneLineAndNoFile) {
        .err = "capture: --fill crops the picture to fill a --size; 320x200 is the exact frame\n",
        .leaves = {{"a.gif", absent()}}},
       {.name = "--fps 0", .args = {"--fps", "0", "--video", "a.mp4", "--frames", "3", "plasma"}, .exit_code = 1,
-       .err = "capture: bad --fps '0': expected frames a second, 1..240\n", .leaves = {{"a.mp4", absent()}}},
+       .err = "capture: bad --fps '0': expected frames a second, 1..240 (a GIF 1..50), or vga\n", .leaves = {{"a.mp4", absent()}}},
       {.name = "--fps 241", .args = {"--fps", "241", "--video", "a.mp4", "--frames", "3", "plasma"}, .exit_code = 1,
-       .err = "capture: bad --fps '241': expected frames a second, 1..240\n"},
+       .err = "capture: bad --fps '241': expected frames a second, 1..240 (a GIF 1..50), or vga\n"},
       {.name = "--fps 29.97", .args = {"--fps", "29.97", "--video", "a.mp4", "--frames", "3", "plasma"},
-       .exit_code = 1, .err = "capture: bad --fps '29.97': expected frames a second, 1..240\n"},
-      {.name = "--fps and no video", .args = {"--fps", "60", "--gif", "a.gif", "--frames", "3", "plasma"},
-       .exit_code = 1, .err = "capture: --fps is the rate of a --video; there is none\n",
+       .exit_code = 1, .err = "capture: bad --fps '29.97': expected frames a second, 1..240 (a GIF 1..50), or vga\n"},
+      {.name = "--fps and neither GIF nor video", .args = {"--fps", "60", "--png", "png", "--frames", "3", "plasma"},
+       .exit_code = 1, .err = "capture: --fps is the rate of a --gif or a --video; there is none\n",
+       .leaves = {{"png", absent()}}},
+      {.name = "--fps above a GIF's", .args = {"--fps", "60", "--gif", "a.gif", "--frames", "3", "plasma"},
+       .exit_code = 1,
+       .err = "capture: --fps 60 is more than a GIF shows: at most 50 frames a second (its delays are centiseconds, "
+              "none under 2), or vga\n",
        .leaves = {{"a.gif", absent()}}},
+      {.name = "--fps above a GIF's beside a video",
+       .args = {"--fps", "51", "--gif", "a.gif", "--video", "a.mp4", "--frames", "3", "plasma"}, .exit_code = 1,
+       .err = "capture: --fps 51 is more than a GIF shows: at most 50 frames a second (its delays are centiseconds, "
+              "none under 2), or vga\n",
+       .leaves = {{"a.gif", absent()}, {"a.mp4", absent()}}},
       {.name = "--fps and every frame as PNG",
        .args = {"--fps", "60", "--video", "a.mp4", "--png", "png", "--frames", "3", "plasma"}, .exit_code = 1,
-       .err = "capture: --fps is the video's rate; --png and --raw write every frame, so leave them out\n",
+       .err = "capture: --fps is the rate of the GIF and the video; --png and --raw write every frame, so leave "
+              "them out\n",
        .leaves = {{"a.mp4", absent()}, {"png", absent()}}},
       {.name = "--fps and every frame raw",
        .args = {"--fps", "60", "--video", "a.mp4", "--raw", "raw", "--frames", "3", "plasma"}, .exit_code = 1,
-       .err = "capture: --fps is the video's rate; --png and --raw write every frame, so leave them out\n",
+       .err = "capture: --fps is the rate of the GIF and the video; --png and --raw write every frame, so leave "
+              "them out\n",
        .leaves = {{"raw", absent()}}},
       {.name = "--bench", .args = {"--bench", "--video", "a.mp4", "plasma"}, .exit_code = 1,
        .err = "capture: --bench records nothing; leave out --raw, --png, --gif and --video\n",

@@ -164,7 +164,9 @@ TEST_F(WindowRecordingTest, EachRecordingHoldsItsNameFromItsStartAndNoneStartsWi
   EXPECT_EQ(std::distance(fs::directory_iterator(scratch()), {}), 9999) << "a temporary is left";
 }
 
-TEST_F(WindowRecordingTest, AnMp4HasAFramePerRefreshFromTheKeyToTheKey) {
+// At capture's 60 frames a second: the instants k/60 s within the 41
+// refreshes from the key to the key.
+TEST_F(WindowRecordingTest, AnMp4HasSixtyFramesASecondFromTheKeyToTheKey) {
   if (recording::find_ffmpeg().empty()) GTEST_SKIP() << "ffmpeg is not installed";
   testing_support::put_file(scratch() / "probe-0001.mp4", "taken");
   {
@@ -183,7 +185,7 @@ TEST_F(WindowRecordingTest, AnMp4HasAFramePerRefreshFromTheKeyToTheKey) {
       "ffprobe", {"-v", "error", "-count_frames", "-show_entries", "stream=nb_read_frames,width,height,r_frame_rate",
                   "-of", "default=nw=1", path("probe-0002.mp4")},
       scratch());
-  EXPECT_EQ(run.out, "width=1280\nheight=960\nr_frame_rate=125875/1796\nnb_read_frames=41\n") << run.err;
+  EXPECT_EQ(run.out, "width=1280\nheight=960\nr_frame_rate=60/1\nnb_read_frames=36\n") << run.err;
 }
 
 TEST_F(WindowRecordingTest, AFailedRecordingSaysSoByItsNameAndLeavesTheTitle) {

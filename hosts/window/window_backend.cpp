@@ -211,7 +211,10 @@ void WindowBackend::close_window() {
     return;
   }
   presenter_.reset();  // its renderer or staging surface goes before the window
-  SDL_DestroyWindow(window_);
+  if (options_.foreign_window)
+    destroy_foreign_window(window_);
+  else
+    SDL_DestroyWindow(window_);
   window_ = nullptr;
   enter_swallowed_ = false;
   f5_swallowed_ = false;

@@ -83,6 +83,15 @@ bool foreign_window_gone(const char* display_name) {
   return gone;
 }
 
+void destroy_foreign_window(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  Display* display = SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 ? info.info.x11.display
+                                                                                          : nullptr;
+  SDL_DestroyWindow(window);
+  if (display) XSync(display, False);
+}
+
 bool ends_foreign_window(const SDL_SysWMmsg& message, std::uint64_t id) {
   if (message.subsystem != SDL_SYSWM_X11) return false;
   const XEvent& e = message.msg.x11.event;

@@ -30,6 +30,12 @@ void follow_foreign_window(SDL_Window* window, std::uint64_t id);
 // another window, the display is asked whether it still has it).
 bool foreign_window_gone(const char* display_name);
 
+// SDL_DestroyWindow on such a window, with what X answers about it (a GC
+// freed for a window that has gone) taken now, while the handler that
+// notes those errors is in place: SDL puts back the handler it found when
+// its video ends, and an error that arrived then would end the process.
+void destroy_foreign_window(SDL_Window* window);
+
 // Whether the X event SDL passed on (SDL_SYSWMEVENT) says the window has
 // gone: destroyed or unmapped.
 bool ends_foreign_window(const SDL_SysWMmsg& message, std::uint64_t id);

@@ -252,9 +252,17 @@ class XShmPresenter : public WindowPresenter {
     if (!x_) return;
     SigpipeHeldOff held;
     if (!x_connection_lost()) {
+      // An error about what is freed here (the window it was drawn on gone
+      // with its owner) is noted on our connection like any other, whatever
+      // handler SDL has put back since.
+      const XErrorHandler current = XSetErrorHandler(on_x_error);
+      if (current != on_x_error) previous_handler = current;
+      trapped_display = x_;
       free_images();
       XFreeGC(x_, gc_);
+      XSync(x_, False);
       XCloseDisplay(x_);
+      XSetErrorHandler(current);
     }
     if (trapped_display == x_) trapped_display = nullptr;
     x_ = nullptr;

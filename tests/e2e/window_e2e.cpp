@@ -707,13 +707,13 @@ class Gyrate1WindowTest : public WindowTest {
     wait_for_title(w, "gyrate1");
   }
 
-  // A video that ffmpeg plays to its end without a word, at the VGA's rate.
+  // A video that ffmpeg plays to its end without a word, at capture's 60 frames a second.
   static void expect_playable(const fs::path& video) {
     SCOPED_TRACE(video.filename().string());
     EXPECT_EQ(command_output({"ffprobe", "-v", "error", "-show_entries",
                               "stream=codec_name,width,height,r_frame_rate", "-of", "default=nw=1",
                               video.string()}),
-              "codec_name=h264\nwidth=1280\nheight=960\nr_frame_rate=125875/1796\n");
+              "codec_name=h264\nwidth=1280\nheight=960\nr_frame_rate=60/1\n");
     std::string frames = command_output({"ffprobe", "-v", "error", "-count_frames", "-show_entries",
                                          "stream=nb_read_frames", "-of", "csv=p=0", video.string()});
     EXPECT_GT(std::atoi(frames.c_str()), 1) << frames;

@@ -147,13 +147,16 @@ class Outputs {
         if (std::string why = prepare_directory(*dir); !why.empty()) return why;
     if (!options_.png_dir.empty()) png_ = std::make_unique<PngFrames>(options_.png_dir, std::thread::hardware_concurrency(), options_.png_size);
     if (!options_.gif_file.empty())
-      if (std::string why = gif_.open(options_.gif_file, std::thread::hardware_concurrency(), options_.gif_size);
+      if (std::string why = gif_.open(options_.gif_file, std::thread::hardware_concurrency(), options_.gif_size,
+                                      options_.gif_rate);
           !why.empty())
         return why;
     if (!options_.video_file.empty())
       if (std::string why = video_.open(options_.video_file, *video_format_for(options_.video_file),
                                         options_.video_size, EncoderPace::smallest_file, ffmpeg_,
-                                        OnStopSignal::give_up, options_.video_rate);
+                                        OnStopSignal::give_up,
+                                        options_.video_rate.value_or(
+                                            default_video_rate(*video_format_for(options_.video_file))));
           !why.empty())
         return why;
     return {};
@@ -275,6 +278,9 @@ std::string size_name(PictureSize size) {
   return std::to_string(size.width) + "x" + std::to_string(size.height);
 }
 
+// GIFs up to 640x480 start without a word about their size.
+constexpr std::int64_t kLargestQuietGif = 640 * 480;
+
 std::string bad_frames_line(const std::string& text) {
   return "capture: bad --frames '" + text + "': expected a frame count 1.." +
          std::to_string(kLastFrame) + "\n";
@@ -322,6 +328,16 @@ int run_capture(pc::Machine& m, const Options& options, std::ostream& err) {
       err << "capture: --video needs ffmpeg: " << kNoFfmpeg << "\n";
       return 1;
     }
+  }
+
+  // A large GIF is large: say how large before it starts.
+  if (!options.gif_file.empty() && !options.bench &&
+      std::int64_t{options.gif_size.width} * options.gif_size.height > kLargestQuietGif) {
+    const double per_second = expected_gif_megabytes_a_second(options.gif_size, options.gif_rate);
+    const double seconds = static_cast<double>(options.frames) * pc::kDotsPerRefresh / pc::kDotClockHz;
+    err << "capture: " << options.gif_file << ": a " << size_name(options.gif_size) << " GIF, about "
+        << std::fixed << std::setprecision(1) << per_second * seconds << " MB expected (" << per_second
+        << " MB a second; --size 320x240 or a lower --fps for less)\n";
   }
 
   Outputs outputs(m, options, ffmpeg);
@@ -457,15 +473,19 @@ int capture_main(int argc, char** argv) {
       ->type_name("DIR");
   app.add_option("--png", options.png_dir, "Write frame k as DIR/NNNNN.png")->type_name("DIR");
   app.add_option("--gif", options.gif_file,
-                 "Write one looping animated GIF; its frame delays (2 cs or\n"
-                 "more) add up to the recording's real time. FILE - is standard\n"
-                 "output (the program's own lines then go to standard error)")
+                 "Write one looping animated GIF, " + std::to_string(kGifRate.per_second) +
+                     " frames a second unless --fps\n"
+                     "says otherwise; its frame delays add up to the recording's real\n"
+                     "time. FILE - is standard output (the program's own lines then\n"
+                     "go to standard error)")
       ->type_name("FILE");
   app.add_option("--video", options.video_file,
-                 "Write a video through ffmpeg, one frame per refresh at the\n"
-                 "VGA's rate (25175000/359200 = 70.086 frames a second), each\n"
-                 "scaled 4:3 and sharp: FILE.mp4 (H.264), FILE.webm (VP9) or\n"
-                 "FILE.mkv (FFV1, lossless)")
+                 "Write a video through ffmpeg, each frame scaled 4:3 and sharp:\n"
+                 "FILE.mp4 (H.264) or FILE.webm (VP9), " + std::to_string(kSiteVideoRate.per_second) +
+                     " frames a second\n"
+                     "unless --fps says otherwise, or FILE.mkv (FFV1, lossless), one\n"
+                     "frame per refresh at the VGA's rate (25175000/359200 = 70.086\n"
+                     "frames a second)")
       ->type_name("FILE");
   std::string seconds_text;
   app.add_option("--seconds", seconds_text,
@@ -496,12 +516,13 @@ int capture_main(int argc, char** argv) {
                "then takes any size)");
   std::string fps_text;
   app.add_option("--fps", fps_text,
-                 "The video's frames a second, 1.." + std::to_string(kHighestVideoRate) +
-                     " (60, 50, 30, ...; default\n"
-                     "the VGA's 70.086, a frame per refresh). Video frame k (from 0)\n"
-                     "shows the screen at k/N s: refresh floor(k x 25175000 / (N x\n"
+                 "Frames a second of the video, 1.." + std::to_string(kHighestVideoRate) +
+                     ", and of the GIF, 1.." + std::to_string(kHighestGifRate) +
+                     "\n(defaults above), or vga: a frame per refresh, the VGA's 70.086\n"
+                     "(a GIF then drops the refreshes under its 2 cs). Frame k (from\n"
+                     "0) shows the screen at k/N s: refresh floor(k x 25175000 / (N x\n"
                      "359200)) of the recording. --frames or --seconds still says how\n"
-                     "long the program runs; the video holds every instant k/N within\n"
+                     "long the program runs; the file holds every instant k/N within\n"
                      "that")
       ->type_name("N");
   app.add_flag("--bench", options.bench,
@@ -585,18 +606,24 @@ int capture_main(int argc, char** argv) {
     auto rate = parse_video_rate(fps_text);
     if (!rate) {
       std::cerr << "capture: bad --fps '" << fps_text << "': expected frames a second, 1.." << kHighestVideoRate
-                << "\n";
+                << " (a GIF 1.." << kHighestGifRate << "), or vga\n";
       return 1;
     }
-    if (options.video_file.empty()) {
-      std::cerr << "capture: --fps is the rate of a --video; there is none\n";
+    if (options.video_file.empty() && options.gif_file.empty()) {
+      std::cerr << "capture: --fps is the rate of a --gif or a --video; there is none\n";
       return 1;
     }
     if (!options.png_dir.empty() || !options.raw_dir.empty()) {
-      std::cerr << "capture: --fps is the video's rate; --png and --raw write every frame, so leave them out\n";
+      std::cerr << "capture: --fps is the rate of the GIF and the video; --png and --raw write every frame, so "
+                   "leave them out\n";
       return 1;
     }
-    options.video_rate = *rate;
+    if (!options.gif_file.empty() && rate->per_second > kHighestGifRate) {
+      std::cerr << "capture: --fps " << fps_text << " is more than a GIF shows: at most " << kHighestGifRate
+                << " frames a second (its delays are centiseconds, none under 2), or vga\n";
+      return 1;
+    }
+    options.video_rate = options.gif_rate = *rate;
   }
   options.program = rest.front();
   options.args.assign(rest.begin() + 1, rest.end());

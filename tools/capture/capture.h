@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,9 @@ struct Options {
   std::string raw_dir, png_dir, gif_file;
   std::string video_file;
   recording::VideoSize video_size;
-  recording::VideoRate video_rate;
+  // None: the format's default (recording::default_video_rate).
+  std::optional<recording::VideoRate> video_rate;
+  recording::VideoRate gif_rate = recording::kGifRate;
   recording::PictureSize gif_size = recording::kGifSize;
   recording::PictureSize png_size = recording::kPictureSize;
   bool bench = false;
