@@ -15,6 +15,9 @@ export const REPO = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 export const PAGE_DIR = process.env.MODE13_WEB_DIR ?? join(REPO, 'build/web');
 export const NATIVE_BIN = process.env.MODE13_NATIVE_BIN ?? join(REPO, 'build/release/bin');
 
+// How long a wait of a test's may take before it counts as a hang.
+export const HANG_GUARD_MS = 120_000;
+
 // Runs a tool of the native build (capture, samples, brew) in folder.
 export function runNative(tool, args, folder) {
   const path = join(NATIVE_BIN, tool);
@@ -65,6 +68,9 @@ export async function openPage(session, query = '', options = {}) {
     viewport: { width: 640, height: 480 },
     ...contextOptions,
   });
+  // Tests wait on the page's states; this is only the guard against a hang,
+  // long enough for a machine that other work keeps busy.
+  context.setDefaultTimeout(HANG_GUARD_MS);
   if (initScript) await context.addInitScript(initScript);
   if (clock) await context.clock.install();
   const page = await context.newPage();
