@@ -685,21 +685,25 @@ class FrameFinder : public pc::HeadlessBackend {
 };
 
 // Whether err is exactly one line per name, "gyrate1: wrote NAME (12.3 s)",
-// perhaps with dropped frames after the seconds ("(12.3 s; 5 of ...)").
-bool says_wrote(const std::string& err, const std::vector<std::string>& names) {
+// perhaps with dropped frames after the seconds ("(12.3 s; 5 of ...)"), in
+// any order: each video's line comes when its encoder has finished it, and
+// an earlier recording's encoder can finish after a later one's.
+bool says_wrote(const std::string& err, std::vector<std::string> names) {
   std::istringstream lines(err);
-  std::string line;
-  for (const std::string& name : names) {
-    if (!std::getline(lines, line)) return false;
-    const std::string start = "gyrate1: wrote " + name + " (";
-    if (!line.starts_with(start) || !line.ends_with(")")) return false;
-    std::string rest = line.substr(start.size());
-    std::size_t digits = rest.find_first_not_of("0123456789.");
-    if (digits == 0 || digits == std::string::npos || rest.compare(digits, 2, " s") != 0) return false;
-    char after = rest[digits + 2];
-    if (after != ')' && after != ';') return false;
+  for (std::string line; std::getline(lines, line);) {
+    auto said = std::find_if(names.begin(), names.end(), [&](const std::string& name) {
+      const std::string start = "gyrate1: wrote " + name + " (";
+      if (!line.starts_with(start) || !line.ends_with(")")) return false;
+      std::string rest = line.substr(start.size());
+      std::size_t digits = rest.find_first_not_of("0123456789.");
+      if (digits == 0 || digits == std::string::npos || rest.compare(digits, 2, " s") != 0) return false;
+      char after = rest[digits + 2];
+      return after == ')' || after == ';';
+    });
+    if (said == names.end()) return false;
+    names.erase(said);
   }
-  return !std::getline(lines, line) && err.ends_with("\n");
+  return names.empty() && err.ends_with("\n");
 }
 
 class Gyrate1WindowTest : public WindowTest {
