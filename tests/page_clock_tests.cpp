@@ -73,6 +73,45 @@ TEST(PageClock, StepPausesAndMovesToTheStartOfTheNextRefreshOneAtATime) {
   }
 }
 
+// The program sleeps until a refresh's start and its timer fires late, when
+// real time has passed it: a pause (or a step) pressed in between must not
+// let that frame through, since the picture on screen is what was paused.
+TEST(PageClock, APauseWhileTheProgramSleepsHoldsTheClockShortOfTheFrameItWaitsFor) {
+  const pc::Dots t = pc::refresh_start(10);
+  web::PageClock timing;
+  timing.restart(kStart);
+  const std::int64_t real_at_t = kStart + *timing.real_ns_until(t, kStart);
+  struct Case {
+    const char* what;
+    bool sleeping;
+    std::int64_t pressed_at;  // real time of the press
+    bool step;                // Step rather than Pause
+    pc::Dots held;            // where the clock stands afterwards
+  };
+  const std::int64_t before_t = real_at_t - kSecond / 1000;
+  for (const Case& c : {
+           Case{"paused before t", true, before_t, false, timing.now(before_t)},
+           Case{"paused after t, the timer not yet fired", true, real_at_t + kSecond / 100, false, t - 1},
+           Case{"no sleeper: held where it is", false, real_at_t + kSecond / 100, false,
+                timing.now(real_at_t + kSecond / 100)},
+           Case{"stepped after t: the frame waited for, not the one after", true,
+                real_at_t + kSecond / 100, true, t},
+       }) {
+    SCOPED_TRACE(c.what);
+    web::PageClock clock;
+    clock.restart(kStart);
+    if (c.sleeping) clock.sleeping_until(t);
+    if (c.step)
+      clock.step(c.pressed_at);
+    else
+      clock.set_paused(true, c.pressed_at);
+    EXPECT_EQ(clock.now(c.pressed_at + 60 * kSecond), c.held);
+    if (c.held < t) {
+      EXPECT_FALSE(clock.real_ns_until(t, c.pressed_at + 60 * kSecond).has_value());
+    }
+  }
+}
+
 TEST(PageClock, ARestartStartsAtZeroRunningAndKeepsTheSlowdown) {
   web::PageClock clock;
   clock.restart(0);

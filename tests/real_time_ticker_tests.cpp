@@ -16,10 +16,10 @@ namespace {
 using Clock = pc::RealTimeTicker::Clock;
 using namespace std::chrono_literals;
 
-// Waits (up to ten seconds, so a loaded machine cannot fail it) until done().
+// Waits until done(); the minute is only a guard against a hang.
 template <typename Done>
 bool eventually(Done done) {
-  const auto give_up = Clock::now() + 10s;
+  const auto give_up = Clock::now() + 60s;
   while (!done() && Clock::now() < give_up) std::this_thread::sleep_for(1ms);
   return done();
 }

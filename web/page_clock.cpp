@@ -24,6 +24,7 @@ void PageClock::restart(std::int64_t real_ns) {
   base_ = 0;
   real_base_ = real_ns;
   paused_ = false;
+  awaited_.reset();
 }
 
 pc::Dots PageClock::now(std::int64_t real_ns) const {
@@ -38,6 +39,7 @@ void PageClock::rebase(std::int64_t real_ns) {
 
 void PageClock::set_paused(bool paused, std::int64_t real_ns) {
   rebase(real_ns);
+  if (paused && !paused_ && awaited_ && base_ >= *awaited_) base_ = *awaited_ - 1;
   paused_ = paused;
 }
 

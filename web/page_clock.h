@@ -15,13 +15,21 @@ namespace web {
 
 class PageClock {
  public:
-  // Time 0 at real time real_ns, running; the slowdown is kept.
+  // Time 0 at real time real_ns, running, no sleeper; the slowdown is kept.
   void restart(std::int64_t real_ns);
 
   pc::Dots now(std::int64_t real_ns) const;
 
+  // A pause holds the picture on screen from the moment it is pressed:
+  // while a sleeper waits for t (sleeping_until), the clock stops short of
+  // t, so the frame waiting for t is not shown even where the sleeper's
+  // timer fires late, after real time has passed t.
   void set_paused(bool paused, std::int64_t real_ns);
   bool paused() const { return paused_; }
+
+  // The program sleeps until the clock reaches t (a refresh's start), or
+  // no longer sleeps (nullopt).
+  void sleeping_until(std::optional<pc::Dots> t) { awaited_ = t; }
 
   // Pauses the clock (if it runs) and moves it to the start of the next refresh.
   void step(std::int64_t real_ns);
@@ -44,6 +52,7 @@ class PageClock {
   std::int64_t real_base_ = 0;
   bool paused_ = false;
   int slowdown_ = 1;
+  std::optional<pc::Dots> awaited_;  // what the program sleeps until
 };
 
 // The page's one clock: each live run restarts it.

@@ -36,9 +36,15 @@ void WebBackend::sleep_until(pc::Dots t) {
   // A timer rounded down could fire before the refresh has begun, and the
   // program would draw two frames in one refresh: round up, and sleep again
   // should the clock still be short of t (or be paused).
+  // The clock is told what the program waits for, so that a pause pressed
+  // meanwhile holds it short of t (the frame on screen stays).
+  page_clock().sleeping_until(t);
   for (;;) {
     const std::optional<std::int64_t> ns = page_clock().real_ns_until(t, real_ns());
-    if (ns == 0) return;
+    if (ns == 0) {
+      page_clock().sleeping_until(std::nullopt);
+      return;
+    }
     const std::int64_t ms = ns ? (*ns + 999'999) / 1'000'000 : kInputWaitMs;
     yield_to_page(static_cast<unsigned>(std::min<std::int64_t>(ms, kInputWaitMs)));
   }

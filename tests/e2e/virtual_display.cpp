@@ -106,7 +106,9 @@ void VirtualDisplay::start_openbox() {
     execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
     _exit(127);
   }
-  if (window_manager_answers(10s)) return;
+  // The limit only guards against a hang: a busy machine must not leave the
+  // display without its manager (and the tests that need one unchecked).
+  if (window_manager_answers(60s)) return;
   kill(wm_pid_, SIGTERM);
   waitpid(wm_pid_, nullptr, 0);
   wm_pid_ = -1;

@@ -56,8 +56,22 @@ using e2e::kScreenHeight;
 using e2e::kScreenWidth;
 using e2e::VirtualDisplay;
 
-constexpr auto kStartTimeout = 30s;
-constexpr auto kEndTimeout = 10s;
+// Every wait is for a state (a window, a size, a title, a file, an exit);
+// these are only guards against a hang, long enough for a busy machine.
+constexpr auto kStartTimeout = 120s;
+constexpr auto kEndTimeout = 60s;
+constexpr auto kHangGuard = 60s;
+
+// True once ready() is, polling every `every`; false when the guard runs out.
+template <class Ready>
+bool eventually(Ready ready, std::chrono::milliseconds every = 10ms) {
+  const auto until = std::chrono::steady_clock::now() + kHangGuard;
+  for (;;) {
+    if (ready()) return true;
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(every);
+  }
+}
 
 struct Rgb {
   std::uint8_t r, g, b;
@@ -271,18 +285,15 @@ class WindowTest : public ::testing::TestWithParam<Subject> {
     EXPECT_EQ(child.err(), err);
   }
 
-  std::pair<int, int> size_of(Window w) {
+  // On another display than the test's own when `on` is given.
+  std::pair<int, int> size_of(Window w, const VirtualDisplay* on = nullptr) {
     XWindowAttributes a{};
-    XGetWindowAttributes(x(), w, &a);
+    XGetWindowAttributes((on ? *on : display()).x(), w, &a);
     return {a.width, a.height};
   }
 
   bool wait_for_size(Window w, std::pair<int, int> size) {
-    for (int i = 0; i < 300; ++i) {
-      if (size_of(w) == size) return true;
-      std::this_thread::sleep_for(10ms);
-    }
-    return false;
+    return eventually([&] { return size_of(w) == size; });
   }
 
   struct Shot {
@@ -291,15 +302,22 @@ class WindowTest : public ::testing::TestWithParam<Subject> {
     Rgb at(int px, int py) const { return pixels[static_cast<std::size_t>(py * width + px)]; }
   };
 
-  Shot screenshot(Window w) {
+  // The window's pixels; an empty shot when the window changed size (or
+  // went) between the size asked and the pixels read, which the server
+  // refuses with BadMatch: the caller looks again.
+  Shot screenshot(Window w, const VirtualDisplay* on = nullptr) {
     Shot shot;
-    auto [width, height] = size_of(w);
-    XImage* image = XGetImage(x(), w, 0, 0, static_cast<unsigned>(width),
-                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
-    if (!image) {
-      ADD_FAILURE() << "cannot read the window's pixels";
-      return shot;
-    }
+    Display* server = (on ? *on : display()).x();
+    auto [width, height] = size_of(w, on);
+    XSync(server, False);
+    auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    XImage* image = width > 0 && height > 0
+                        ? XGetImage(server, w, 0, 0, static_cast<unsigned>(width),
+                                    static_cast<unsigned>(height), AllPlanes, ZPixmap)
+                        : nullptr;
+    XSync(server, False);
+    XSetErrorHandler(previous);
+    if (!image) return shot;
     shot.width = width;
     shot.height = height;
     for (int py = 0; py < height; ++py)
@@ -326,6 +344,7 @@ class WindowTest : public ::testing::TestWithParam<Subject> {
   // block [x*w/320, (x+1)*w/320) x [y*h/200, (y+1)*h/200) of that rectangle.
   // Returns what differs, empty when the shot matches.
   static std::string compare(const Shot& shot, const std::vector<std::vector<Rgb>>& frames) {
+    if (shot.pixels.empty()) return "cannot read the window's pixels";
     int w = shot.width, h = shot.height;
     if (w * 3 > h * 4) w = (h * 4 + 1) / 3; else h = (w * 3 + 2) / 4;
     int ox = (shot.width - w) / 2, oy = (shot.height - h) / 2;
@@ -355,19 +374,35 @@ class WindowTest : public ::testing::TestWithParam<Subject> {
   }
 
   // A shot can catch the window between its mapping and its first frame, or
-  // just after a resize: look again for a moment before calling it wrong.
+  // just after a resize, however long a busy machine takes to draw it: look
+  // again until it shows a frame (the hang guard calls it wrong).
   void expect_shows_a_headless_frame(Window w, const std::vector<std::vector<Rgb>>& frames,
                                      const std::string& name) {
     std::string problem;
     Shot shot;
-    for (int attempt = 0; attempt < 20; ++attempt) {
-      shot = screenshot(w);
-      problem = compare(shot, frames);
-      if (problem.empty()) return;
-      std::this_thread::sleep_for(100ms);
-    }
+    if (eventually([&] {
+          shot = screenshot(w);
+          problem = compare(shot, frames);
+          return problem.empty();
+        }, 100ms))
+      return;
     ADD_FAILURE() << problem;
-    save(shot, name);
+    if (!shot.pixels.empty()) save(shot, name);
+  }
+
+  // Until the window has shown `count` pictures, each unlike the one
+  // before: that many of the program's frames reached the screen.
+  bool wait_for_new_pictures(Window w, int count, const VirtualDisplay* on = nullptr) {
+    std::vector<Rgb> last = screenshot(w, on).pixels;
+    int seen = 0;
+    return eventually([&] {
+      std::vector<Rgb> now = screenshot(w, on).pixels;
+      if (!now.empty() && now != last) {
+        ++seen;
+        last = std::move(now);
+      }
+      return seen >= count;
+    });
   }
 
   fs::path dir_;
@@ -650,21 +685,25 @@ class FrameFinder : public pc::HeadlessBackend {
 };
 
 // Whether err is exactly one line per name, "gyrate1: wrote NAME (12.3 s)",
-// perhaps with dropped frames after the seconds ("(12.3 s; 5 of ...)").
-bool says_wrote(const std::string& err, const std::vector<std::string>& names) {
+// perhaps with dropped frames after the seconds ("(12.3 s; 5 of ...)"), in
+// any order: each video's line comes when its encoder has finished it, and
+// an earlier recording's encoder can finish after a later one's.
+bool says_wrote(const std::string& err, std::vector<std::string> names) {
   std::istringstream lines(err);
-  std::string line;
-  for (const std::string& name : names) {
-    if (!std::getline(lines, line)) return false;
-    const std::string start = "gyrate1: wrote " + name + " (";
-    if (!line.starts_with(start) || !line.ends_with(")")) return false;
-    std::string rest = line.substr(start.size());
-    std::size_t digits = rest.find_first_not_of("0123456789.");
-    if (digits == 0 || digits == std::string::npos || rest.compare(digits, 2, " s") != 0) return false;
-    char after = rest[digits + 2];
-    if (after != ')' && after != ';') return false;
+  for (std::string line; std::getline(lines, line);) {
+    auto said = std::find_if(names.begin(), names.end(), [&](const std::string& name) {
+      const std::string start = "gyrate1: wrote " + name + " (";
+      if (!line.starts_with(start) || !line.ends_with(")")) return false;
+      std::string rest = line.substr(start.size());
+      std::size_t digits = rest.find_first_not_of("0123456789.");
+      if (digits == 0 || digits == std::string::npos || rest.compare(digits, 2, " s") != 0) return false;
+      char after = rest[digits + 2];
+      return after == ')' || after == ';';
+    });
+    if (said == names.end()) return false;
+    names.erase(said);
   }
-  return !std::getline(lines, line) && err.ends_with("\n");
+  return names.empty() && err.ends_with("\n");
 }
 
 class Gyrate1WindowTest : public WindowTest {
@@ -686,23 +725,20 @@ class Gyrate1WindowTest : public WindowTest {
     return title;
   }
   bool wait_for_title(Window w, const std::string& title) {
-    for (int i = 0; i < 1000; ++i) {
-      if (title_of(w) == title) return true;
-      std::this_thread::sleep_for(10ms);
-    }
+    if (eventually([&] { return title_of(w) == title; })) return true;
     ADD_FAILURE() << "the title is \"" << title_of(w) << "\", not \"" << title << "\"";
     return false;
   }
   static bool wait_for_file(const fs::path& path) {
-    for (int i = 0; i < 3000 && !fs::exists(path); ++i) std::this_thread::sleep_for(10ms);
-    return fs::exists(path);
+    return eventually([&] { return fs::exists(path); });
   }
 
-  // A recording from the first hotkey to the second, in the window of child.
+  // A recording from the first hotkey to the second, in the window of
+  // child, of several frames however slowly they come.
   void record(Window w, const std::string& keys, const std::string& name) {
     type_key(w, keys);
     wait_for_title(w, "gyrate1 - recording " + name);
-    std::this_thread::sleep_for(700ms);
+    EXPECT_TRUE(wait_for_new_pictures(w, kRecordedPictures));
     type_key(w, keys);
     wait_for_title(w, "gyrate1");
   }
@@ -729,6 +765,9 @@ class Gyrate1WindowTest : public WindowTest {
     EXPECT_EQ(said, "") << "ffmpeg cannot play it through";
   }
   static bool have_ffmpeg() { return have_command("ffmpeg") && have_command("ffprobe"); }
+
+  // A recording runs while the window shows this many new pictures.
+  static constexpr int kRecordedPictures = 5;
 };
 
 TEST_P(Gyrate1WindowTest, CtrlF5WritesTheFrameOnScreenAsCaptureSeesItAndTheProgramGoesOn) {
@@ -736,11 +775,11 @@ TEST_P(Gyrate1WindowTest, CtrlF5WritesTheFrameOnScreenAsCaptureSeesItAndTheProgr
   auto child = start();
   Window w = wait_for_window(*child);
   ASSERT_NE(w, 0u);
-  std::this_thread::sleep_for(300ms);
+  // Each screenshot after a new picture: the second is of a later frame.
   for (const char* name : {"gyrate1-0002.png", "gyrate1-0003.png"}) {
+    EXPECT_TRUE(wait_for_new_pictures(w, 1));
     type_key(w, "ctrl+F5");
     EXPECT_TRUE(wait_for_file(dir_ / name)) << name;
-    std::this_thread::sleep_for(200ms);
   }
   EXPECT_TRUE(child->running()) << "Ctrl+F5 reached the program";
   end_with_space(*child, w, "gyrate1: wrote gyrate1-0002.png\ngyrate1: wrote gyrate1-0003.png\n");
@@ -797,7 +836,7 @@ TEST_P(Gyrate1WindowTest, RecordingHotkeysMakePlayableVideosAndTheProgramGoesOn)
   record(w, "ctrl+shift+F5", "gyrate1-0002.mp4");
   EXPECT_TRUE(child->running()) << "a recording hotkey reached the program";
   type_key(w, "space");
-  EXPECT_EQ(child->wait_for_end(30s), 0);
+  EXPECT_EQ(child->wait_for_end(kEndTimeout), 0);
   EXPECT_EQ(child->out(), "");
   std::string err = child->err();
   EXPECT_TRUE(says_wrote(err, {"gyrate1-0001.mp4", "gyrate1-0002.mp4"})) << err;
@@ -822,7 +861,7 @@ TEST_P(Gyrate1WindowTest, EndingTheProgramFinishesTheVideoUnderWay) {
     ASSERT_NE(w, 0u);
     type_key(w, "ctrl+shift+F5");
     wait_for_title(w, "gyrate1 - recording gyrate1-0001.mp4");
-    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(wait_for_new_pictures(w, kRecordedPictures));
     std::string how = c.name;
     if (how == "close button")
       click_close_button(w);
@@ -834,7 +873,7 @@ TEST_P(Gyrate1WindowTest, EndingTheProgramFinishesTheVideoUnderWay) {
       child->signal(SIGHUP);
     else
       type_key(w, how);
-    EXPECT_EQ(child->wait_for_end(30s), c.exit_code);
+    EXPECT_EQ(child->wait_for_end(kEndTimeout), c.exit_code);
     std::string err = child->err();
     EXPECT_TRUE(says_wrote(err, {"gyrate1-0001.mp4"})) << err;
     expect_playable(folder / "gyrate1-0001.mp4");
@@ -892,9 +931,9 @@ TEST_P(Gyrate1WindowTest, AnXServerThatGoesAwayFinishesTheVideoUnderWay) {
   type_key(w, "ctrl+shift+F5", own.get());
   // The recording holds its name from its start: it is under way once the file is there.
   ASSERT_TRUE(wait_for_file(dir_ / "gyrate1-0001.mp4"));
-  std::this_thread::sleep_for(700ms);
+  EXPECT_TRUE(wait_for_new_pictures(w, kRecordedPictures, own.get()));
   own->end_server();
-  EXPECT_EQ(child.wait_for_end(30s), 1);
+  EXPECT_EQ(child.wait_for_end(kEndTimeout), 1);
   std::string err = child.err();
   const std::string lost = "gyrate1: lost the connection to the X display " + own->name() + "\n";
   ASSERT_EQ(err.rfind(lost, 0), 0u) << err;

@@ -31,6 +31,9 @@ export const EFFECTS = PROGRAMS.map((p) => p.name);
 export const builtInArguments = (program) =>
   ['pcx', 'tga'].includes(program.input) ? [`sample.${program.input}`] : [];
 
+// How long a wait of a test's may take before it counts as a hang.
+export const HANG_GUARD_MS = 120_000;
+
 // Runs a tool of the native build (capture, samples, brew) in folder.
 export function runNative(tool, args, folder) {
   const path = join(NATIVE_BIN, tool);
@@ -82,6 +85,9 @@ export async function openPage(session, query = '', options = {}) {
     viewport: { width: 640, height: 480 },
     ...contextOptions,
   });
+  // Tests wait on the page's states; this is only the guard against a hang,
+  // long enough for a machine that other work keeps busy.
+  context.setDefaultTimeout(HANG_GUARD_MS);
   if (initScript) await context.addInitScript(initScript);
   if (clock) await context.clock.install();
   const page = await context.newPage();

@@ -10,7 +10,9 @@ import { after, before, describe, test } from 'node:test';
 
 import { EFFECTS, PROGRAMS, REPO, builtInArguments, runNative, startBrowser, withPage } from './harness.mjs';
 
-const HOLD_MS = 100;  // a key held this long is seen by programs that read port 60h
+// A key is held for this many of the program's frames, so that programs
+// that read port 60h see the press before the release.
+const HOLD_FRAMES = 3;
 const GREEN = [0, 255, 0];
 const REFRESH_HZ = 25_175_000 / (800 * 449);  // 70.086
 
@@ -33,14 +35,18 @@ function readmeTable() {
 const pageTest = (name, query, body, options) =>
   test(name, () => withPage(session, query, body, options));
 
-async function hold(page, key) {
-  await page.keyboard.down(key);
-  await page.waitForTimeout(HOLD_MS);
-  await page.keyboard.up(key);
-}
-
 const state = (page) => page.evaluate(() => window.mode13.state);
 const presents = (page) => page.evaluate(() => window.mode13.stats.presents);
+
+// Down until the program has drawn HOLD_FRAMES frames since (or ended on
+// the key): counted in frames, so a slow machine only makes it longer.
+async function hold(page, key) {
+  const before = await presents(page);
+  await page.keyboard.down(key);
+  await page.waitForFunction((at) => window.mode13.state !== 'running' || window.mode13.stats.presents >= at,
+                             before + HOLD_FRAMES);
+  await page.keyboard.up(key);
+}
 
 // The effect draws on: ten more frames come (however slowly the machine
 // runs; the wait is a hang guard) and it is still running.
@@ -52,7 +58,7 @@ async function assertStillRunning(page) {
 
 // The effect ended through its normal end and the picker is back.
 async function assertEnded(page, effect) {
-  await page.waitForFunction(() => window.mode13.state === 'picker', null, { timeout: 5000 });
+  await page.waitForFunction(() => window.mode13.state === 'picker');
   const end = await page.evaluate(() => ({ ...window.mode13 }));
   assert.equal(end.effect, effect);
   assert.equal(end.exitCode, 0);

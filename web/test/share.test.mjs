@@ -39,6 +39,11 @@ const live = (page, n = 5) =>
 
 // A button of the bar, clicked as a person would.
 const press = (page, name) => page.click(`#share .${name}`);
+// Pause (or Play) pressed, once the page says its clock is held (or runs).
+async function pressPause(page, paused = true) {
+  await press(page, 'pause');
+  await page.waitForFunction((p) => window.mode13.clock.paused === p, paused);
+}
 
 // The file the page downloads when act(page) is done: [suggested name, path].
 async function downloaded(page, act) {
@@ -211,7 +216,9 @@ describe('Save picture', () => {
 
   pageTest('while an effect runs, the PNG is the frame on screen', 'effect=gyrate2', async (page) => {
     await live(page);
-    await press(page, 'pause');
+    // A pause holds the frame on screen from the press on: none of the
+    // program's comes after it, however late the program's timer fires.
+    await pressPause(page);
     const held = await presents(page);
     const [name, path] = await downloaded(page, (p) => press(p, 'save-picture'));
     assert.equal(name, 'gyrate2.png');
@@ -299,7 +306,7 @@ describe('Pause, Step and slow motion', () => {
     await live(page);
     await page.clock.pauseAt(await page.evaluate(() => Date.now()) + 100);
 
-    await press(page, 'pause');
+    await pressPause(page);
     const held = await presents(page);
     const heldPicture = await picture(page);
     await page.clock.runFor(2000);
@@ -314,7 +321,7 @@ describe('Pause, Step and slow motion', () => {
     assert.notEqual(await picture(page), heldPicture, 'the steps moved the effect on');
     assert.deepEqual(await page.evaluate(() => window.mode13.clock), { paused: true, slowdown: 1 });
 
-    await press(page, 'pause');  // Play
+    await pressPause(page, false);  // Play
     for (const { label, slowdown } of [{ label: '½×', slowdown: 2 }, { label: '¼×', slowdown: 4 },
                                        { label: '1×', slowdown: 1 }]) {
       await press(page, 'speed');
@@ -331,9 +338,11 @@ describe('Pause, Step and slow motion', () => {
            async (page) => {
     await live(page);
     await press(page, 'speed');
-    await press(page, 'pause');
-    await page.keyboard.press('Space');  // ends gyrate1 when its clock runs again
-    await press(page, 'pause');
+    await pressPause(page);
+    // Held, gyrate1 sees the Space only when its clock runs again, and ends.
+    await page.keyboard.press('Space');
+    assert.equal(await page.evaluate(() => window.mode13.state), 'running');
+    await pressPause(page, false);
     await page.waitForFunction(() => window.mode13.state === 'picker');
     await page.click('#effects button[data-effect="gyrate2"]');
     await live(page);
