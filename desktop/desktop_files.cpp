@@ -111,7 +111,10 @@ std::string desktop_entry() {
   for (const programs::ProgramInfo& p : programs::all_programs()) actions += std::string(p.name) + ";";
   d << "[Desktop Entry]\nType=Application\nName=mode13\nGenericName=Graphics Effects\n"
     << "Comment=Seven VGA mode-13h graphics effects, one after another\n"
-    << "Exec=mode13\nIcon=" << kAppId << "\nTerminal=false\nCategories=Graphics;Viewer;\n"
+    // A picture opened with it (%f) runs the reel of the picture effects on it.
+    << "Exec=mode13 %f\nIcon=" << kAppId << "\nTerminal=false\nCategories=Graphics;Viewer;\n"
+    << "MimeType=image/png;image/jpeg;image/gif;image/bmp;image/x-tga;image/vnd.adobe.photoshop;"
+       "image/vnd.zbrush.pcx;\n"
     << "Keywords=demo;effect;VGA;plasma;screensaver;\nActions=" << actions << "\n";
   for (const programs::ProgramInfo& p : programs::all_programs())
     d << "\n[Desktop Action " << p.name << "]\nName=" << p.name << ": " << p.description << "\nExec=mode13 "

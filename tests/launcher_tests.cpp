@@ -203,6 +203,34 @@ TEST_F(LauncherTest, EachArgumentRunsItsEffectOnItsFileOrSaysWhyNotInOneLine) {
   EXPECT_EQ(fs::current_path(), dir_) << "the launcher goes back to the folder it started in";
 }
 
+// What a desktop's "Open with mode13" runs: a picture alone is the reel of
+// the effects that show a picture, each on it converted to its own kind.
+TEST_F(LauncherTest, APictureAloneIsTheReelOfThePictureEffectsOnIt) {
+  std::vector<const programs::ProgramInfo*> shown;
+  for (const programs::ProgramInfo& p : programs::all_programs())
+    if (programs::named_by_argument(p.input)) shown.push_back(&p);
+  const Launch l = launch({"photo.png"}, shown.size() + 1);
+  EXPECT_EQ(l.exit_code, 0);
+  EXPECT_EQ(l.err, "");
+  ASSERT_EQ(l.seen.size(), shown.size() + 1);
+  for (std::size_t i = 0; i < l.seen.size(); ++i) {
+    const programs::ProgramInfo& p = *shown[i % shown.size()];
+    SCOPED_TRACE(p.name);
+    EXPECT_EQ(l.seen[i].name, p.name);
+    EXPECT_TRUE(p.input == programs::Input::tga ? is_tga(l.seen[i].file) : is_pcx(l.seen[i].file)) << "converted";
+    EXPECT_EQ(l.seen[i].seconds, mode13::kDefaultSeconds);
+  }
+  // A picture that cannot be converted is its decoder's one line; a name
+  // that is neither an effect nor a file is no effect.
+  const Launch broken = launch({"broken.png"});
+  EXPECT_EQ(broken.exit_code, 1);
+  EXPECT_TRUE(broken.err.starts_with("mode13: broken.png: ")) << broken.err;
+  EXPECT_TRUE(broken.seen.empty());
+  const Launch missing = launch({"missing.png"});
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_TRUE(missing.err.starts_with("mode13: no effect named 'missing.png'")) << missing.err;
+}
+
 TEST_F(LauncherTest, WithNoEffectNamedTheReelShowsEveryEffectInTurnAndAgainUntilTheUserEndsIt) {
   struct Case {
     std::vector<std::string> args;

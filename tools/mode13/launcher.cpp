@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <stdexcept>
 
@@ -60,7 +61,9 @@ int launcher_main(int argc, char** argv, const MakeRunner& make_runner) {
       "or Ctrl-C. A key goes to the effect as it expects, so it may end it sooner; the\n"
       "reel then goes on with the next. With NAME, that effect alone, on its built-in\n"
       "picture or on PICTURE: a PCX (a TGA for gyrate4) as it is, any other picture\n"
-      "(PNG, JPEG, BMP, GIF, TGA, PSD) converted as mode13-picture would. Alt+Enter\n"
+      "(PNG, JPEG, BMP, GIF, TGA, PSD) converted as mode13-picture would. With a\n"
+      "PICTURE alone (a file, not an effect's name), the reel of the effects that show a\n"
+      "picture, each on that one (what a desktop's \"Open with\" runs). Alt+Enter\n"
       "toggles full screen; Ctrl+F5 takes a screenshot, Ctrl+Alt+F5 records.\n\n"
       "As a screensaver, --root (or -root) draws on the root window, or on the window\n"
       "XSCREENSAVER_WINDOW names, and --window-id (or -window-id) on that window, which\n"
@@ -72,7 +75,7 @@ int launcher_main(int argc, char** argv, const MakeRunner& make_runner) {
   app.get_formatter()->column_width(18);
   std::string name, picture_path, seconds_text, window_text;
   bool fullscreen = false, list = false, root = false, fps = false;
-  auto* name_option = app.add_option("NAME", name, "The effect to show alone (mode13 --list names them)");
+  auto* name_option = app.add_option("NAME", name, "The effect to show alone (mode13 --list names them),\nor a picture for the reel");
   app.add_option("PICTURE", picture_path, "The picture it shows instead of its own");
   app.add_option("--seconds", seconds_text, "How long each effect of the reel lasts\n(default 20); with NAME, how long it lasts")
       ->type_name("N");
@@ -118,6 +121,18 @@ int launcher_main(int argc, char** argv, const MakeRunner& make_runner) {
   std::vector<Effect> effects;
   if (name.empty()) {
     for (const programs::ProgramInfo& p : programs::all_programs()) effects.push_back({&p, effect_input(p, std::nullopt)});
+    if (!seconds) seconds = kDefaultSeconds;
+  } else if (!programs::find_program(name) && picture_path.empty() && std::filesystem::exists(name)) {
+    // A picture alone: the reel of every effect that shows one, each on it
+    // (converted once for each kind of picture the effects take).
+    std::map<programs::Input, EffectInput> converted;
+    for (const programs::ProgramInfo& p : programs::all_programs()) {
+      if (!programs::named_by_argument(p.input)) continue;
+      auto [at, fresh] = converted.try_emplace(p.input);
+      if (fresh) at->second = effect_input(p, name);
+      if (!at->second.error.empty()) return fail(at->second.error);
+      effects.push_back({&p, at->second});
+    }
     if (!seconds) seconds = kDefaultSeconds;
   } else {
     const programs::ProgramInfo* p = programs::find_program(name);
