@@ -11,7 +11,7 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { negotiate } from '../serve.mjs';
-import { PAGE_DIR, startBrowser } from './harness.mjs';
+import { EFFECTS, PAGE_DIR, startBrowser } from './harness.mjs';
 
 let session;
 before(async () => { session = await startBrowser(); });
@@ -87,8 +87,8 @@ describe('the first load', () => {
       });
       const page = await context.newPage();
       await page.goto(session.url);
-      await page.waitForFunction(() => document.querySelectorAll('#effects button').length === 7 &&
-                                       !document.getElementById('picker').hidden);
+      await page.waitForFunction((count) => document.querySelectorAll('#effects button').length === count &&
+                                       !document.getElementById('picker').hidden, EFFECTS.length);
       assert.equal(await page.evaluate(() => window.mode13.state), 'loading');
       assert.ok(await page.isVisible('#effects button[data-effect="plasma"]'));
       await page.click('#effects button[data-effect="plasma"]');

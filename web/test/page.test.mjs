@@ -80,7 +80,7 @@ const ENDINGS = Object.fromEntries(PROGRAMS.map((p, i) => [p.name, {
 }[p.ending]]));
 
 describe('the page', () => {
-  pageTest('loads with the picker of the seven effects and no console error', '', async (page) => {
+  pageTest('loads with the picker of every effect and no console error', '', async (page) => {
     assert.equal(await state(page), 'picker');
     const names = await page.$$eval('#effects button', (b) => b.map((e) => e.dataset.effect));
     assert.deepEqual(names, EFFECTS);

@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { startBrowser, withPage } from './harness.mjs';
+import { EFFECTS, startBrowser, withPage } from './harness.mjs';
 
 // A phone (an iPhone 12's screen in CSS pixels), touch only, upright and on its side.
 const TOUCH = { deviceScaleFactor: 3, isMobile: true, hasTouch: true };
@@ -169,12 +169,12 @@ describe('?reel=1', () => {
     .then((lines) => lines.map((l) => l.match(REEL_LINE)).filter(Boolean)
       .map(([, effect, seconds]) => ({ effect, seconds: Number(seconds) })));
 
-  pageTest('plays the seven in the page\'s order, each for its seconds, then the first again',
+  pageTest('plays every effect in the page\'s order, each for its seconds, then the first again',
            'reel=1&seconds=1', async (page) => {
     const effects = await page.evaluate(() => window.mode13.effects.map((e) => e.name));
-    assert.equal(effects.length, 7);
-    await page.waitForFunction(() => window.mode13.runs >= 9, null, { timeout: 120_000 });
-    const played = (await reelLines(page)).slice(0, 8);
+    assert.deepEqual(effects, EFFECTS);
+    await page.waitForFunction((n) => window.mode13.runs >= n + 2, effects.length, { timeout: 120_000 });
+    const played = (await reelLines(page)).slice(0, effects.length + 1);
     assert.deepEqual(played, [...effects, effects[0]].map((effect) => ({ effect, seconds: 1 })));
     assert.deepEqual(await page.evaluate(() => window.mode13.reel), { seconds: 1 });
   }, { initScript: collectHelpLines });
