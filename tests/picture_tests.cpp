@@ -22,6 +22,7 @@
 #include "recording/image_files.h"
 #include "support/memblock.h"
 #include "support/pcx.h"
+#include "jpeg_rescan.h"
 #include "test_support.h"
 #include "tool_runs.h"
 #include "tools/picture/decode.h"
@@ -575,49 +576,121 @@ TEST_F(PictureTest, EveryFormatReadsTheSamePicture) {
   }
 }
 
-// A JPEG far larger than the output is decoded reduced, where the file is
-// a single-scan sequential one, to the picture the whole decode gives: the
-// same part of the photo, resampled, within a level or so. A progressive
-// one is decoded whole; a cut-short one is refused as the whole decode
-// refuses it.
+// A JPEG far larger than the output is decoded reduced, baseline,
+// progressive or a scan a component, to the picture the whole decode gives:
+// the same part of the photo, resampled, within a level or so. The same
+// coefficients in other scans decode reduced to the very same pixels. A
+// cut-short one is refused as the whole decode refuses it.
 TEST_F(PictureTest, LargeJpegsDecodeReducedToTheSamePicture) {
   if (!have_imagemagick()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  using testing_support::JpegScans;
+  using testing_support::rescanned_jpeg;
   magick("rose: -resize 2400x1800! -quality 92 rose.png");
+  const std::vector<std::uint8_t> baseline = magick_file("rose.png", "-quality 92 baseline.jpg");
+  const std::vector<std::uint8_t> subsampled = magick_file("rose.png", "-quality 92 -sampling-factor 2x2 subsampled.jpg");
   const struct {
-    const char* args;
+    const char* name;
+    std::vector<std::uint8_t> jpeg;
     OutputFormat format;
     int decoded_width;  // 2400: whole
   } cases[] = {
-      {"-quality 92 baseline.jpg", OutputFormat::kPcx, 1200},
-      {"-quality 92 baseline.jpg", OutputFormat::kTga, 1200},
-      {"-quality 92 -colorspace Gray grey.jpg", OutputFormat::kPcx, 1200},
-      {"-quality 92 -sampling-factor 1x1 full-colour.jpg", OutputFormat::kPcx, 1200},
-      {"-quality 92 -interlace Plane progressive.jpg", OutputFormat::kPcx, 2400},
+      {"baseline", baseline, OutputFormat::kPcx, 1200},
+      {"baseline to a texture", baseline, OutputFormat::kTga, 1200},
+      {"grey", magick_file("rose.png", "-quality 92 -colorspace Gray grey.jpg"), OutputFormat::kPcx, 1200},
+      {"full colour", magick_file("rose.png", "-quality 92 -sampling-factor 1x1 full-colour.jpg"), OutputFormat::kPcx, 1200},
+      {"progressive", magick_file("rose.png", "-quality 92 -interlace Plane progressive.jpg"), OutputFormat::kPcx, 1200},
+      {"progressive, subsampled", magick_file("rose.png", "-quality 92 -sampling-factor 2x2 -interlace Plane p2x2.jpg"),
+       OutputFormat::kPcx, 1200},
+      {"a scan a component", rescanned_jpeg(baseline, JpegScans::kScanPerComponent), OutputFormat::kPcx, 1200},
+      {"a scan a component, subsampled", rescanned_jpeg(subsampled, JpegScans::kScanPerComponent), OutputFormat::kTga,
+       1200},
   };
   for (const auto& c : cases) {
-    const std::vector<std::uint8_t> jpeg = magick_file("rose.png", c.args);
+    ASSERT_FALSE(c.jpeg.empty()) << c.name;
     const picture::Size size = c.format == OutputFormat::kTga ? picture::kTextureSize : picture::kScreenSize;
-    picture::DecodeResult reduced = picture::decode_picture(jpeg, {}, {size.width, size.height});
-    picture::DecodeResult whole = picture::decode_picture(jpeg);
-    ASSERT_EQ(reduced.error, "") << c.args;
-    ASSERT_EQ(whole.error, "") << c.args;
-    EXPECT_EQ(reduced.picture.width, c.decoded_width) << c.args;
-    EXPECT_EQ(reduced.picture.photo_width, 2400) << c.args;
-    EXPECT_EQ(reduced.picture.photo_height, 1800) << c.args;
+    picture::DecodeResult reduced = picture::decode_picture(c.jpeg, {}, {size.width, size.height});
+    picture::DecodeResult whole = picture::decode_picture(c.jpeg);
+    ASSERT_EQ(reduced.error, "") << c.name;
+    ASSERT_EQ(whole.error, "") << c.name;
+    EXPECT_EQ(reduced.picture.width, c.decoded_width) << c.name;
+    EXPECT_EQ(reduced.picture.photo_width, 2400) << c.name;
+    EXPECT_EQ(reduced.picture.photo_height, 1800) << c.name;
     const picture::Placement placement =
         picture::place(2400, 1800, size.width, size.height, picture::Framing::kFill);
     const picture::RgbImage a = picture::resample(reduced.picture, placement).image;
     const picture::RgbImage b = picture::resample(whole.picture, placement).image;
-    ASSERT_EQ(a.rgb.size(), b.rgb.size()) << c.args;
+    ASSERT_EQ(a.rgb.size(), b.rgb.size()) << c.name;
     double squared = 0;
     for (std::size_t i = 0; i < a.rgb.size(); ++i) squared += std::pow(double(a.rgb[i]) - b.rgb[i], 2);
-    EXPECT_LT(squared / double(a.rgb.size()), 2.0) << c.args;  // a level and a half, root mean square
+    EXPECT_LT(squared / double(a.rgb.size()), 2.0) << c.name;  // a level and a half, root mean square
   }
-  const std::vector<std::uint8_t> jpeg = read_bytes("baseline.jpg");
-  const std::vector<std::uint8_t> cut(jpeg.begin(), jpeg.begin() + jpeg.size() / 2);
+  for (const auto& [name, original] : {std::pair{"baseline", baseline}, std::pair{"subsampled", subsampled}}) {
+    const picture::DecodedPicture expected = picture::decode_picture(original, {}, {320, 200}).picture;
+    for (JpegScans scans : {JpegScans::kProgressive, JpegScans::kScanPerComponent}) {
+      const picture::DecodeResult again = picture::decode_picture(rescanned_jpeg(original, scans), {}, {320, 200});
+      ASSERT_EQ(again.error, "") << name;
+      EXPECT_EQ(again.picture.width, expected.width) << name;
+      EXPECT_EQ(again.picture.pixels, expected.pixels) << name << (scans == JpegScans::kProgressive ? ", progressive" : ", a scan a component");
+    }
+  }
+  const std::vector<std::uint8_t> cut(baseline.begin(), baseline.begin() + baseline.size() / 2);
   const std::string refused = picture::decode_picture(cut).error;
   EXPECT_NE(refused, "");
   EXPECT_EQ(picture::convert(cut, {}).error, refused);
+  const std::vector<std::uint8_t> progressive = read_bytes("progressive.jpg");
+  const std::vector<std::uint8_t> cut_progressive(progressive.begin(), progressive.begin() + progressive.size() / 2);
+  const std::string refused_progressive = picture::decode_picture(cut_progressive).error;
+  EXPECT_NE(refused_progressive, "");
+  EXPECT_EQ(picture::convert(cut_progressive, {}).error, refused_progressive);
+}
+
+// A reduced decode that holds every block's coefficients (a progressive
+// JPEG, or one of a scan a component) counts them, with its output, against
+// the memory before it decodes, and is refused with the line the whole
+// decode gives past it; one that does not (a baseline JPEG in one scan)
+// needs its output alone. A baseline or progressive one needs far less
+// than the whole decode.
+TEST_F(PictureTest, ReducedJpegsCountTheirCoefficientsAgainstTheMemory) {
+  if (!have_imagemagick()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  magick("rose: -resize 2400x1800! -quality 92 rose.png");
+  // 4:4:4, 300x225 blocks of each colour: 25.9 MB of coefficients and a
+  // 1200x900 output, 3.2 MB.
+  const std::vector<std::uint8_t> baseline = magick_file("rose.png", "-quality 92 -sampling-factor 1x1 baseline.jpg");
+  const std::vector<std::uint8_t> progressive =
+      magick_file("rose.png", "-quality 92 -sampling-factor 1x1 -interlace Plane progressive.jpg");
+  const std::vector<std::uint8_t> scans =
+      testing_support::rescanned_jpeg(baseline, testing_support::JpegScans::kScanPerComponent);
+  const auto limits = [](std::size_t mebibytes) {
+    return picture::DecodeLimits{picture::kMaxSide, picture::kMaxPixels, mebibytes << 20};
+  };
+  const auto refusal = [](const std::vector<std::uint8_t>& file, std::size_t mebibytes) {
+    return "decoding it needs more than " + std::to_string(((mebibytes << 20) - file.size()) >> 20) +
+           " MiB of memory (2400x1800 pixels)";
+  };
+  const struct {
+    const char* name;
+    const std::vector<std::uint8_t>& file;
+    std::size_t mebibytes;
+    std::string error;  // "": decodes reduced
+    bool whole_refused = false;
+  } cases[] = {
+      {"baseline in 8 MiB", baseline, 8, "", true},
+      {"progressive in 8 MiB", progressive, 8, refusal(progressive, 8)},
+      {"progressive in 28 MiB", progressive, 28, refusal(progressive, 28)},
+      {"progressive in 40 MiB", progressive, 40, "", true},
+      {"a scan a component in 28 MiB", scans, 28, refusal(scans, 28)},
+      {"a scan a component in 40 MiB", scans, 40, ""},
+  };
+  for (const auto& c : cases) {
+    const picture::DecodeResult reduced = picture::decode_picture(c.file, limits(c.mebibytes), {320, 200});
+    EXPECT_EQ(reduced.error, c.error) << c.name;
+    if (c.error.empty()) {
+      EXPECT_EQ(reduced.picture.width, 1200) << c.name;
+    }
+    if (c.whole_refused) {
+      EXPECT_EQ(picture::decode_picture(c.file, limits(c.mebibytes)).error, refusal(c.file, c.mebibytes)) << c.name;
+    }
+  }
 }
 
 TEST_F(PictureTest, EmptyDataChunksOfAPngAreNothing) {
@@ -759,11 +832,21 @@ TEST_F(PictureTest, HostileFilesAreDecodedOrRefusedForWhatTheyAre) {
       std::search(cut_table.begin(), cut_table.end(), huffman_marker.begin(), huffman_marker.end()) -
       cut_table.begin() + 4));  // the file ends after the first Huffman table's length
   const Bytes top_down_pixels{255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};  // 2x2: red green / blue white
+  // Four components of 1250x1250 blocks: 800 MB of coefficients, which
+  // either decoder holds all of while it decodes.
+  const Bytes four_components = tiny_jpeg(10000, 10000, 4, true, {{{0, 1, 2, 3}, 0, 0}});
+  const std::string past_the_memory = "decoding it needs more than " +
+                                      std::to_string((picture::kDecoderMemory - four_components.size()) >> 20) +
+                                      " MiB of memory (10000x10000 pixels)";
+  // Decoded for a PCX: large ones at a reduced scale, the scans' data
+  // walked beside the decode.
+  const picture::WantedSize reduced{320, 200};
   const struct {
     const char* name;
     Bytes file;
     std::string error;  // "": decodes
     picture::DecodeLimits limits = {};
+    picture::WantedSize wanted = {};
   } cases[] = {
       {"baseline, one scan", tiny_jpeg(64, 48, 1, false, one_scan), ""},
       {"baseline, a scan a component", tiny_jpeg(64, 48, 3, false, {{{0}}, {{1}}, {{2}}}), ""},
@@ -772,6 +855,21 @@ TEST_F(PictureTest, HostileFilesAreDecodedOrRefusedForWhatTheyAre) {
       // A few bytes declaring a large picture: once decoded as a flat one.
       {"baseline, 32768x3051 with 64x48 pixels of data", tiny_jpeg(32768, 3051, 1, false, one_scan, 0, 48 * 64 / 256),
        "cannot decode it (corrupt JPEG: a scan's data ends before its last block)"},
+      {"baseline, 32768x3051 with 64x48 pixels of data, reduced", tiny_jpeg(32768, 3051, 1, false, one_scan, 0, 48 * 64 / 256),
+       "cannot decode it (corrupt JPEG: a scan's data ends before its last block)", {}, reduced},
+      {"baseline, one scan 100 times over 10000x10000, 16 bytes each, reduced",
+       tiny_jpeg(10000, 10000, 3, false, repeated, 0, 16),
+       "cannot decode it (corrupt JPEG: a scan's data ends before its last block)", {}, reduced},
+      {"progressive, 20000 DC scans over 10000x10000, 16 bytes each, reduced",
+       tiny_jpeg(10000, 10000, 1, true, std::vector<JpegScan>(20000, JpegScan{{0}, 0, 0}), 0, 16),
+       "cannot decode it (corrupt JPEG: a scan's data ends before its last block)", {}, reduced},
+      {"progressive, 16 times over 4096x3072, reduced", tiny_jpeg(4096, 3072, 1, true, sixteen), "", {}, reduced},
+      {"progressive, 17 times over 4096x3072, reduced", tiny_jpeg(4096, 3072, 1, true, seventeen),
+       "cannot decode it (its scans cover the picture more than 16 times over, more than any photo's)", {}, reduced},
+      {"progressive, 4096x3072 with half its data, reduced", tiny_jpeg(4096, 3072, 1, true, {{{0}, 0, 0}}, 0, 4096 * 3072 / 64 / 16),
+       "cannot decode it (corrupt JPEG: a scan's data ends before its last block)", {}, reduced},
+      {"progressive, four components over 10000x10000", four_components, past_the_memory},
+      {"progressive, four components over 10000x10000, reduced", four_components, past_the_memory, {}, reduced},
       {"baseline, one scan 100 times over 10000x10000, 16 bytes each",
        tiny_jpeg(10000, 10000, 3, false, repeated, 0, 16),
        "cannot decode it (corrupt JPEG: a scan's data ends before its last block)"},
@@ -801,7 +899,7 @@ TEST_F(PictureTest, HostileFilesAreDecodedOrRefusedForWhatTheyAre) {
        {picture::kMaxSide, picture::kMaxPixels, std::size_t{10} << 20}},
   };
   for (const auto& c : cases) {
-    const picture::DecodeResult result = picture::decode_picture(c.file, c.limits);
+    const picture::DecodeResult result = picture::decode_picture(c.file, c.limits, c.wanted);
     EXPECT_EQ(result.error, c.error) << c.name;
   }
   // Top row first: the pixels come the right way up.

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <memory>
+#include <optional>
 
 #include "tools/picture/decoder_memory.h"
 #include "tools/picture/jpeg_guard.h"
@@ -90,10 +92,6 @@ DecodeResult decode_picture(std::span<const std::uint8_t> file, const DecodeLimi
                    limits_text(limits) + ")";
     return result;
   }
-  if (std::string damage = jpeg_damage(bytes); !damage.empty()) {
-    result.error = "cannot decode it (" + damage + ")";
-    return result;
-  }
   const std::string declared_size =
       declared ? " (" + dimensions(declared_width, declared_height) + " pixels)" : std::string();
   const std::size_t pixels = declared && declared_width > 0 && declared_height > 0
@@ -106,13 +104,39 @@ DecodeResult decode_picture(std::span<const std::uint8_t> file, const DecodeLimi
   auto out_of_memory = [&] {
     return "decoding it needs more than " + std::to_string(budget >> 20) + " MiB of memory" + declared_size;
   };
+  auto damaged = [&result](const std::string& damage) {
+    result.error = "cannot decode it (" + damage + ")";
+    return result;
+  };
+  bool damage_checked = false;
 #if MODE13_REDUCED_JPEG
-  if (declared && is_jpeg(bytes))
-    if (std::optional<DecodedPicture> reduced =
-            decode_jpeg_reduced(bytes, info_width, info_height, wanted, budget)) {
-      result.picture = std::move(*reduced);
+  const std::optional<ReducedJpegPlan> reduced =
+      declared && is_jpeg(bytes) ? plan_jpeg_reduced(bytes, info_width, info_height, wanted) : std::nullopt;
+  if (reduced && reduced->memory <= budget && jpeg_scan_header_damage(bytes).empty()) {
+    // The walk over the scans' data on another core while the picture
+    // decodes: it only reads the bytes, and with the headers sound the
+    // decode costs what a photo's does whatever the walk finds. What it
+    // finds is said rather than the picture.
+    std::future<std::string> damage =
+        std::async(std::launch::async | std::launch::deferred, jpeg_damage, bytes);
+    std::optional<DecodedPicture> picture = decode_jpeg_reduced(bytes, info_width, info_height, *reduced);
+    if (std::string found = damage.get(); !found.empty()) return damaged(found);
+    damage_checked = true;
+    if (picture) {
+      result.picture = std::move(*picture);
       return result;
     }
+  }
+#endif
+  if (!damage_checked)
+    if (std::string damage = jpeg_damage(bytes); !damage.empty()) return damaged(damage);
+#if MODE13_REDUCED_JPEG
+  // Its coefficients and output past the budget: the whole decode needs
+  // more still.
+  if (reduced && reduced->memory > budget) {
+    result.error = out_of_memory();
+    return result;
+  }
 #endif
   DecoderMemoryBudget memory(budget);
 

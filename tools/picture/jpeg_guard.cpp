@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,12 @@ class Bytes {
     return high << 8 | next();
   }
   void skip(std::size_t n) { pos_ += n; }
+  // Onto the next 0xFF, or to the end.
+  void to_next_ff() {
+    if (pos_ >= bytes_.size()) return;
+    const void* ff = std::memchr(bytes_.data() + pos_, 0xFF, bytes_.size() - pos_);
+    pos_ = ff ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(ff) - bytes_.data()) : bytes_.size();
+  }
   void back() { --pos_; }
   std::size_t position() const { return pos_; }
   void seek(std::size_t pos) { pos_ = pos; }
@@ -244,7 +251,8 @@ long long frame_blocks(const Walk& walk) {
 std::string skip_scan_data(Bytes& in, const Walk& walk) {
   int next_restart = 0;
   while (!in.at_end()) {
-    if (in.next() != 0xFF) continue;
+    in.to_next_ff();
+    if (in.at_end() || in.next() != 0xFF) continue;
     std::uint8_t m = in.peek();
     if (m == 0x00 || is_restart(m)) {
       in.next();
@@ -264,7 +272,11 @@ std::string skip_scan_data(Bytes& in, const Walk& walk) {
 
 namespace {
 
-std::string walk_jpeg(std::span<const std::uint8_t> bytes, bool damage) {
+// How far a walk looks: the tables alone, the scans' headers and restart
+// markers too, or every scan's data as well.
+enum class Depth { kTables, kScanHeaders, kScanData };
+
+std::string walk_jpeg(std::span<const std::uint8_t> bytes, Depth depth) {
   // The decoder takes 0xFF, any fill 0xFFs, then the start-of-image marker.
   Bytes in(bytes);
   if (in.next() != 0xFF) return "";
@@ -272,7 +284,7 @@ std::string walk_jpeg(std::span<const std::uint8_t> bytes, bool damage) {
   while (m == 0xFF) m = in.next();
   if (m != kStartOfImage) return "";
   Walk walk;
-  walk.damage = damage;
+  walk.damage = depth != Depth::kTables;
   while (!in.at_end() && !walk.stop) {
     // Anything before a 0xFF is padding to the decoder; fill 0xFFs too.
     if (in.next() != 0xFF) continue;
@@ -287,7 +299,7 @@ std::string walk_jpeg(std::span<const std::uint8_t> bytes, bool damage) {
     if (m == kStartOfScan) {
       std::optional<JpegScanShape> shape;
       if (std::string hazard = check_scan(in, walk, shape); !hazard.empty()) return hazard;
-      if (shape) {
+      if (shape && depth == Depth::kScanData) {
         std::size_t at = in.position();
         if (std::string hazard = check_scan_data(bytes, at, *shape); !hazard.empty()) return hazard;
         in.seek(at);
@@ -317,8 +329,12 @@ std::string walk_jpeg(std::span<const std::uint8_t> bytes, bool damage) {
 
 }  // namespace
 
-std::string jpeg_hazard(std::span<const std::uint8_t> bytes) { return walk_jpeg(bytes, false); }
+std::string jpeg_hazard(std::span<const std::uint8_t> bytes) { return walk_jpeg(bytes, Depth::kTables); }
 
-std::string jpeg_damage(std::span<const std::uint8_t> bytes) { return walk_jpeg(bytes, true); }
+std::string jpeg_scan_header_damage(std::span<const std::uint8_t> bytes) {
+  return walk_jpeg(bytes, Depth::kScanHeaders);
+}
+
+std::string jpeg_damage(std::span<const std::uint8_t> bytes) { return walk_jpeg(bytes, Depth::kScanData); }
 
 }  // namespace picture

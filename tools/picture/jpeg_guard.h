@@ -26,6 +26,14 @@ namespace picture {
 // to tell a picture's size.
 std::string jpeg_hazard(std::span<const std::uint8_t> bytes);
 
+// What of that the scans' headers and restart markers show, without
+// decoding any scan's data: a component coded twice, scans covering the
+// picture too many times over, restart markers out of turn. Far quicker
+// than jpeg_damage, and finds nothing wherever jpeg_damage finds nothing;
+// where it finds nothing, decoding the file costs what a photo of its size
+// costs, whatever its scans' data turn out to hold.
+std::string jpeg_scan_header_damage(std::span<const std::uint8_t> bytes);
+
 // That, or what the decoder would take silently for a picture it is not,
 // or would spend far more time on than any photo needs: the scans and
 // their data. Checked once the declared size is known to be one picture

@@ -5,11 +5,13 @@
 // than the photo: a 48-megapixel photo is decoded to 1000x750 in a fraction
 // of the time and memory its whole pixels take.
 //
-// Only where it is safe and exact to: a sequential JPEG whose first scan
-// holds every component (libjpeg-turbo then keeps a few rows of blocks, not
-// the whole picture's coefficients, whatever the file declares), decoded
-// with no warning at all. Anything else (progressive, damaged, cut short,
-// CMYK) is left to the whole decode, which refuses or decodes it as it
+// Sequential and progressive JPEGs alike, of one component or three,
+// decoded with no warning at all. A sequential JPEG whose first scan holds
+// every component costs a few rows of blocks besides its output; any other
+// (progressive, or a scan a component) the coefficients of the whole
+// picture (jpeg_layout.h), which are counted against the memory before
+// anything is decoded. Anything else (damaged, cut short, CMYK, arithmetic
+// coded) is left to the whole decode, which refuses or decodes it as it
 // always has.
 
 #include <cstddef>
@@ -21,13 +23,24 @@
 
 namespace picture {
 
-// The picture at the smallest of those scales that keeps at least
-// kReducedMargin times wanted on each side, or nothing: no scale fits, the
-// file is none of the JPEGs above, the pixels need more than memory bytes,
-// or the decoder said anything. width x height is what the header declares.
+// How a JPEG is decoded reduced: at 1/denominator of its size, needing
+// memory bytes for its output and coefficients; kReducedMargin is how many
+// times the wanted size each side keeps at least.
 inline constexpr int kReducedMargin = 3;
-std::optional<DecodedPicture> decode_jpeg_reduced(std::span<const std::uint8_t> bytes, int width,
-                                                  int height, WantedSize wanted,
-                                                  std::size_t memory);
+struct ReducedJpegPlan {
+  int denominator = 1;
+  std::size_t memory = 0;
+};
+
+// The plan for the smallest of those scales that keeps the margin, from the
+// file's headers; nothing where no scale fits or the file is none of the
+// JPEGs above. width x height is what the header declares.
+std::optional<ReducedJpegPlan> plan_jpeg_reduced(std::span<const std::uint8_t> bytes, int width, int height,
+                                                 WantedSize wanted);
+
+// The picture so decoded, or nothing where the decoder said anything (it is
+// then to be decoded whole).
+std::optional<DecodedPicture> decode_jpeg_reduced(std::span<const std::uint8_t> bytes, int width, int height,
+                                                  const ReducedJpegPlan& plan);
 
 }  // namespace picture
