@@ -610,11 +610,12 @@ TEST_F(VideoTest, InterruptedTheVideoIsDroppedAndNoFfmpegOutlivesCapture) {
 TEST(VideoSizeTest, IsWxHEvenWithinTheBounds) {
   struct Case {
     const char* text;
-    std::optional<recording::VideoSize> size;
+    std::optional<recording::PictureSize> size;
   };
-  for (Case c : {Case{"1280x960", recording::VideoSize{1280, 960}}, {"320x240", recording::VideoSize{320, 240}},
-                 {"3840x2880", recording::VideoSize{3840, 2880}}, {"1920x1080", recording::VideoSize{1920, 1080}},
-                 {"319x240", {}}, {"320x238", {}}, {"3842x240", {}}, {"320x2882", {}}, {"1280X960", {}},
+  for (Case c : {Case{"1280x960", recording::PictureSize{1280, 960}}, {"320x240", recording::PictureSize{320, 240}},
+                 {"3840x2880", recording::PictureSize{3840, 2880}}, {"1920x1080", recording::PictureSize{1920, 1080}},
+                 {"319x240", {}}, {"320x238", {}}, {"3842x240", {}}, {"320x2882", {}},
+                 {"1280X960", recording::PictureSize{1280, 960}},  // x or X, as picture --size takes it
                  {"1280x960x2", {}}, {" 1280x960", {}}, {"+1280x960", {}}, {"x", {}}, {"", {}},
                  {"99999999999x960", {}}})
     EXPECT_EQ(recording::parse_video_size(c.text), c.size) << c.text;

@@ -4,6 +4,7 @@
 
 #include "lib/command_line/tool_main.h"
 #include "lib/command_line/usage_line.h"
+#include "lib/whole_number/whole_number.h"
 #include "programs/program_table.h"
 #include "recording/frame_recorder.h"
 
@@ -105,7 +106,7 @@ void add_shape_options(CLI::App& app, Words& w) {
                      " (every column kept, one row in five twice:\n"
                      "about as small as the exact frame), PNG " + size_name(defaults.png_size) +
                      " (a size people\n"
-                     "post), video " + size_name(defaults.video_size.width, defaults.video_size.height))
+                     "post), video " + size_name(defaults.video_size))
       ->type_name("WxH");
   app.add_flag("--fill", w.fill,
                "Fill a --size that is not 4:3 (1080x1080, 1080x1920, ...) with\n"
@@ -167,8 +168,9 @@ bool has_picture_output(const Words& w) {
 
 Refusal take_size(const Words& w, Options& o) {
   if (w.size.empty()) return std::nullopt;
-  const bool exact = w.size == size_name(kExactFrame);
-  auto size = exact ? VideoSize{kExactFrame.width, kExactFrame.height} : parse_video_size(w.size);
+  const whole_number::WidthHeight frame{kExactFrame.width, kExactFrame.height};
+  const bool exact = whole_number::parse_width_by_height(w.size, frame, frame).has_value();
+  auto size = exact ? kExactFrame : parse_video_size(w.size);
   if (!size)
     return "bad --size '" + w.size + "': expected WxH, W and H even, " +
            size_name(kSmallestVideo.width, kSmallestVideo.height) + " to " +

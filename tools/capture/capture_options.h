@@ -22,7 +22,7 @@ struct Options {
   std::vector<std::string> keys;  // "N:NAME"
   std::string raw_dir, png_dir, gif_file;
   std::string video_file;
-  recording::VideoSize video_size;
+  recording::PictureSize video_size = recording::kVideoSize;
   // None: the format's default (recording::default_video_rate).
   std::optional<recording::VideoRate> video_rate;
   recording::VideoRate gif_rate = recording::kGifRate;
