@@ -406,6 +406,15 @@ TEST_F(VideoTest, WhatCannotBeAVideoIsOneLineAndNoFile) {
       {.name = "the exact frame as a video", .args = video("a.mp4", "320x200"), .exit_code = 1,
        .err = "capture: --size 320x200 is the exact frame, for --gif and --png; a video is 320x240 or larger\n",
        .leaves = {{"a.mp4", absent()}}},
+      // An X reads as an x, as picture --size reads it.
+      {.name = "the exact frame as a video, with an X", .args = video("a.mp4", "320X200"), .exit_code = 1,
+       .err = "capture: --size 320x200 is the exact frame, for --gif and --png; a video is 320x240 or larger\n",
+       .leaves = {{"a.mp4", absent()}}},
+      {.name = "a GIF not 4:3, with an X", .args = {"--size", "1080X1080", "--gif", "a.gif", "--frames", "3", "plasma"},
+       .exit_code = 1,
+       .err = "capture: --size 1080X1080 is not 4:3; a GIF keeps the screen's 256 colours and has no bars "
+              "(--fill crops the picture to fill it)\n",
+       .leaves = {{"a.gif", absent()}}},
       {.name = "a GIF not 4:3", .args = {"--size", "1080x1080", "--gif", "a.gif", "--frames", "3", "plasma"},
        .exit_code = 1,
        .err = "capture: --size 1080x1080 is not 4:3; a GIF keeps the screen's 256 colours and has no bars "
