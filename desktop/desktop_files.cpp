@@ -10,8 +10,11 @@
 #include <sstream>
 #include <string>
 
-#include "machine/pc_keys.h"
+#include "desktop/bash_completion.h"
 #include "programs/program_table.h"
+#include "recording/frame_recorder.h"
+#include "tools/capture/capture_options.h"
+#include "tools/mode13/launcher.h"
 
 namespace {
 
@@ -150,74 +153,47 @@ std::string metainfo(const std::string& version, const std::string& date) {
   return x.str();
 }
 
-std::string launcher_completion() {
-  return "# bash completion for mode13: the effects, then a picture for them.\n"
-         "_mode13() {\n"
-         "  local cur prev words cword\n"
-         "  _init_completion || return\n"
-         "  case $prev in\n"
-         "    --seconds) return ;;\n"
-         "  esac\n"
-         "  if [[ $cur == -* ]]; then\n"
-         "    COMPREPLY=($(compgen -W '--seconds --fullscreen --list --help --version' -- \"$cur\"))\n"
-         "    return\n"
-         "  fi\n"
-         "  local i positional=0\n"
-         "  for ((i = 1; i < cword; i++)); do\n"
-         "    [[ ${words[i]} == -* ]] && continue\n"
-         "    [[ ${words[i-1]} == --seconds ]] && continue\n"
-         "    positional=$((positional + 1))\n"
-         "  done\n"
-         "  if ((positional == 0)); then\n"
-         "    COMPREPLY=($(compgen -W '" + programs::program_names() + "' -- \"$cur\"))\n"
-         "  elif ((positional == 1)); then\n"
-         "    _filedir '@(pcx|PCX|tga|TGA|png|PNG|jpg|JPG|jpeg|JPEG|gif|GIF|bmp|BMP|psd|PSD)'\n"
-         "  fi\n"
-         "}\n"
-         "complete -F _mode13 mode13\n";
+std::string split_names(const std::string& listed) {  // "a, b, c" -> "a b c"
+  std::string words;
+  for (std::size_t at = 0; at <= listed.size();) {
+    std::size_t comma = listed.find(", ", at);
+    if (comma == std::string::npos) comma = listed.size();
+    words += (words.empty() ? "" : " ") + listed.substr(at, comma - at);
+    at = comma + 2;
+  }
+  return words;
 }
 
+const char* const kPictures = "_filedir 'pcx|tga|png|jpg|jpeg|gif|bmp|psd'";
+
+// mode13's: the effects, then a picture for them.
+std::string launcher_completion() {
+  mode13::Arguments arguments;
+  const std::unique_ptr<CLI::App> app = mode13::make_app(arguments);
+  desktop::CompletionRules rules;
+  rules.command = "mode13";
+  rules.function = "_mode13";
+  rules.by_kind = {{"NAME", desktop::complete_words(programs::program_names())}};
+  rules.arguments = {desktop::complete_words(programs::program_names()), kPictures, ""};
+  return desktop::bash_completion(*app, rules);
+}
+
+// mode13-capture's: its options, --key's names, the programs, then what the
+// program reads.
 std::string capture_completion() {
-  std::string keys;
-  for (const pc::PcKey& k : pc::all_pc_keys()) {
-    if (!keys.empty()) keys += ' ';
-    keys += k.name;
-  }
-  return "# bash completion for mode13-capture: its options, the programs, --key's names.\n"
-         "_mode13_capture() {\n"
-         "  local cur prev words cword\n"
-         "  _init_completion -n : || return\n"
-         "  case $prev in\n"
-         "    --raw|--png) _filedir -d; return ;;\n"
-         "    --gif) _filedir gif; return ;;\n"
-         "    --video) _filedir '@(mp4|mkv|webm|avi|mov)'; return ;;\n"
-         "    --frames|--video-size) return ;;\n"
-         "    --key)\n"
-         "      if [[ $cur == *:* ]]; then\n"
-         "        local n=${cur%%:*}\n"
-         "        COMPREPLY=($(compgen -P \"$n:\" -W '" + keys + "' -- \"${cur#*:}\"))\n"
-         "      fi\n"
-         "      return ;;\n"
-         "  esac\n"
-         "  if [[ $cur == -* ]]; then\n"
-         "    COMPREPLY=($(compgen -W '--frames --key --raw --png --gif --video --video-size --bench --list --help --version' -- \"$cur\"))\n"
-         "    return\n"
-         "  fi\n"
-         "  local i program=\n"
-         "  for ((i = 1; i < cword; i++)); do\n"
-         "    case ${words[i]} in\n"
-         "      --frames|--key|--raw|--png|--gif|--video|--video-size) ((i++)) ;;\n"
-         "      -*) ;;\n"
-         "      *) program=${words[i]}; break ;;\n"
-         "    esac\n"
-         "  done\n"
-         "  if [[ -z $program ]]; then\n"
-         "    COMPREPLY=($(compgen -W '" + programs::program_names() + "' -- \"$cur\"))\n"
-         "  else\n"
-         "    _filedir '@(pcx|PCX|tga|TGA)'\n"
-         "  fi\n"
-         "}\n"
-         "complete -F _mode13_capture mode13-capture\n";
+  capture::Words words;
+  const std::unique_ptr<CLI::App> app = capture::make_app(words);
+  desktop::CompletionRules rules;
+  rules.command = "mode13-capture";
+  rules.function = "_mode13_capture";
+  rules.by_option = {{"--gif", "_filedir gif"},
+                     {"--video", "_filedir 'mp4|webm|mkv'"},
+                     {"--fps", desktop::complete_words("vga")}};
+  rules.by_kind = {{"DIR", "_filedir -d"},
+                   {"FILE", "_filedir"},
+                   {"N:NAME", desktop::complete_after_colon(split_names(recording::key_names()))}};
+  rules.arguments = {desktop::complete_words(programs::program_names()), "_filedir 'pcx|tga'"};
+  return desktop::bash_completion(*app, rules);
 }
 
 // The settings dialog's page of Debian's xscreensaver: how long each effect

@@ -11,7 +11,8 @@
 
 #include "display/dac_colour.h"
 #include "lib/output_file/output_file.h"
-#include "recording/gif_encoders.h"
+#include "recording/gif_lzw.h"
+#include "recording/ordered_workers.h"
 
 namespace recording {
 
@@ -19,6 +20,9 @@ namespace {
 constexpr int kWidth = pc::kScreenWidth;
 constexpr int kHeight = pc::kScreenHeight;
 constexpr int kColours = 256;  // a power of two, as GIF colour maps must be
+// Frames in hand per compressing worker: one being compressed, one waiting
+// its turn.
+constexpr std::size_t kInHandPerWorker = 2;
 constexpr int kShortestDelayCs = 2;
 
 [[noreturn]] void fail(const output_file::OutputFile& file) {
@@ -218,7 +222,7 @@ GifWriter::GifWriter(const std::string& path, unsigned workers, PictureSize size
     : impl_(std::make_unique<Impl>(path)),
       size_(size),
       rate_(rate),
-      encoders_(workers ? std::make_unique<GifEncoders>(workers) : nullptr) {
+      encoders_(workers ? std::make_unique<OrderedWorkers<std::vector<std::uint8_t>>>(workers, kInHandPerWorker) : nullptr) {
   if (!has_no_bars(size_) && size_ != kExactFrame)
     throw std::invalid_argument("GifWriter: a scaled GIF has no bars");
   if (rate_.per_second < 0 || rate_.per_second > kHighestGifRate)
@@ -354,7 +358,9 @@ void GifWriter::put(const Held& held) {
     return;
   }
   compressing_.push_back(std::move(scaled_held));
-  encoders_->add(picture(compressing_.back()), std::size_t(size_.width) * size_.height);
+  encoders_->add([pixels = picture(compressing_.back()), count = std::size_t(size_.width) * size_.height] {
+    return gif_lzw_blocks(pixels, count);
+  });
   while (!compressing_.empty() &&
          (compressing_.size() > encoders_->capacity() || encoders_->oldest_done()))
     write_oldest();

@@ -20,7 +20,8 @@
 
 namespace recording {
 
-class GifEncoders;
+template <typename Result>
+class OrderedWorkers;
 
 // The DAC's 6-bit values as 8-bit ones, v * 255 / 63 rounded.
 std::array<std::uint8_t, pc::kDacBytes> rgb8_from_dac(const std::uint8_t* dac);
@@ -54,7 +55,7 @@ double expected_gif_megabytes_a_second(PictureSize size, VideoRate rate);
 // one on screen stays on, its delay growing by the repeat's.
 // A local colour table goes with every frame whose DAC differs from the
 // first frame's, which is the global one.
-// Frames are compressed on `workers` threads (gif_encoders.h) and written
+// Frames are compressed on `workers` threads (ordered_workers.h) and written
 // in order; with workers 0 giflib compresses each one as it is written, on
 // the caller's thread. The file is the same byte for byte.
 class GifWriter {
@@ -111,7 +112,7 @@ class GifWriter {
   // Frames being compressed, in order; the encoders, which read their
   // pixels, go first.
   std::deque<Held> compressing_;
-  std::unique_ptr<GifEncoders> encoders_;
+  std::unique_ptr<OrderedWorkers<std::vector<std::uint8_t>>> encoders_;
 };
 
 }  // namespace recording

@@ -1,8 +1,8 @@
 #pragma once
 // Recorded frames as DIR/NNNNN.png, encoded on worker threads (one per
-// core) while the program goes on: a bounded queue of frames between the
-// recorder and the workers, so a slow disk holds the program back instead
-// of piling frames up. Each file is written by write_png, through
+// core, ordered_workers.h) while the program goes on: a bounded number of
+// frames in hand between the recorder and the workers, so a slow disk holds
+// the program back instead of piling frames up. Each file is written by write_png, through
 // output_file, as a single-threaded run would write it.
 //
 // The first failure stops it: frames not yet begun are not written, and
@@ -11,16 +11,14 @@
 // meanwhile on another worker is removed again, so the frames never have
 // holes.
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
-#include <deque>
-#include <mutex>
-#include <set>
+#include <memory>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "recording/frame_recorder.h"
+#include "recording/ordered_workers.h"
 #include "recording/scaled_pictures.h"
 
 namespace recording {
@@ -40,37 +38,40 @@ class PngFrames {
   void add(const Frame& frame);
   // Returns once every frame handed over is written or given up.
   void finish();
-  // The earliest frame that failed (0: none so far) and its one line.
+  // The earliest frame that failed (0: none so far) and its one line, as
+  // known at the last add() or finish(): each frame's outcome is taken in
+  // order, once every frame before it is done.
   struct Failure {
     std::int64_t frame = 0;
     std::string line;
   };
   Failure failure() const;
-  // The highest k such that frames 1..k handed over are all written.
+  // The highest k such that frames 1..k handed over are all written (as
+  // known then too; exact after finish()).
   std::int64_t written_through() const;
 
  private:
-  void work();
-  void write(const Frame& frame);
+  // What became of one frame handed to a worker.
+  struct Outcome {
+    enum class Kind { written, failed, skipped } kind = Kind::skipped;
+    std::int64_t frame = 0;
+    std::string why;  // when it failed
+  };
+  Outcome write(const Frame& frame);
   std::string path_of(std::int64_t frame) const;
-  // Removes the frames written after the earliest failure; under mutex_.
-  void remove_frames_after_failure();
+  // Takes the oldest outcome (waiting for it) into the record.
+  void take_oldest();
+  // Takes the outcomes already there, in order; after a failure, all of
+  // them, removing the frames written after it.
+  void collect();
 
   const std::string dir_;
   const PictureSize size_;
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<Frame> queue_;
-  std::size_t capacity_ = 0;
-  int busy_ = 0;                       // frames being written right now
-  std::set<std::int64_t> unfinished_;  // handed over, not written (yet)
-  // Written, but with an unfinished frame before them: a failure there
-  // would make them frames after the failure.
-  std::set<std::int64_t> written_ahead_;
-  std::int64_t last_added_ = 0;
+  std::atomic<bool> given_up_ = false;  // after a failure: frames not begun stay unwritten
+  std::int64_t written_through_ = 0;
   Failure failure_;  // the earliest
-  bool closing_ = false;
-  std::vector<std::thread> workers_;
+  // Last: the workers, which write through this object, go first.
+  std::unique_ptr<OrderedWorkers<Outcome>> workers_;
 };
 
 }  // namespace recording

@@ -8,6 +8,7 @@
 
 #include "display/dac_colour.h"
 #include "display/frame_scaler.h"
+#include "lib/file_names/file_names.h"
 #include "lib/output_file/output_file.h"
 #include "lib/stop_signals/stop_signals.h"
 #include "lib/whole_number/whole_number.h"
@@ -16,13 +17,6 @@
 namespace recording {
 
 namespace {
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 // The refresh a time falls in, and the first refresh that starts at or after it.
 std::int64_t refresh_of(pc::Dots t) { return t / pc::kDotsPerRefresh; }
 std::int64_t refresh_from(pc::Dots t) { return (t + pc::kDotsPerRefresh - 1) / pc::kDotsPerRefresh; }
@@ -37,21 +31,18 @@ std::uint32_t rgb0(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 }  // namespace
 
 std::optional<VideoFormat> video_format_for(std::string_view path) {
-  std::string name = lower(path);
-  if (name.ends_with(".mp4")) return VideoFormat::mp4;
-  if (name.ends_with(".webm")) return VideoFormat::webm;
-  if (name.ends_with(".mkv")) return VideoFormat::mkv;
+  using file_names::ends_with_ignoring_case;
+  if (ends_with_ignoring_case(path, ".mp4")) return VideoFormat::mp4;
+  if (ends_with_ignoring_case(path, ".webm")) return VideoFormat::webm;
+  if (ends_with_ignoring_case(path, ".mkv")) return VideoFormat::mkv;
   return std::nullopt;
 }
 
-std::optional<VideoSize> parse_video_size(std::string_view text) {
-  auto x = text.find('x');
-  if (x == std::string_view::npos) return std::nullopt;
-  auto width = whole_number::parse_in_range<int>(text.substr(0, x), kSmallestVideo.width, kLargestVideo.width);
-  auto height =
-      whole_number::parse_in_range<int>(text.substr(x + 1), kSmallestVideo.height, kLargestVideo.height);
-  if (!width || !height || *width % 2 != 0 || *height % 2 != 0) return std::nullopt;
-  return VideoSize{*width, *height};
+std::optional<PictureSize> parse_video_size(std::string_view text) {
+  auto size = whole_number::parse_width_by_height(text, {kSmallestVideo.width, kSmallestVideo.height},
+                                                  {kLargestVideo.width, kLargestVideo.height});
+  if (!size || size->width % 2 != 0 || size->height % 2 != 0) return std::nullopt;
+  return PictureSize{size->width, size->height};
 }
 
 VideoRate default_video_rate(VideoFormat format) {
@@ -68,7 +59,7 @@ namespace {
 // Up to 1280x960 the encoders choose as they would.
 constexpr std::int64_t kEncoderChoosesUpTo = 1280 * 960;
 constexpr std::int64_t kFrameThreadsUpTo = 1920 * 1440;
-std::vector<std::string> bounded_memory(VideoFormat format, VideoSize size) {
+std::vector<std::string> bounded_memory(VideoFormat format, PictureSize size) {
   const std::int64_t pixels = std::int64_t{size.width} * size.height;
   if (pixels <= kEncoderChoosesUpTo) return {};
   switch (format) {
@@ -85,7 +76,7 @@ std::vector<std::string> bounded_memory(VideoFormat format, VideoSize size) {
 }
 }  // namespace
 
-std::vector<std::string> ffmpeg_arguments(VideoFormat format, VideoSize size, EncoderPace pace,
+std::vector<std::string> ffmpeg_arguments(VideoFormat format, PictureSize size, EncoderPace pace,
                                           bool seekable, VideoRate rate) {
   std::vector<std::string> args = {
       "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error",
@@ -132,7 +123,7 @@ std::vector<std::string> ffmpeg_arguments(VideoFormat format, VideoSize size, En
 }
 
 struct VideoWriter::Impl {
-  Impl(const std::string& path, VideoSize size) : file(path), size(size) {
+  Impl(const std::string& path, PictureSize size) : file(path), size(size) {
     pixels.resize(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height));
     scaler.set_target(size.width, size.height, size.placement);
   }
@@ -144,14 +135,14 @@ struct VideoWriter::Impl {
   }
 
   output_file::OutputFile file;
-  VideoSize size;
+  PictureSize size;
   std::unique_ptr<FfmpegProcess> ffmpeg;
   pc::FrameScaler scaler;
   std::vector<std::uint32_t> pixels;
   bool failed = false;
 };
 
-VideoWriter::VideoWriter(const std::string& path, VideoFormat format, VideoSize size, EncoderPace pace,
+VideoWriter::VideoWriter(const std::string& path, VideoFormat format, PictureSize size, EncoderPace pace,
                          const std::string& ffmpeg, OnStopSignal on_stop, VideoRate rate)
     : impl_(std::make_unique<Impl>(path, size)), rate_(rate) {
   if (!impl_->file.ok()) throw std::runtime_error(impl_->file.error());

@@ -25,6 +25,7 @@
 #include "recording/ffmpeg_process.h"
 #include "recording/frame_recorder.h"
 #include "recording/frame_rates.h"
+#include "recording/scaled_pictures.h"
 
 namespace recording {
 
@@ -33,22 +34,18 @@ enum class VideoFormat { mp4, webm, mkv };
 // By the name's extension (.mp4, .webm, .mkv, in any case); nullopt for others.
 std::optional<VideoFormat> video_format_for(std::string_view path);
 
-struct VideoSize {
-  int width = 1280;
-  int height = 960;
-  // Not 4:3: the picture between black bars, or filling it, cropped.
-  pc::FrameScaler::Placement placement = pc::FrameScaler::Placement::fit;
-  friend bool operator==(const VideoSize&, const VideoSize&) = default;
-};
 // Sizes are even (yuv420p keeps one colour sample per 2x2 pixels, and the
 // H.264 encoder refuses odd sizes), at least 320x240, where the picture
 // still has a column for each of the screen's 320, and at most 3840x2880,
 // 4:3 at the width of a 4K screen, where one frame is already 44 MB of
 // pixels to encode.
-inline constexpr VideoSize kSmallestVideo{320, 240};
-inline constexpr VideoSize kLargestVideo{3840, 2880};
-// "WxH" in plain decimal within those bounds, both even; nullopt otherwise.
-std::optional<VideoSize> parse_video_size(std::string_view text);
+inline constexpr PictureSize kSmallestVideo{320, 240};
+inline constexpr PictureSize kLargestVideo{3840, 2880};
+// A video's size unless told.
+inline constexpr PictureSize kVideoSize{1280, 960};
+// "WxH" (or "WXH") in plain decimal within those bounds, both even;
+// nullopt otherwise.
+std::optional<PictureSize> parse_video_size(std::string_view text);
 
 // A format's frames a second unless told: an .mp4 and a .webm at most what
 // the sites that take videos as they are take (kSiteVideoRate), each frame
@@ -66,7 +63,7 @@ class VideoWriter {
   // Starts ffmpeg (found at ffmpeg) writing path in the format its name
   // says. on_stop give_up: a stop signal fails the add() or finish() that
   // waits for ffmpeg, however stalled it is ("interrupted by SIGTERM").
-  VideoWriter(const std::string& path, VideoFormat format, VideoSize size, EncoderPace pace,
+  VideoWriter(const std::string& path, VideoFormat format, PictureSize size, EncoderPace pace,
               const std::string& ffmpeg, OnStopSignal on_stop = OnStopSignal::give_up, VideoRate rate = {});
   ~VideoWriter();  // unfinished: stops ffmpeg and leaves no file
   VideoWriter(const VideoWriter&) = delete;
@@ -98,7 +95,7 @@ class VideoWriter {
 // The ffmpeg arguments (after the program's name) that read raw frames of
 // size from standard input and write format to descriptor 3; seekable says
 // whether that is a file it can rewind.
-std::vector<std::string> ffmpeg_arguments(VideoFormat format, VideoSize size, EncoderPace pace,
+std::vector<std::string> ffmpeg_arguments(VideoFormat format, PictureSize size, EncoderPace pace,
                                           bool seekable, VideoRate rate = {});
 
 }  // namespace recording

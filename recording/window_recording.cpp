@@ -122,7 +122,7 @@ void WindowRecording::start_recording(pc::Dots now) {
     // A stop signal ends the program, whose end finishes the video; an
     // ffmpeg that has stalled by then is given up on, and the file with it,
     // so the first signal always ends the program. At capture's rate for an .mp4.
-    return std::make_unique<FrameWriterOf<VideoWriter>>(hidden, VideoFormat::mp4, VideoSize{},
+    return std::make_unique<FrameWriterOf<VideoWriter>>(hidden, VideoFormat::mp4, kVideoSize,
                                                          EncoderPace::real_time, ffmpeg,
                                                          OnStopSignal::finish_unless_stalled,
                                                          default_video_rate(VideoFormat::mp4));

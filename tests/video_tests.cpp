@@ -406,6 +406,15 @@ TEST_F(VideoTest, WhatCannotBeAVideoIsOneLineAndNoFile) {
       {.name = "the exact frame as a video", .args = video("a.mp4", "320x200"), .exit_code = 1,
        .err = "capture: --size 320x200 is the exact frame, for --gif and --png; a video is 320x240 or larger\n",
        .leaves = {{"a.mp4", absent()}}},
+      // An X reads as an x, as picture --size reads it.
+      {.name = "the exact frame as a video, with an X", .args = video("a.mp4", "320X200"), .exit_code = 1,
+       .err = "capture: --size 320x200 is the exact frame, for --gif and --png; a video is 320x240 or larger\n",
+       .leaves = {{"a.mp4", absent()}}},
+      {.name = "a GIF not 4:3, with an X", .args = {"--size", "1080X1080", "--gif", "a.gif", "--frames", "3", "plasma"},
+       .exit_code = 1,
+       .err = "capture: --size 1080X1080 is not 4:3; a GIF keeps the screen's 256 colours and has no bars "
+              "(--fill crops the picture to fill it)\n",
+       .leaves = {{"a.gif", absent()}}},
       {.name = "a GIF not 4:3", .args = {"--size", "1080x1080", "--gif", "a.gif", "--frames", "3", "plasma"},
        .exit_code = 1,
        .err = "capture: --size 1080x1080 is not 4:3; a GIF keeps the screen's 256 colours and has no bars "
@@ -610,11 +619,12 @@ TEST_F(VideoTest, InterruptedTheVideoIsDroppedAndNoFfmpegOutlivesCapture) {
 TEST(VideoSizeTest, IsWxHEvenWithinTheBounds) {
   struct Case {
     const char* text;
-    std::optional<recording::VideoSize> size;
+    std::optional<recording::PictureSize> size;
   };
-  for (Case c : {Case{"1280x960", recording::VideoSize{1280, 960}}, {"320x240", recording::VideoSize{320, 240}},
-                 {"3840x2880", recording::VideoSize{3840, 2880}}, {"1920x1080", recording::VideoSize{1920, 1080}},
-                 {"319x240", {}}, {"320x238", {}}, {"3842x240", {}}, {"320x2882", {}}, {"1280X960", {}},
+  for (Case c : {Case{"1280x960", recording::PictureSize{1280, 960}}, {"320x240", recording::PictureSize{320, 240}},
+                 {"3840x2880", recording::PictureSize{3840, 2880}}, {"1920x1080", recording::PictureSize{1920, 1080}},
+                 {"319x240", {}}, {"320x238", {}}, {"3842x240", {}}, {"320x2882", {}},
+                 {"1280X960", recording::PictureSize{1280, 960}},  // x or X, as picture --size takes it
                  {"1280x960x2", {}}, {" 1280x960", {}}, {"+1280x960", {}}, {"x", {}}, {"", {}},
                  {"99999999999x960", {}}})
     EXPECT_EQ(recording::parse_video_size(c.text), c.size) << c.text;

@@ -2,34 +2,12 @@
 // capture [options] PROGRAM [ARG...]: runs a program on the headless machine,
 // exactly as its executable would, and records what the display shows.
 
-#include <cstdint>
 #include <iosfwd>
-#include <optional>
-#include <string>
-#include <vector>
 
 #include "machine/machine.h"
-#include "recording/scaled_pictures.h"
-#include "recording/video_writer.h"
+#include "tools/capture/capture_options.h"
 
 namespace capture {
-
-struct Options {
-  std::int64_t frames = 300;
-  std::vector<std::string> keys;  // "N:NAME"
-  std::string raw_dir, png_dir, gif_file;
-  std::string video_file;
-  recording::VideoSize video_size;
-  // None: the format's default (recording::default_video_rate).
-  std::optional<recording::VideoRate> video_rate;
-  recording::VideoRate gif_rate = recording::kGifRate;
-  recording::PictureSize gif_size = recording::kGifSize;
-  recording::PictureSize png_size = recording::kPictureSize;
-  bool bench = false;
-  bool progress = false;  // the progress line on err while it works
-  std::string program;
-  std::vector<std::string> args;
-};
 
 // Runs one capture on machine as it stands (freshly made, or one the caller
 // has powered on), with a headless backend of its own. The

@@ -48,14 +48,8 @@ struct Effect {
 };
 }  // namespace
 
-int launcher_main(int argc, char** argv, const MakeRunner& make_runner) {
-  // Screensaver daemons pass -root, -window-id and -fps with one dash.
-  std::vector<std::string> words(argv, argv + argc);
-  for (std::string& w : words)
-    if (w == "-root" || w == "-window-id" || w == "-fps") w.insert(0, "-");
-  std::vector<char*> args;
-  for (std::string& w : words) args.push_back(w.data());
-  CLI::App app{
+std::unique_ptr<CLI::App> make_app(Arguments& a) {
+  auto owner = std::make_unique<CLI::App>(
       "Shows the seven effects in a window. With no NAME, the reel: each effect in turn\n"
       "on its built-in picture for --seconds, over and over, until the window is closed\n"
       "or Ctrl-C. A key goes to the effect as it expects, so it may end it sooner; the\n"
@@ -70,11 +64,13 @@ int launcher_main(int argc, char** argv, const MakeRunner& make_runner) {
       "wins over both; the reel then goes on until SIGTERM or until the window goes.\n\n"
       "The effects:\n" +
           effect_list(),
-      "mode13"};
+      "mode13");
+  CLI::App& app = *owner;
   command_line::show_usage_line_first(app, "mode13 [NAME [PICTURE]] [options]");
   app.get_formatter()->column_width(18);
-  std::string name, picture_path, seconds_text, window_text;
-  bool fullscreen = false, list = false, root = false, fps = false;
+  std::string &name = a.name, &picture_path = a.picture_path, &seconds_text = a.seconds_text,
+              &window_text = a.window_text;
+  bool &fullscreen = a.fullscreen, &list = a.list, &root = a.root, &fps = a.fps;
   auto* name_option = app.add_option("NAME", name, "The effect to show alone (mode13 --list names them),\nor a picture for the reel");
   app.add_option("PICTURE", picture_path, "The picture it shows instead of its own");
   app.add_option("--seconds", seconds_text, "How long each effect of the reel lasts\n(default 20); with NAME, how long it lasts")
@@ -86,6 +82,22 @@ int launcher_main(int argc, char** argv, const MakeRunner& make_runner) {
   app.add_flag("--root", root, "Draw on the root window (or XSCREENSAVER_WINDOW's)");
   app.add_option("--window-id", window_text, "Draw into that X window (decimal or 0x hex);\nwins over --root")->type_name("ID");
   command_line::add_version_flag(app);
+  return owner;
+}
+
+int launcher_main(int argc, char** argv, const MakeRunner& make_runner) {
+  // Screensaver daemons pass -root, -window-id and -fps with one dash.
+  std::vector<std::string> words(argv, argv + argc);
+  for (std::string& w : words)
+    if (w == "-root" || w == "-window-id" || w == "-fps") w.insert(0, "-");
+  std::vector<char*> args;
+  for (std::string& w : words) args.push_back(w.data());
+  Arguments a;
+  std::unique_ptr<CLI::App> owner = make_app(a);
+  CLI::App& app = *owner;
+  const std::string &name = a.name, &picture_path = a.picture_path, &seconds_text = a.seconds_text,
+                    &window_text = a.window_text;
+  const bool &fullscreen = a.fullscreen, &list = a.list, &root = a.root, &fps = a.fps;
   if (auto code = command_line::parse(app, static_cast<int>(args.size()), args.data())) return *code;
 
   if (list) {

@@ -13,7 +13,20 @@
 #include "hosts/effect_runner.h"
 #include "tools/mode13/reel_schedule.h"
 
+namespace CLI {
+class App;
+}
+
 namespace mode13 {
+
+// The command line's words as the launcher's options take them.
+struct Arguments {
+  std::string name, picture_path, seconds_text, window_text;
+  bool fullscreen = false, list = false, root = false, fps = false;
+};
+// mode13's options, bound to arguments, with --help's text: what
+// launcher_main parses and the bash completion is written from.
+std::unique_ptr<CLI::App> make_app(Arguments& arguments);
 
 struct Screen {
   bool fullscreen = false;

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "lib/file_names/file_names.h"
+#include "lib/whole_number/whole_number.h"
 #include "tools/picture/decode.h"
 #include "tools/picture/quantise.h"
 #include "tools/picture/resample.h"
@@ -12,21 +14,6 @@
 namespace picture {
 
 namespace {
-
-bool ends_with_ignoring_case(std::string_view text, std::string_view end) {
-  if (text.size() < end.size()) return false;
-  return std::equal(end.begin(), end.end(), text.end() - static_cast<std::ptrdiff_t>(end.size()),
-                    [](char a, char b) {
-                      return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-                    });
-}
-
-std::optional<int> parse_number(std::string_view text) {
-  int value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
 
 // The output: entry 0 everywhere, the picture's entries (shifted up by one)
 // in its place.
@@ -50,20 +37,15 @@ indexed_images::Image compose(const IndexedImage& picture, const Placement& plac
 }  // namespace
 
 std::optional<OutputFormat> format_for(std::string_view file_name) {
-  if (ends_with_ignoring_case(file_name, ".pcx")) return OutputFormat::kPcx;
-  if (ends_with_ignoring_case(file_name, ".tga")) return OutputFormat::kTga;
+  if (file_names::ends_with_ignoring_case(file_name, ".pcx")) return OutputFormat::kPcx;
+  if (file_names::ends_with_ignoring_case(file_name, ".tga")) return OutputFormat::kTga;
   return std::nullopt;
 }
 
 std::optional<Size> parse_size(std::string_view text) {
-  std::size_t x = text.find_first_of("xX");
-  if (x == std::string_view::npos) return std::nullopt;
-  std::optional<int> width = parse_number(text.substr(0, x));
-  std::optional<int> height = parse_number(text.substr(x + 1));
-  if (!width || !height || *width < 1 || *width > kScreenSize.width || *height < 1 ||
-      *height > kScreenSize.height)
-    return std::nullopt;
-  return Size{*width, *height};
+  auto size = whole_number::parse_width_by_height(text, {1, 1}, {kScreenSize.width, kScreenSize.height});
+  if (!size) return std::nullopt;
+  return Size{size->width, size->height};
 }
 
 Conversion convert(std::span<const std::uint8_t> input, const Options& options) {
