@@ -41,6 +41,9 @@ std::optional<VideoFormat> video_format_for(std::string_view path);
 // pixels to encode.
 inline constexpr PictureSize kSmallestVideo{320, 240};
 inline constexpr PictureSize kLargestVideo{3840, 2880};
+// A lossless .mkv at most: FFV1 keeps about 170 bytes a pixel whatever its
+// threads or slices, so ffmpeg stays under 1 GiB only up to here (867 MiB).
+inline constexpr PictureSize kLargestLosslessVideo{2560, 1920};
 // A video's size unless told.
 inline constexpr PictureSize kVideoSize{1280, 960};
 // "WxH" (or "WXH") in plain decimal within those bounds, both even;

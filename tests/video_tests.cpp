@@ -397,6 +397,12 @@ TEST_F(VideoTest, WhatCannotBeAVideoIsOneLineAndNoFile) {
       {.name = "an odd width", .args = video("a.mp4", "321x240"), .exit_code = 1, .err = bad_size("321x240"),
        .leaves = {{"a.mp4", absent()}}},
       {.name = "an odd height", .args = video("a.mp4", "640x481"), .exit_code = 1, .err = bad_size("640x481")},
+      // FFV1 above 2560x1920 needs more than 1 GiB (about 170 bytes a pixel).
+      {.name = "a lossless video larger than its encoder keeps within 1 GiB", .args = video("a.mkv", "2560x1922"),
+       .exit_code = 1,
+       .err = "capture: --size 2560x1922: a lossless .mkv is at most 2560x1920 (its encoder needs more than 1 GiB "
+              "of memory above that); an .mp4 or a .webm takes up to 3840x2880\n",
+       .leaves = {{"a.mkv", absent()}}},
       {.name = "too small", .args = video("a.mp4", "318x240"), .exit_code = 1, .err = bad_size("318x240")},
       {.name = "too large", .args = video("a.mp4", "3842x2880"), .exit_code = 1, .err = bad_size("3842x2880")},
       {.name = "no height", .args = video("a.mp4", "640x"), .exit_code = 1, .err = bad_size("640x")},

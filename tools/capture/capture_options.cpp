@@ -182,6 +182,12 @@ Refusal take_size(const Words& w, Options& o) {
            "--size 320x200 is the exact frame, for --gif and --png; a video is " +
                size_name(kSmallestVideo.width, kSmallestVideo.height) + " or larger"},
           {exact && w.fill, "--fill crops the picture to fill a --size; 320x200 is the exact frame"},
+          {video_format_for(w.video_file) == VideoFormat::mkv &&
+               size->width * size->height > kLargestLosslessVideo.width * kLargestLosslessVideo.height,
+           "--size " + w.size + ": a lossless .mkv is at most " +
+               size_name(kLargestLosslessVideo.width, kLargestLosslessVideo.height) +
+               " (its encoder needs more than 1 GiB of memory above that); an .mp4 or a .webm takes up to " +
+               size_name(kLargestVideo.width, kLargestVideo.height)},
           {!w.gif_file.empty() && !exact && !is_four_by_three(picture) && !w.fill,
            "--size " + w.size +
                " is not 4:3; a GIF keeps the screen's 256 colours and has no bars (--fill crops the picture to "
