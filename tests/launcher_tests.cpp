@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,6 +112,13 @@ class LauncherTest : public ::testing::Test {
     // The launcher writes no file: not here, not in a temporary folder.
     fs::create_directories(dir_ / "tmp");
     ::setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
+    // A home of the test's own: the pictures folder is chosen from it.
+    home_ = dir_ / "home";
+    fs::create_directories(home_);
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "PATH"})
+      if (const char* v = std::getenv(name)) saved_env_[name] = v;
+    ::setenv("HOME", home_.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home_ / ".config").c_str(), 1);
     for (const fs::directory_entry& e : fs::directory_iterator(dir_)) before_.push_back(e.path().filename());
   }
   void TearDown() override {
@@ -121,10 +129,16 @@ class LauncherTest : public ::testing::Test {
     std::sort(before_.begin(), before_.end());
     EXPECT_EQ(after, before_) << "the launcher wrote into the folder it runs in";
     ::unsetenv("TMPDIR");
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "PATH"})
+      if (auto v = saved_env_.find(name); v != saved_env_.end())
+        ::setenv(name, v->second.c_str(), 1);
+      else
+        ::unsetenv(name);
     fs::current_path(previous_);
     if (!HasFailure()) fs::remove_all(dir_);
   }
-  fs::path dir_, previous_;
+  fs::path dir_, previous_, home_;
+  std::map<std::string, std::string> saved_env_;
   std::vector<fs::path> before_;
   std::vector<std::uint8_t> pcx_, tga_;
 };
@@ -198,7 +212,8 @@ TEST_F(LauncherTest, EachArgumentRunsItsEffectOnItsFileOrSaysWhyNotInOneLine) {
       EXPECT_TRUE(c.file == "pcx" ? is_pcx(s.file) : is_tga(s.file)) << "a converted " << c.file;
     }
     ASSERT_TRUE(l.screen);
-    EXPECT_EQ(fs::path(l.screen->recordings_folder), dir_) << "screenshots go where the user is";
+    EXPECT_EQ(fs::path(l.screen->pictures_folder), home_) << "screenshots go into the pictures folder";
+    EXPECT_EQ(fs::path(l.screen->videos_folder), home_) << "recordings go into the videos folder";
   }
   EXPECT_EQ(fs::current_path(), dir_) << "the launcher goes back to the folder it started in";
 }

@@ -14,9 +14,11 @@ namespace pc {
 
 class WindowEffects : public EffectRunner {
  public:
-  // name begins the failure lines; screenshots and recordings go into
-  // folder. options: full screen, or another's window to draw into.
-  WindowEffects(const std::string& name, const std::string& folder, WindowOptions options);
+  // name begins the failure lines; screenshots go into pictures and
+  // recordings into videos, named after the effect on screen. options: full
+  // screen, or another's window to draw into.
+  WindowEffects(const std::string& name, const std::string& pictures, const std::string& videos,
+                WindowOptions options);
   EffectEnd run(const EffectRun& effect) override;
 
  private:

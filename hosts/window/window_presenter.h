@@ -23,9 +23,13 @@ class WindowPresenter {
   // A line drawn over each frame from now on (-fps), by the CPU presenters;
   // empty: none.
   void set_overlay(std::string text) { overlay_ = std::move(text); }
+  // A notice drawn over each frame's bottom-left corner from now on (what
+  // became of a screenshot or recording), by the CPU presenters; empty: none.
+  void set_notice(std::string text) { notice_ = std::move(text); }
 
  protected:
   std::string overlay_;
+  std::string notice_;
 };
 
 }  // namespace pc
