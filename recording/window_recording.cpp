@@ -25,9 +25,8 @@ namespace {
 // Numbers 0001..9999: the names sort in order.
 constexpr int kLastNumber = 9999;
 
-// A chosen folder that is not there yet (the user's pictures folder on a
-// fresh account) is made, one level only: a parent that is missing as well
-// means the name is wrong, and the write's failure line says so.
+// One level only: a parent that is missing as well means the name is
+// wrong, and the write's failure line says so.
 void make_folder(const std::string& folder) {
   // Any failure is the write's that follows, which says what is wrong.
   if (!folder.empty()) (void)::mkdir(folder.c_str(), 0777);
@@ -52,7 +51,7 @@ class WindowRecording::ScreenshotWriter : public FrameWriter {
  public:
   explicit ScreenshotWriter(WindowRecording& owner) : owner_(owner) {}
   void add(const Frame& frame) override {
-    make_folder(owner_.folders_.pictures);
+    if (owner_.folders_.make_missing) make_folder(owner_.folders_.pictures);
     std::string hidden = output_file::hidden_name(owner_.folders_.pictures, ".png");
     try {
       write_picture_png(hidden, frame.vram.data(), frame.dac.data(), kPictureSize);
@@ -160,7 +159,7 @@ void WindowRecording::start_recording(pc::Dots now) {
   const std::string extension = ffmpeg.empty() ? ".gif" : ".mp4";
   if (ffmpeg.empty()) say(std::string(kNoFfmpeg) + ": recording a GIF instead");
   // The name is ours from now on, so the title shows the file's own.
-  make_folder(folder_for(extension));
+  if (folders_.make_missing) make_folder(folder_for(extension));
   std::string why;
   std::optional<HeldName> held = HeldName::first_free(series(extension), 1, kLastNumber, why);
   if (!held) {

@@ -36,9 +36,13 @@ class WindowRecording : public pc::ScreenRecorder {
   // says where ffmpeg is ("" for nowhere), asked at each recording's start.
   WindowRecording(std::string name, std::string folder, std::ostream& err,
                   std::function<std::string()> find_ffmpeg);
-  // Screenshots into pictures, recordings into videos.
+  // Screenshots into pictures, recordings into videos. make_missing: a
+  // folder that is not there is made (one level) at its first file, as for
+  // the user's pictures folder on a fresh account; otherwise its absence is
+  // the file's failure.
   struct Folders {
     std::string pictures, videos;
+    bool make_missing = false;
   };
   WindowRecording(std::string name, Folders folders, std::ostream& err, std::function<std::string()> find_ffmpeg);
   // Ends a recording still under way, and waits for every file to be done.

@@ -15,7 +15,7 @@ WindowEffects::WindowEffects(const std::string& name, const std::string& picture
       window_(std::make_unique<WindowBackend>(
           name,
           std::make_unique<recording::WindowRecording>(
-              name, recording::WindowRecording::Folders{pictures, videos}, std::cerr, recording::find_ffmpeg),
+              name, recording::WindowRecording::Folders{pictures, videos, true}, std::cerr, recording::find_ffmpeg),
           (options.stays_open = true, options))) {}
 
 EffectEnd WindowEffects::run(const EffectRun& effect) {
