@@ -96,8 +96,8 @@ std::string manual_page(const programs::ProgramInfo& p, const std::string& versi
     << ".PP\nIt opens a 960x720 window (resizable, always 4:3) that refreshes at the VGA's 70.086 Hz. "
     << roff(programs::keys_sentence(p.ending)) << "\n"
     << ".PP\n" << roff(recording::window_keys_sentence())
-    << " Screenshots (PNG) and recordings are named after the program (gyrate1\\-0001.png) and go into the "
-       "current folder; the window says so for a moment in its corner.\n";
+    << " Screenshots (PNG) and recordings are named after the program (" << roff(p.name)
+    << "\\-0001.png) and go into the current folder; the window says where for a moment in its corner.\n";
   if (!p.usage_line.empty())
     m << ".PP\nWith no argument it writes its usage line, \\(lq" << roff(p.usage_line) << "\\(rq, and exits 0.\n";
   m << ".SH EXIT STATUS\n0 after its keys or the close button; 1 after a failure line or without a display; "
