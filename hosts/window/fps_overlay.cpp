@@ -59,17 +59,28 @@ bool FrameRate::frame_drawn(std::chrono::steady_clock::time_point t) {
   return true;
 }
 
-void draw_overlay_text(std::uint32_t* pixels, int pitch, const FrameScaler::Rect& picture, std::string_view text,
-                       std::uint32_t ink, std::uint32_t paper, OverlayCorner corner) {
-  if (text.empty() || picture.w <= 0 || picture.h <= 0) return;
-  // Two window pixels a glyph pixel on a small window, more on a large one.
-  const int scale = std::max(2, picture.h / 200);
+namespace {
+// Two window pixels a glyph pixel on a small window, more on a large one.
+int glyph_scale(const FrameScaler::Rect& picture) { return std::max(2, picture.h / 200); }
+}  // namespace
+
+FrameScaler::Rect overlay_box(const FrameScaler::Rect& picture, std::string_view text, OverlayCorner corner) {
+  if (text.empty() || picture.w <= 0 || picture.h <= 0) return {picture.x, picture.y, 0, 0};
+  const int scale = glyph_scale(picture);
   const int margin = scale;
   const int box_w = static_cast<int>(text.size()) * (kGlyphWidth + 1) * scale + margin * 2 - scale;
   const int box_h = kGlyphHeight * scale + margin * 2;
-  const int right = picture.x + std::min(box_w, picture.w);
   const int top = corner == OverlayCorner::top_left ? picture.y : picture.y + std::max(0, picture.h - box_h);
-  const int bottom = std::min(top + box_h, picture.y + picture.h);
+  return {picture.x, top, std::min(box_w, picture.w), std::min(top + box_h, picture.y + picture.h) - top};
+}
+
+void draw_overlay_text(std::uint32_t* pixels, int pitch, const FrameScaler::Rect& picture, std::string_view text,
+                       std::uint32_t ink, std::uint32_t paper, OverlayCorner corner) {
+  const FrameScaler::Rect box = overlay_box(picture, text, corner);
+  if (box.w <= 0 || box.h <= 0) return;
+  const int scale = glyph_scale(picture);
+  const int margin = scale;
+  const int right = box.x + box.w, top = box.y, bottom = box.y + box.h;
   auto row = [&](int y) { return reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(pixels) + std::ptrdiff_t{y} * pitch); };
   for (int y = top; y < bottom; ++y) std::fill(row(y) + picture.x, row(y) + right, paper);
   for (std::size_t i = 0; i < text.size(); ++i) {

@@ -31,6 +31,10 @@ class FrameRate {
 
 enum class OverlayCorner { top_left, bottom_left };
 
+// The box the text takes at that corner of picture, clipped to it; empty
+// (w or h 0) for no text.
+FrameScaler::Rect overlay_box(const FrameScaler::Rect& picture, std::string_view text, OverlayCorner corner);
+
 // Writes text (letters in capitals, digits and the usual punctuation of a
 // file name or a message; others blank) into 32-bit pixels (pitch in bytes)
 // at a corner of picture, on a box of paper, clipped to it.

@@ -771,6 +771,11 @@ class Gyrate1WindowTest : public WindowTest {
 
   // A recording runs while the window shows this many new pictures.
   static constexpr int kRecordedPictures = 5;
+
+  // The first recording's name, an .mp4 through ffmpeg or a GIF without it.
+  static std::string video_name() { return std::string("gyrate1-0001") + (have_ffmpeg() ? ".mp4" : ".gif"); }
+  // Every advertised key of the window's table, in gyrate1 run in folder with env.
+  void run_every_key(const fs::path& folder, const std::vector<std::pair<std::string, std::string>>& env);
 };
 
 TEST_P(Gyrate1WindowTest, CtrlF5WritesTheFrameOnScreenAsCaptureSeesItAndTheProgramGoesOn) {
@@ -994,10 +999,38 @@ bool shows_notice(const Shot& shot, const std::string& text) {
 // reaches the program (which would end on it), does what the table says,
 // and a file's key writes it under the effect's name and says so on the
 // picture for a moment, while the file itself holds the effect's frame alone.
+// With each way of drawing: X shared memory, SDL's window surface, the GPU.
 TEST_P(Gyrate1WindowTest, EveryAdvertisedKeyDoesWhatTheTableSaysAndItsFileIsNamedAndNoticed) {
-  auto child = start();
+  struct Renderer {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> env;
+  };
+  const Renderer renderers[] = {
+      {"shm", {}},
+      {"sdl-surface", {{"MODE13_RENDERER", "surface"}, {"MODE13_XSHM", "0"}}},
+      // Mesa's software GL leaves allocations a leak check cannot tell from ours.
+      {"gpu", {{"MODE13_RENDERER", "gpu"}, {"LSAN_OPTIONS", "detect_leaks=0"}}},
+  };
+  for (const Renderer& r : renderers) {
+    SCOPED_TRACE(r.name);
+    const fs::path folder = dir_ / r.name;
+    fs::create_directories(folder);
+    write_sample_pcx(folder);
+    run_every_key(folder, r.env);
+  }
+}
+
+void Gyrate1WindowTest::run_every_key(const fs::path& folder,
+                                      const std::vector<std::pair<std::string, std::string>>& env) {
+  auto child = std::make_unique<Child>(command(), folder, display().name(), env);
   Window w = wait_for_window(*child);
   ASSERT_NE(w, 0u);
+  if (child->err().find("MODE13_RENDERER=gpu: no GPU renderer") != std::string::npos) {
+    std::cout << "[   NOTE   ] no GL at all here: the GPU renderer not checked\n";
+    child->signal(SIGTERM);
+    child->wait_for_end(kEndTimeout);
+    return;
+  }
   ASSERT_TRUE(wait_for_size(w, {960, 720}));
   auto wait_for_notice = [&](const std::string& text) {
     Shot shot;
@@ -1026,14 +1059,14 @@ TEST_P(Gyrate1WindowTest, EveryAdvertisedKeyDoesWhatTheTableSaysAndItsFileIsName
       case recording::WindowKeyAction::screenshot: {
         EXPECT_TRUE(wait_for_new_pictures(w, 1));
         type_key(w, press);
-        EXPECT_TRUE(wait_for_file(dir_ / "gyrate1-0001.png"));
+        EXPECT_TRUE(wait_for_file(folder / "gyrate1-0001.png"));
         EXPECT_TRUE(wait_for_notice("saved gyrate1-0001.png"));
         // For a moment: it goes again while the program runs on.
         EXPECT_TRUE(eventually([&] { return !shows_notice(screenshot(w), "saved"); })) << "the notice stays";
         break;
       }
       case recording::WindowKeyAction::record: {
-        const std::string video = std::string("gyrate1-0001") + (have_ffmpeg() ? ".mp4" : ".gif");
+        const std::string video = video_name();
         type_key(w, press);
         EXPECT_TRUE(wait_for_notice("recording " + video + "..."));
         wait_for_title(w, "gyrate1 - recording " + video);
@@ -1051,9 +1084,10 @@ TEST_P(Gyrate1WindowTest, EveryAdvertisedKeyDoesWhatTheTableSaysAndItsFileIsName
   EXPECT_EQ(child->wait_for_end(kEndTimeout), 0);
   const std::string err = child->err();
   EXPECT_NE(err.find("gyrate1: wrote gyrate1-0001.png\n"), std::string::npos) << err;
+  EXPECT_TRUE(fs::exists(folder / video_name())) << "the recording is named after the effect";
   // The screenshot is a frame of the effect as the headless machine draws
   // it: the notice was the window's alone.
-  Rgb8 picture = png_pixels(dir_ / "gyrate1-0001.png");
+  Rgb8 picture = png_pixels(folder / "gyrate1-0001.png");
   ASSERT_EQ(picture.size(), 3u * 64000);
   EXPECT_GT(headless_frame_like(picture, 70 * 120), 0) << "the screenshot is no frame of the effect";
 }
