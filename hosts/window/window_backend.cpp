@@ -41,6 +41,13 @@ constexpr int kShowTimeoutSeconds = 5;
 WindowPresenter* abandoned_presenter = nullptr;
 
 bool is_enter(SDL_Scancode s) { return s == SDL_SCANCODE_RETURN || s == SDL_SCANCODE_KP_ENTER; }
+
+// The key of the window's table a scancode is, whatever the modifiers.
+std::optional<recording::WindowKeyBase> key_base(SDL_Scancode s) {
+  if (is_enter(s)) return recording::WindowKeyBase::enter;
+  if (s == SDL_SCANCODE_F5) return recording::WindowKeyBase::f5;
+  return std::nullopt;
+}
 }  // namespace
 
 WindowBackend::WindowBackend(std::string name, std::unique_ptr<ScreenRecorder> recorder, WindowOptions options)
@@ -224,7 +231,7 @@ void WindowBackend::close_window() {
   else
     SDL_DestroyWindow(window_);
   window_ = nullptr;
-  swallowed_release_.reset();
+  swallowed_ = {};
 }
 
 void WindowBackend::present(const std::uint8_t* vram, const std::uint8_t* dac) {
@@ -250,14 +257,12 @@ void WindowBackend::present(const std::uint8_t* vram, const std::uint8_t* dac) {
 // release is swallowed too.
 bool WindowBackend::window_key(const SDL_KeyboardEvent& event) {
   const SDL_Keysym& key = event.keysym;
-  std::optional<recording::WindowKeyBase> base;
-  if (is_enter(key.scancode)) base = recording::WindowKeyBase::enter;
-  if (key.scancode == SDL_SCANCODE_F5) base = recording::WindowKeyBase::f5;
+  const std::optional<recording::WindowKeyBase> base = key_base(key.scancode);
   if (!base) return false;
   const recording::WindowKey* found = recording::find_window_key(*base, key.mod & KMOD_CTRL, key.mod & KMOD_ALT,
                                                                  key.mod & KMOD_SHIFT);
   if (!found) return false;
-  swallowed_release_ = key.scancode;
+  swallowed_[static_cast<std::size_t>(*base)] = true;
   if (event.repeat) return true;
   switch (found->action) {
     case recording::WindowKeyAction::full_screen:
@@ -390,8 +395,8 @@ std::optional<InputEvent> WindowBackend::translate(const SDL_Event& event) {
       if (window_ && window_key(event.key)) return std::nullopt;
       return pc_key_event(event.key.keysym.scancode, event.key.keysym.mod, true);
     case SDL_KEYUP:
-      if (swallowed_release_ && event.key.keysym.scancode == *swallowed_release_) {
-        swallowed_release_.reset();
+      if (auto base = key_base(event.key.keysym.scancode); base && swallowed_[static_cast<std::size_t>(*base)]) {
+        swallowed_[static_cast<std::size_t>(*base)] = false;
         return std::nullopt;
       }
       return pc_key_event(event.key.keysym.scancode, event.key.keysym.mod, false);

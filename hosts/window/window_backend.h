@@ -106,8 +106,9 @@ class WindowBackend : public Backend {
   bool frame_shown_ = false;  // the window shows vram_ and dac_ as they stand
   std::array<std::uint8_t, kScreenBytes> vram_{};
   std::array<std::uint8_t, kDacBytes> dac_{};
-  // The key of the window's own last pressed: its release is not passed on either.
-  std::optional<SDL_Scancode> swallowed_release_;
+  // Enter and F5 after a key of the window's own: their release is not
+  // passed on either (indexed by recording::WindowKeyBase).
+  std::array<bool, 2> swallowed_{};
   std::unique_ptr<ScreenRecorder> recorder_;
   std::string shown_title_;
   FrameRate frame_rate_;  // with show_fps
