@@ -15,6 +15,7 @@
 #include "recording/frame_recorder.h"
 #include "tools/capture/capture_options.h"
 #include "tools/mode13/launcher.h"
+#include "recording/window_keys.h"
 
 namespace {
 
@@ -97,8 +98,9 @@ std::string manual_page(const programs::ProgramInfo& p, const std::string& versi
   m << ".SH DESCRIPTION\n" << roff(sentence(p.description)) << " " << roff(what_it_reads(p)) << "\n"
     << ".PP\nIt opens a 960x720 window (resizable, always 4:3) that refreshes at the VGA's 70.086 Hz. "
     << roff(programs::keys_sentence(p.ending)) << "\n"
-    << ".PP\nAlt+Enter toggles full screen. Ctrl+F5 writes the frame on screen as a PNG file in the current "
-       "folder; Ctrl+Alt+F5 (or Ctrl+Shift+F5) starts and stops a recording of the window.\n";
+    << ".PP\n" << roff(recording::window_keys_sentence())
+    << " Screenshots (PNG) and recordings are named after the program (" << roff(p.name)
+    << "\\-0001.png) and go into the current folder; the window says where for a moment in its corner.\n";
   if (!p.usage_line.empty())
     m << ".PP\nWith no argument it writes its usage line, \\(lq" << roff(p.usage_line) << "\\(rq, and exits 0.\n";
   m << ".SH EXIT STATUS\n0 after its keys or the close button; 1 after a failure line or without a display; "

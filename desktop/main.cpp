@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
       options.foreign_window = screen.window_id;
       options.root_window = screen.root;
       options.show_fps = screen.show_fps;
-      return std::make_unique<pc::WindowEffects>("mode13", screen.recordings_folder, options);
+      return std::make_unique<pc::WindowEffects>("mode13", screen.pictures_folder, screen.videos_folder, options);
     });
   });
   // The window is closed by now: end as the

@@ -1,7 +1,7 @@
 #pragma once
 // What the window's hotkeys work on, apart from the window itself: every
-// frame the window shows, a screenshot of the one on screen (Ctrl+F5), and
-// a recording of them (Ctrl+Alt+F5). It knows nothing of SDL, so it can be
+// frame the window shows, a screenshot of the one on screen, and a
+// recording of them (the keys of recording/window_keys.h). It knows nothing of SDL, so it can be
 // driven and tested on the headless machine.
 
 #include <cstdint>
@@ -26,6 +26,11 @@ class ScreenRecorder {
   // What the window's title shows beside the program's name while it
   // records ("recording NAME-0001.mp4"); empty otherwise.
   virtual std::string status() const = 0;
+  // What became of a screenshot or recording since the last call, in a few
+  // words for the window to show ("saved gyrate1-0001.png"); empty: nothing new.
+  virtual std::string take_notice() { return {}; }
+  // The files are named after this (the effect on screen) from now on.
+  virtual void name_files_after(std::string) {}
 };
 
 }  // namespace pc

@@ -1,11 +1,16 @@
 #include "recording/window_recording.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <iomanip>
 #include <optional>
 #include <ostream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "lib/output_file/output_file.h"
 #include "recording/ffmpeg_process.h"
@@ -20,6 +25,13 @@ namespace {
 // Numbers 0001..9999: the names sort in order.
 constexpr int kLastNumber = 9999;
 
+// One level only: a parent that is missing as well means the name is
+// wrong, and the write's failure line says so.
+void make_folder(const std::string& folder) {
+  // Any failure is the write's that follows, which says what is wrong.
+  if (!folder.empty()) (void)::mkdir(folder.c_str(), 0777);
+}
+
 std::string leaf_of(const std::string& path) {
   auto slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -28,14 +40,19 @@ std::string leaf_of(const std::string& path) {
 
 WindowRecording::WindowRecording(std::string name, std::string folder, std::ostream& err,
                                  std::function<std::string()> find_ffmpeg)
-    : name_(std::move(name)), folder_(std::move(folder)), err_(err), find_ffmpeg_(std::move(find_ffmpeg)) {}
+    : WindowRecording(std::move(name), Folders{folder, folder}, err, std::move(find_ffmpeg)) {}
+
+WindowRecording::WindowRecording(std::string name, Folders folders, std::ostream& err,
+                                 std::function<std::string()> find_ffmpeg)
+    : name_(std::move(name)), folders_(std::move(folders)), stem_(name_), err_(err), find_ffmpeg_(std::move(find_ffmpeg)) {}
 
 // Each frame it is given as a screenshot of its own.
 class WindowRecording::ScreenshotWriter : public FrameWriter {
  public:
   explicit ScreenshotWriter(WindowRecording& owner) : owner_(owner) {}
   void add(const Frame& frame) override {
-    std::string hidden = output_file::hidden_name(owner_.folder_, ".png");
+    if (owner_.folders_.make_missing) make_folder(owner_.folders_.pictures);
+    std::string hidden = output_file::hidden_name(owner_.folders_.pictures, ".png");
     try {
       write_picture_png(hidden, frame.vram.data(), frame.dac.data(), kPictureSize);
     } catch (const std::exception& e) {
@@ -66,7 +83,13 @@ void WindowRecording::frame_shown(const std::uint8_t* vram, const std::uint8_t* 
 }
 
 std::function<std::string(int)> WindowRecording::series(const std::string& extension) const {
-  std::string stem = (folder_ == "." ? "" : folder_ + "/") + name_ + "-";
+  const std::string& folder = folder_for(extension);
+  std::string name;
+  {
+    std::lock_guard lock(stem_mutex_);
+    name = stem_;
+  }
+  std::string stem = (folder == "." ? "" : folder + "/") + name + "-";
   return [stem, extension](int n) {
     char number[8];
     std::snprintf(number, sizeof number, "%04d", n);
@@ -74,11 +97,40 @@ std::function<std::string(int)> WindowRecording::series(const std::string& exten
   };
 }
 
+const std::string& WindowRecording::folder_for(const std::string& extension) const {
+  return extension == ".png" ? folders_.pictures : folders_.videos;
+}
+
+void WindowRecording::name_files_after(std::string name) {
+  std::lock_guard lock(stem_mutex_);
+  stem_ = std::move(name);
+}
+
+std::string WindowRecording::shown_name(const std::string& path) const {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return path;
+  std::string folder = path.substr(0, slash);
+  std::error_code error;
+  if (std::filesystem::equivalent(folder, std::filesystem::current_path(error), error)) return leaf_of(path);
+  const char* home = std::getenv("HOME");
+  std::ostringstream shown;
+  const std::string home_folder = home ? home : "";
+  if (home_folder.size() > 1 && (folder == home_folder || folder.starts_with(home_folder + "/")))
+    shown << '~' << std::string_view(folder).substr(home_folder.size());
+  else
+    shown << folder;
+  shown << '/' << leaf_of(path);
+  return shown.str();
+}
+
 void WindowRecording::claim(const std::string& hidden, const std::string& extension, int first,
                             const std::string& what) {
   std::string why;
   std::string got = output_file::claim_first_free(hidden, series(extension), first, kLastNumber, why);
-  say(got.empty() ? why : "wrote " + leaf_of(got) + what);
+  if (got.empty())
+    say(why, why);
+  else
+    say("wrote " + leaf_of(got) + what, "saved " + shown_name(got) + what);
 }
 
 void WindowRecording::take_screenshot() {
@@ -107,6 +159,7 @@ void WindowRecording::start_recording(pc::Dots now) {
   const std::string extension = ffmpeg.empty() ? ".gif" : ".mp4";
   if (ffmpeg.empty()) say(std::string(kNoFfmpeg) + ": recording a GIF instead");
   // The name is ours from now on, so the title shows the file's own.
+  if (folders_.make_missing) make_folder(folder_for(extension));
   std::string why;
   std::optional<HeldName> held = HeldName::first_free(series(extension), 1, kLastNumber, why);
   if (!held) {
@@ -114,7 +167,11 @@ void WindowRecording::start_recording(pc::Dots now) {
     return;
   }
   recording_name_ = leaf_of(held->path);
-  std::string hidden = output_file::hidden_name(folder_, extension);
+  {
+    std::lock_guard lock(err_mutex_);
+    notice_ = "recording " + shown_name(held->path) + "...";
+  }
+  std::string hidden = output_file::hidden_name(folder_for(extension), extension);
   auto open = [hidden, ffmpeg]() -> std::unique_ptr<FrameWriter> {
     if (ffmpeg.empty())
       return std::make_unique<FrameWriterOf<GifWriter>>(hidden, std::thread::hardware_concurrency(), kGifSize,
@@ -141,7 +198,7 @@ void WindowRecording::start_recording(pc::Dots now) {
            << " frames dropped: the encoder fell behind, the frames before them stay on longer";
     what << ")";
     if (held.fill_with(hidden))
-      say("wrote " + leaf_of(held.path) + what.str());
+      say("wrote " + leaf_of(held.path) + what.str(), "saved " + shown_name(held.path) + what.str());
     else  // something else stands under the name now: the next free one
       claim(hidden, extension, held.number + 1, what.str());
   };
@@ -171,9 +228,17 @@ void WindowRecording::say_failure(std::string why, const std::string& hidden, co
   say(why);
 }
 
-void WindowRecording::say(const std::string& line) {
+std::string WindowRecording::take_notice() {
+  std::lock_guard lock(err_mutex_);
+  return std::exchange(notice_, {});
+}
+
+void WindowRecording::say(const std::string& line) { say(line, line); }
+
+void WindowRecording::say(const std::string& line, const std::string& notice) {
   std::lock_guard lock(err_mutex_);
   err_ << name_ << ": " << line << "\n" << std::flush;
+  notice_ = notice;
 }
 
 }  // namespace recording

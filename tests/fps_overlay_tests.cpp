@@ -2,7 +2,9 @@
 // figures written inside the picture's corner and nowhere else.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <string>
 #include <vector>
 
 #include "hosts/window/fps_overlay.h"
@@ -56,6 +58,29 @@ TEST(OverlayText, IsWrittenInsideThePicturesCornerAlone) {
       EXPECT_GT(ink, 0) << "no figure drawn";
       EXPECT_GT(changed, ink) << "no box behind the figures";
     }
+  }
+}
+
+// A notice: in the picture's bottom-left corner, its box on the picture's
+// last rows, and every character a file name or message uses drawn.
+TEST(OverlayText, ANoticeSitsInTheBottomLeftCornerAndEveryCharacterIsDrawn) {
+  constexpr int kW = 400, kH = 300;
+  constexpr std::uint32_t kSentinel = 0x123456, kInk = 0xffffff, kPaper = 0;
+  const pc::FrameScaler::Rect picture{20, 15, 360, 270};
+  std::vector<std::uint32_t> pixels(kW * kH, kSentinel);
+  pc::draw_overlay_text(pixels.data(), kW * 4, picture, "saved gyrate1-0001.png", kInk, kPaper,
+                        pc::OverlayCorner::bottom_left);
+  int top = kH, bottom = -1, left = kW;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      if (pixels[y * kW + x] != kSentinel) top = std::min(top, y), bottom = std::max(bottom, y), left = std::min(left, x);
+  EXPECT_EQ(bottom, picture.y + picture.h - 1) << "on the picture's last row";
+  EXPECT_EQ(left, picture.x);
+  EXPECT_GT(top, picture.y + picture.h / 2) << "a line, not the picture";
+  for (char c : std::string("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_/:.,;()~'!?=+%")) {
+    std::vector<std::uint32_t> one(kW * kH, kSentinel);
+    pc::draw_overlay_text(one.data(), kW * 4, picture, std::string(1, c), kInk, kPaper, pc::OverlayCorner::bottom_left);
+    EXPECT_NE(std::count(one.begin(), one.end(), kInk), 0) << "'" << c << "' has no glyph";
   }
 }
 

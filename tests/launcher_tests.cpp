@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,10 +17,12 @@
 #include "machine/machine.h"
 #include "programs/program_table.h"
 #include "recording/image_files.h"
+#include "recording/window_keys.h"
 #include "scratch_folder.h"
 #include "tool_runs.h"
 #include "tools/mode13/built_in_inputs.h"
 #include "tools/mode13/launcher.h"
+#include "tools/mode13/user_folders.h"
 #include "tools/samples/samples_lib.h"
 
 namespace {
@@ -111,6 +114,13 @@ class LauncherTest : public ::testing::Test {
     // The launcher writes no file: not here, not in a temporary folder.
     fs::create_directories(dir_ / "tmp");
     ::setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
+    // A home of the test's own: the pictures folder is chosen from it.
+    home_ = dir_ / "home";
+    fs::create_directories(home_);
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "PATH"})
+      if (const char* v = std::getenv(name)) saved_env_[name] = v;
+    ::setenv("HOME", home_.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home_ / ".config").c_str(), 1);
     for (const fs::directory_entry& e : fs::directory_iterator(dir_)) before_.push_back(e.path().filename());
   }
   void TearDown() override {
@@ -121,10 +131,16 @@ class LauncherTest : public ::testing::Test {
     std::sort(before_.begin(), before_.end());
     EXPECT_EQ(after, before_) << "the launcher wrote into the folder it runs in";
     ::unsetenv("TMPDIR");
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "PATH"})
+      if (auto v = saved_env_.find(name); v != saved_env_.end())
+        ::setenv(name, v->second.c_str(), 1);
+      else
+        ::unsetenv(name);
     fs::current_path(previous_);
     if (!HasFailure()) fs::remove_all(dir_);
   }
-  fs::path dir_, previous_;
+  fs::path dir_, previous_, home_;
+  std::map<std::string, std::string> saved_env_;
   std::vector<fs::path> before_;
   std::vector<std::uint8_t> pcx_, tga_;
 };
@@ -198,7 +214,8 @@ TEST_F(LauncherTest, EachArgumentRunsItsEffectOnItsFileOrSaysWhyNotInOneLine) {
       EXPECT_TRUE(c.file == "pcx" ? is_pcx(s.file) : is_tga(s.file)) << "a converted " << c.file;
     }
     ASSERT_TRUE(l.screen);
-    EXPECT_EQ(fs::path(l.screen->recordings_folder), dir_) << "screenshots go where the user is";
+    EXPECT_EQ(fs::path(l.screen->pictures_folder), home_) << "screenshots go into the pictures folder";
+    EXPECT_EQ(fs::path(l.screen->videos_folder), home_) << "recordings go into the videos folder";
   }
   EXPECT_EQ(fs::current_path(), dir_) << "the launcher goes back to the folder it started in";
 }
@@ -319,8 +336,68 @@ TEST_F(LauncherTest, ListHelpAndVersionPrintAndExit0) {
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_TRUE(help.out.starts_with("Usage: mode13 [NAME [PICTURE]] [options]\n")) << help.out;
   EXPECT_NE(help.out.find("--fullscreen"), std::string::npos);
+  // The window's keys as their table says them (the help wraps them).
+  std::string unwrapped = help.out;
+  std::replace(unwrapped.begin(), unwrapped.end(), '\n', ' ');
+  EXPECT_NE(unwrapped.find(recording::window_keys_sentence()), std::string::npos) << help.out;
+  EXPECT_EQ(help.out.find("Ctrl+Alt+F5"), std::string::npos) << "a key the display server keeps";
   EXPECT_EQ(launch({"--version"}).out, testing_support::version_line("mode13"));
   for (const Launch* l : {&list, &help}) EXPECT_TRUE(l->seen.empty());
+}
+
+// Where screenshots and recordings go: the user's pictures and videos
+// folders, asked of xdg-user-dir where it is installed, else read from
+// user-dirs.dirs, else home; a named folder whose parent is missing, or a
+// name that is not absolute, gives home too. HOME and XDG_CONFIG_HOME are
+// the test's own; PATH holds a stand-in xdg-user-dir or none at all.
+TEST_F(LauncherTest, ScreenshotsGoIntoThePicturesFolderAndRecordingsIntoTheVideosFolder) {
+  struct Case {
+    const char* name;
+    const char* command;    // the stand-in xdg-user-dir's script body; nullptr: none installed
+    const char* user_dirs;  // user-dirs.dirs; nullptr: none
+    std::vector<const char*> folders;  // made under home before the run
+    std::string pictures, videos;      // under home; "" is home itself
+  };
+  const Case cases[] = {
+      {"nothing says", nullptr, nullptr, {}, "", ""},
+      {"the file names both", nullptr,
+       "# written by xdg-user-dirs-update\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n  XDG_VIDEOS_DIR=\"$HOME/Videos\"\n",
+       {"Bilder", "Videos"}, "Bilder", "Videos"},
+      {"a missing folder whose parent is there", nullptr, "XDG_PICTURES_DIR=\"$HOME/Pictures\"\n", {}, "Pictures", ""},
+      {"a missing parent", nullptr, "XDG_PICTURES_DIR=\"$HOME/no/Pictures\"\nXDG_VIDEOS_DIR=\"Videos\"\n", {}, "", ""},
+      {"the command wins over the file", "echo \"$HOME/Asked-$1\"", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", {"Bilder"},
+       "Asked-PICTURES", "Asked-VIDEOS"},
+      {"a command that fails leaves the file", "exit 1", "XDG_VIDEOS_DIR=\"$HOME/Filme\"\n", {"Filme"}, "", "Filme"},
+  };
+  const fs::path bin = dir_ / "home" / "bin";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(home_);
+    fs::create_directories(bin);
+    ::setenv("PATH", bin.c_str(), 1);
+    if (c.command) {
+      std::ofstream(bin / "xdg-user-dir") << "#!/bin/sh\n" << c.command << "\n";
+      fs::permissions(bin / "xdg-user-dir", fs::perms(0755));
+    }
+    if (c.user_dirs) {
+      fs::create_directories(home_ / ".config");
+      std::ofstream(home_ / ".config" / "user-dirs.dirs") << c.user_dirs;
+    }
+    for (const char* f : c.folders) fs::create_directories(home_ / f);
+    const Launch l = launch({"gyrate1"});
+    ASSERT_TRUE(l.screen);
+    EXPECT_EQ(fs::path(l.screen->pictures_folder), c.pictures.empty() ? home_ : home_ / c.pictures);
+    EXPECT_EQ(fs::path(l.screen->videos_folder), c.videos.empty() ? home_ : home_ / c.videos);
+    EXPECT_FALSE(fs::exists(home_ / "Pictures")) << "the launcher makes no folder: the first file does";
+  }
+  // With the installed xdg-user-dir, if any, reading the test's config.
+  if (auto v = saved_env_.find("PATH"); v != saved_env_.end()) ::setenv("PATH", v->second.c_str(), 1);
+  fs::remove_all(home_);
+  fs::create_directories(home_ / ".config");
+  fs::create_directories(home_ / "Bilder");
+  std::ofstream(home_ / ".config" / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+  EXPECT_EQ(fs::path(mode13::user_folder("PICTURES")), home_ / "Bilder");
+  EXPECT_EQ(fs::path(mode13::user_folder("VIDEOS")), home_);
 }
 
 }  // namespace

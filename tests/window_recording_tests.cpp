@@ -201,6 +201,66 @@ TEST_F(WindowRecordingTest, AFailedRecordingSaysSoByItsNameAndLeavesTheTitle) {
                      "probe: cannot write " + path("missing/probe-0001.gif") + ": No such file or directory\n");
 }
 
+// The next notice for the window, once the file's thread has one; a hang
+// guard only, long enough for a busy machine.
+std::string next_notice(pc::ScreenRecorder& r) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (;;) {
+    std::string notice = r.take_notice();
+    if (!notice.empty() || std::chrono::steady_clock::now() > until) return notice;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// As under the launcher: files named after the effect on screen,
+// screenshots in the pictures folder and recordings in the videos one
+// (each made at its first file, one level only), and for each a notice for
+// the window that names the folder, home as "~"; a failure's notice is its line.
+TEST_F(WindowRecordingTest, FilesAreNamedAfterTheEffectInTheirFoldersAndEachHasANotice) {
+  const char* home = std::getenv("HOME");
+  const std::string saved_home = home ? home : "";
+  ::setenv("HOME", scratch().c_str(), 1);
+  const fs::path pictures = scratch() / "Pictures", videos = scratch() / "Videos";
+  {
+    recording::WindowRecording r("mode13", recording::WindowRecording::Folders{pictures, videos, true}, lines_,
+                                 no_ffmpeg);
+    EXPECT_EQ(r.take_notice(), "");
+    r.name_files_after("gyrate1");
+    show(r, frame_of(10, pc::refresh_start(1)));
+    r.take_screenshot();
+    EXPECT_EQ(next_notice(r), "saved ~/Pictures/gyrate1-0001.png");
+    r.toggle_recording(pc::refresh_start(1));
+    EXPECT_EQ(r.take_notice(), "recording ~/Videos/gyrate1-0001.gif...") << "at once, over the GIF's line";
+    for (int k = 2; k <= 10; ++k) show(r, frame_of(static_cast<std::uint8_t>(10 + k), pc::refresh_start(k)));
+    r.toggle_recording(pc::refresh_start(11));
+    const std::string saved = next_notice(r);
+    EXPECT_TRUE(saved.starts_with("saved ~/Videos/gyrate1-0001.gif (") && saved.ends_with(" s)")) << saved;
+    r.name_files_after("plasma");
+    r.take_screenshot();
+    EXPECT_EQ(next_notice(r), "saved ~/Pictures/plasma-0001.png");
+  }
+  EXPECT_TRUE(fs::is_regular_file(pictures / "gyrate1-0001.png"));
+  EXPECT_TRUE(fs::is_regular_file(pictures / "plasma-0001.png"));
+  EXPECT_TRUE(fs::is_regular_file(videos / "gyrate1-0001.gif"));
+  std::istringstream said(lines());
+  std::string first;
+  std::getline(said, first);
+  EXPECT_EQ(first, "mode13: wrote gyrate1-0001.png") << "the line keeps its form";
+  {
+    const fs::path nowhere = scratch() / "no" / "Pictures";
+    recording::WindowRecording r("mode13", recording::WindowRecording::Folders{nowhere, nowhere, true}, lines_,
+                                 no_ffmpeg);
+    show(r, frame_of(10, 100));
+    r.take_screenshot();
+    EXPECT_EQ(next_notice(r), "cannot write " + (nowhere / "mode13-0001.png").string() + ": No such file or directory");
+  }
+  EXPECT_FALSE(fs::exists(scratch() / "no")) << "only the last level is made";
+  if (home)
+    ::setenv("HOME", saved_home.c_str(), 1);
+  else
+    ::unsetenv("HOME");
+}
+
 // --- The queue between the frame loop and the writer ------------------------------
 
 // Blocks in its first add until released; keeps what it was given.

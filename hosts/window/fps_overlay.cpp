@@ -18,11 +18,25 @@ constexpr Glyph kGlyphs[] = {
     {'4', {5, 5, 7, 1, 1}}, {'5', {7, 4, 7, 1, 7}}, {'6', {7, 4, 7, 5, 7}}, {'7', {7, 1, 1, 1, 1}},
     {'8', {7, 5, 7, 5, 7}}, {'9', {7, 5, 7, 1, 7}}, {'.', {0, 0, 0, 0, 2}}, {' ', {0, 0, 0, 0, 0}},
     {'f', {3, 4, 6, 4, 4}}, {'p', {7, 5, 7, 4, 4}}, {'s', {3, 4, 2, 1, 6}},
+    // Capitals, for every other letter of a notice.
+    {'A', {2, 5, 7, 5, 5}}, {'B', {6, 5, 6, 5, 6}}, {'C', {3, 4, 4, 4, 3}}, {'D', {6, 5, 5, 5, 6}},
+    {'E', {7, 4, 6, 4, 7}}, {'F', {7, 4, 6, 4, 4}}, {'G', {3, 4, 5, 5, 3}}, {'H', {5, 5, 7, 5, 5}},
+    {'I', {7, 2, 2, 2, 7}}, {'J', {1, 1, 1, 5, 2}}, {'K', {5, 5, 6, 5, 5}}, {'L', {4, 4, 4, 4, 7}},
+    {'M', {5, 7, 7, 5, 5}}, {'N', {6, 5, 5, 5, 5}}, {'O', {2, 5, 5, 5, 2}}, {'P', {6, 5, 6, 4, 4}},
+    {'Q', {2, 5, 5, 6, 3}}, {'R', {6, 5, 6, 5, 5}}, {'S', {3, 4, 2, 1, 6}}, {'T', {7, 2, 2, 2, 2}},
+    {'U', {5, 5, 5, 5, 7}}, {'V', {5, 5, 5, 5, 2}}, {'W', {5, 5, 7, 7, 5}}, {'X', {5, 5, 2, 5, 5}},
+    {'Y', {5, 5, 2, 2, 2}}, {'Z', {7, 1, 2, 4, 7}},
+    {'-', {0, 0, 7, 0, 0}}, {'_', {0, 0, 0, 0, 7}}, {'/', {1, 1, 2, 4, 4}}, {':', {0, 2, 0, 2, 0}},
+    {',', {0, 0, 0, 2, 4}}, {';', {0, 2, 0, 2, 4}}, {'(', {1, 2, 2, 2, 1}}, {')', {4, 2, 2, 2, 4}},
+    {'~', {0, 3, 6, 0, 0}}, {'\'', {2, 2, 0, 0, 0}}, {'!', {2, 2, 2, 0, 2}}, {'?', {6, 1, 2, 0, 2}},
+    {'=', {0, 7, 0, 7, 0}}, {'+', {0, 2, 7, 2, 0}}, {'%', {5, 1, 2, 4, 5}},
 };
 
 const Glyph* glyph_for(char c) {
   for (const Glyph& g : kGlyphs)
     if (g.c == c) return &g;
+  // A letter without a small glyph of its own is drawn as its capital.
+  if (c >= 'a' && c <= 'z') return glyph_for(static_cast<char>(c - 'a' + 'A'));
   return nullptr;
 }
 }  // namespace
@@ -45,17 +59,30 @@ bool FrameRate::frame_drawn(std::chrono::steady_clock::time_point t) {
   return true;
 }
 
-void draw_overlay_text(std::uint32_t* pixels, int pitch, const FrameScaler::Rect& picture, std::string_view text,
-                       std::uint32_t ink, std::uint32_t paper) {
-  if (text.empty() || picture.w <= 0 || picture.h <= 0) return;
-  // Two window pixels a glyph pixel on a small window, more on a large one.
-  const int scale = std::max(2, picture.h / 200);
+namespace {
+// Two window pixels a glyph pixel on a small window, more on a large one.
+int glyph_scale(const FrameScaler::Rect& picture) { return std::max(2, picture.h / 200); }
+}  // namespace
+
+FrameScaler::Rect overlay_box(const FrameScaler::Rect& picture, std::string_view text, OverlayCorner corner) {
+  if (text.empty() || picture.w <= 0 || picture.h <= 0) return {picture.x, picture.y, 0, 0};
+  const int scale = glyph_scale(picture);
   const int margin = scale;
   const int box_w = static_cast<int>(text.size()) * (kGlyphWidth + 1) * scale + margin * 2 - scale;
   const int box_h = kGlyphHeight * scale + margin * 2;
-  const int right = picture.x + std::min(box_w, picture.w), bottom = picture.y + std::min(box_h, picture.h);
+  const int top = corner == OverlayCorner::top_left ? picture.y : picture.y + std::max(0, picture.h - box_h);
+  return {picture.x, top, std::min(box_w, picture.w), std::min(top + box_h, picture.y + picture.h) - top};
+}
+
+void draw_overlay_text(std::uint32_t* pixels, int pitch, const FrameScaler::Rect& picture, std::string_view text,
+                       std::uint32_t ink, std::uint32_t paper, OverlayCorner corner) {
+  const FrameScaler::Rect box = overlay_box(picture, text, corner);
+  if (box.w <= 0 || box.h <= 0) return;
+  const int scale = glyph_scale(picture);
+  const int margin = scale;
+  const int right = box.x + box.w, top = box.y, bottom = box.y + box.h;
   auto row = [&](int y) { return reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(pixels) + std::ptrdiff_t{y} * pitch); };
-  for (int y = picture.y; y < bottom; ++y) std::fill(row(y) + picture.x, row(y) + right, paper);
+  for (int y = top; y < bottom; ++y) std::fill(row(y) + picture.x, row(y) + right, paper);
   for (std::size_t i = 0; i < text.size(); ++i) {
     const Glyph* g = glyph_for(text[i]);
     if (!g) continue;
@@ -63,7 +90,7 @@ void draw_overlay_text(std::uint32_t* pixels, int pitch, const FrameScaler::Rect
     for (int gy = 0; gy < kGlyphHeight; ++gy)
       for (int gx = 0; gx < kGlyphWidth; ++gx) {
         if (!(g->rows[gy] & (4 >> gx))) continue;
-        for (int y = picture.y + margin + gy * scale; y < picture.y + margin + (gy + 1) * scale && y < bottom; ++y) {
+        for (int y = top + margin + gy * scale; y < top + margin + (gy + 1) * scale && y < bottom; ++y) {
           const int from = left + gx * scale, to = std::min(from + scale, right);
           if (from < to) std::fill(row(y) + from, row(y) + to, ink);
         }

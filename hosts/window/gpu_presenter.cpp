@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 #include "display/dac_colour.h"
 #include "display/frame_scaler.h"
@@ -80,6 +81,8 @@ GpuPresenter::GpuPresenter(SDL_Renderer* renderer, SDL_Texture* frame, std::stri
     : renderer_(renderer), frame_(frame), description_(std::move(description)) {}
 
 GpuPresenter::~GpuPresenter() {
+  for (TextBox* box : {&top_left_, &bottom_left_})
+    if (box->texture) SDL_DestroyTexture(box->texture);
   if (enlarged_) SDL_DestroyTexture(enlarged_);
   SDL_DestroyTexture(frame_);
   SDL_DestroyRenderer(renderer_);
@@ -118,6 +121,31 @@ bool GpuPresenter::fit_enlarged(int picture_w, int picture_h) {
   return true;
 }
 
+// The text drawn by the CPU into a box of its own, as the surface draws it
+// into the window, and laid over the picture: never in the frame's texture.
+void GpuPresenter::draw_text(const FrameScaler::Rect& picture, const std::string& text, OverlayCorner corner,
+                             TextBox& box) {
+  const FrameScaler::Rect at = overlay_box(picture, text, corner);
+  if (at.w <= 0 || at.h <= 0) return;
+  if (!box.texture || box.w != at.w || box.h != at.h) {
+    if (box.texture) SDL_DestroyTexture(box.texture);
+    box.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, at.w, at.h);
+    box.w = at.w;
+    box.h = at.h;
+    box.text.clear();
+    if (!box.texture) return;
+  }
+  if (box.text != text) {
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(at.w) * at.h);
+    const FrameScaler::Rect moved{picture.x - at.x, picture.y - at.y, picture.w, picture.h};
+    draw_overlay_text(pixels.data(), at.w * 4, moved, text, 0xFFFFFFFFu, 0xFF000000u, corner);
+    if (SDL_UpdateTexture(box.texture, nullptr, pixels.data(), at.w * 4) != 0) return;
+    box.text = text;
+  }
+  SDL_Rect where{at.x, at.y, at.w, at.h};
+  SDL_RenderCopy(renderer_, box.texture, nullptr, &where);
+}
+
 bool GpuPresenter::show(const std::uint8_t* vram, const std::uint8_t* dac, bool) {
   // The whole window is rendered every time; a GPU redraws it for next to
   // nothing, so an expose needs nothing more than a new frame does.
@@ -137,6 +165,8 @@ bool GpuPresenter::show(const std::uint8_t* vram, const std::uint8_t* dac, bool)
   if (picture) {
     SDL_Rect where{p.x, p.y, p.w, p.h};
     SDL_RenderCopy(renderer_, enlarged_, nullptr, &where);
+    draw_text(p, overlay_, OverlayCorner::top_left, top_left_);
+    draw_text(p, notice_, OverlayCorner::bottom_left, bottom_left_);
   }
   SDL_RenderPresent(renderer_);
   return true;

@@ -4,13 +4,16 @@
 // (each source pixel an even block) into a texture at least as big as the
 // picture, and fits that into the window with linear filtering, so only
 // the edges between blocks are blended: sharp, and rows of even height.
-// The CPU's share is the colour look-up of 64000 pixels a frame.
+// The CPU's share is the colour look-up of 64000 pixels a frame, and the
+// text of -fps or a notice, drawn into a small texture laid over the picture.
 
 #include <SDL.h>
 
 #include <memory>
 #include <string>
 
+#include "display/frame_scaler.h"
+#include "hosts/window/fps_overlay.h"
 #include "hosts/window/window_presenter.h"
 
 namespace pc {
@@ -36,6 +39,13 @@ class GpuPresenter : public WindowPresenter {
   GpuPresenter(SDL_Renderer* renderer, SDL_Texture* frame, std::string description);
   bool upload(const std::uint8_t* vram, const std::uint8_t* dac);
   bool fit_enlarged(int picture_w, int picture_h);
+  // A line of text over the picture (-fps, a notice), in a texture of its own.
+  struct TextBox {
+    SDL_Texture* texture = nullptr;
+    int w = 0, h = 0;
+    std::string text;  // what the texture holds
+  };
+  void draw_text(const FrameScaler::Rect& picture, const std::string& text, OverlayCorner corner, TextBox& box);
 
   SDL_Renderer* renderer_;
   SDL_Texture* frame_;               // 320x200, streaming, nearest
@@ -43,6 +53,7 @@ class GpuPresenter : public WindowPresenter {
   int enlarged_w_ = 0, enlarged_h_ = 0;
   int max_texture_w_ = 0, max_texture_h_ = 0;
   std::string description_;
+  TextBox top_left_, bottom_left_;
 };
 
 // Whether a GL renderer's name is one that draws on the CPU.

@@ -48,6 +48,8 @@ bool SurfacePresenter::show(const std::uint8_t* vram, const std::uint8_t* dac, b
     scaler_.draw_picture(vram, colour.data(), pixels, target->pitch);
   draw_overlay_text(pixels, target->pitch, scaler_.picture(), overlay_, SDL_MapRGB(target->format, 255, 255, 255),
                     SDL_MapRGB(target->format, 0, 0, 0));
+  draw_overlay_text(pixels, target->pitch, scaler_.picture(), notice_, SDL_MapRGB(target->format, 255, 255, 255),
+                    SDL_MapRGB(target->format, 0, 0, 0), OverlayCorner::bottom_left);
   if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
 
   const FrameScaler::Rect& p = scaler_.picture();

@@ -15,6 +15,7 @@
 #include "hosts/window/x_foreign_window.h"
 #include "hosts/window/x_shm_presenter.h"
 #include "machine/program.h"
+#include "recording/window_keys.h"
 
 namespace pc {
 
@@ -28,6 +29,8 @@ constexpr int kMinimumHeight = 240;
 constexpr auto kPumpInterval = std::chrono::milliseconds(1);
 // read_key's wait wakes this often to look for a signal.
 constexpr int kWaitSliceMs = 20;
+// How long a notice stays on the picture, by the window's clock.
+constexpr auto kNoticeTime = std::chrono::seconds(2);
 // A window manager maps a new window within milliseconds; one that has not
 // after this long never will.
 constexpr int kShowTimeoutSeconds = 5;
@@ -38,6 +41,13 @@ constexpr int kShowTimeoutSeconds = 5;
 WindowPresenter* abandoned_presenter = nullptr;
 
 bool is_enter(SDL_Scancode s) { return s == SDL_SCANCODE_RETURN || s == SDL_SCANCODE_KP_ENTER; }
+
+// The key of the window's table a scancode is, whatever the modifiers.
+std::optional<recording::WindowKeyBase> key_base(SDL_Scancode s) {
+  if (is_enter(s)) return recording::WindowKeyBase::enter;
+  if (s == SDL_SCANCODE_F5) return recording::WindowKeyBase::f5;
+  return std::nullopt;
+}
 }  // namespace
 
 WindowBackend::WindowBackend(std::string name, std::unique_ptr<ScreenRecorder> recorder, WindowOptions options)
@@ -58,6 +68,10 @@ WindowBackend::~WindowBackend() {
 void WindowBackend::video_mode_changed(std::uint8_t mode) {
   if (mode == kGraphicsMode && !window_) open_window();
   if (mode != kGraphicsMode && !options_.stays_open) close_window();
+}
+
+void WindowBackend::name_files_after(std::string name) {
+  if (recorder_) recorder_->name_files_after(std::move(name));
 }
 
 void WindowBackend::set_title(std::string title) {
@@ -196,6 +210,7 @@ void WindowBackend::choose_presenter(bool x11) {
   window_ = create_window(false);
   if (!window_) return;
   presenter_ = make_cpu_presenter(window_);
+  presenter_->set_notice(notice_);
   if (say_which)
     std::cerr << name_ << ": the window is drawn by the surface renderer (" << presenter_->description()
               << "; " << why_surface << ")\n" << std::flush;
@@ -216,11 +231,11 @@ void WindowBackend::close_window() {
   else
     SDL_DestroyWindow(window_);
   window_ = nullptr;
-  enter_swallowed_ = false;
-  f5_swallowed_ = false;
+  swallowed_ = {};
 }
 
 void WindowBackend::present(const std::uint8_t* vram, const std::uint8_t* dac) {
+  take_notice();
   // A frame the window already shows needs no drawing: a program that
   // waits for retraces without changing anything costs next to nothing.
   if (frame_shown_ && std::memcmp(vram_.data(), vram, vram_.size()) == 0 &&
@@ -238,17 +253,50 @@ void WindowBackend::present(const std::uint8_t* vram, const std::uint8_t* dac) {
     presenter_->set_overlay(frame_rate_.text());
 }
 
-bool WindowBackend::recording_hotkey(const SDL_KeyboardEvent& key) {
-  if (key.keysym.scancode != SDL_SCANCODE_F5 || !(key.keysym.mod & KMOD_CTRL)) return false;
-  if (recorder_ && !key.repeat) {
-    if (key.keysym.mod & (KMOD_ALT | KMOD_SHIFT))
-      recorder_->toggle_recording(now());
-    else
-      recorder_->take_screenshot();
-    show_recording_in_title();
+// A key of the window's own table, done here and never passed on; its
+// release is swallowed too.
+bool WindowBackend::window_key(const SDL_KeyboardEvent& event) {
+  const SDL_Keysym& key = event.keysym;
+  const std::optional<recording::WindowKeyBase> base = key_base(key.scancode);
+  if (!base) return false;
+  const recording::WindowKey* found = recording::find_window_key(*base, key.mod & KMOD_CTRL, key.mod & KMOD_ALT,
+                                                                 key.mod & KMOD_SHIFT);
+  if (!found) return false;
+  swallowed_[static_cast<std::size_t>(*base)] = true;
+  if (event.repeat) return true;
+  switch (found->action) {
+    case recording::WindowKeyAction::full_screen:
+      set_fullscreen(!(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN));
+      break;
+    case recording::WindowKeyAction::screenshot:
+      if (recorder_) recorder_->take_screenshot();
+      break;
+    case recording::WindowKeyAction::record:
+      if (recorder_) recorder_->toggle_recording(now());
+      break;
   }
-  f5_swallowed_ = true;
+  if (recorder_) {
+    show_recording_in_title();
+    take_notice();
+  }
   return true;
+}
+
+void WindowBackend::take_notice() {
+  if (!recorder_) return;
+  const auto t = std::chrono::steady_clock::now();
+  std::string notice = recorder_->take_notice();
+  if (!notice.empty()) {
+    notice_ = std::move(notice);
+    notice_until_ = t + kNoticeTime;
+  } else if (notice_.empty() || t < notice_until_) {
+    return;
+  } else {
+    notice_.clear();
+  }
+  if (!presenter_) return;
+  presenter_->set_notice(notice_);
+  draw_frame(false);  // the notice is in the picture: shown, or covered again
 }
 
 void WindowBackend::show_recording_in_title() {
@@ -311,6 +359,7 @@ std::optional<InputEvent> WindowBackend::wait_event() {
       std::this_thread::sleep_for(std::chrono::milliseconds(kWaitSliceMs));
       continue;
     }
+    take_notice();  // a program waiting for a key still has its notices come and go
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, kWaitSliceMs))
       if (auto e = translate(event)) return e;
@@ -342,30 +391,15 @@ std::optional<InputEvent> WindowBackend::translate(const SDL_Event& event) {
           break;
       }
       return std::nullopt;
-    case SDL_KEYDOWN: {
-      const SDL_Keysym& key = event.key.keysym;
-      if (window_ && is_enter(key.scancode) && (key.mod & KMOD_ALT)) {
-        if (!event.key.repeat) {
-          set_fullscreen(!(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN));
-        }
-        enter_swallowed_ = true;
+    case SDL_KEYDOWN:
+      if (window_ && window_key(event.key)) return std::nullopt;
+      return pc_key_event(event.key.keysym.scancode, event.key.keysym.mod, true);
+    case SDL_KEYUP:
+      if (auto base = key_base(event.key.keysym.scancode); base && swallowed_[static_cast<std::size_t>(*base)]) {
+        swallowed_[static_cast<std::size_t>(*base)] = false;
         return std::nullopt;
       }
-      if (window_ && recording_hotkey(event.key)) return std::nullopt;
-      return pc_key_event(key.scancode, key.mod, true);
-    }
-    case SDL_KEYUP: {
-      const SDL_Keysym& key = event.key.keysym;
-      if (enter_swallowed_ && is_enter(key.scancode)) {
-        enter_swallowed_ = false;
-        return std::nullopt;
-      }
-      if (f5_swallowed_ && key.scancode == SDL_SCANCODE_F5) {
-        f5_swallowed_ = false;
-        return std::nullopt;
-      }
-      return pc_key_event(key.scancode, key.mod, false);
-    }
+      return pc_key_event(event.key.keysym.scancode, event.key.keysym.mod, false);
     default:
       return std::nullopt;
   }

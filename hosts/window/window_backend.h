@@ -2,11 +2,12 @@
 // The machine in a desktop window (SDL2). The window opens when the program
 // first sets mode 13h and closes when it goes back to text mode. Each
 // refresh, on the real clock at 70.086 Hz, shows video memory through the
-// DAC, fitted 4:3 and sharp at any window size. Keys become PC key events;
-// Alt+Enter toggles full screen, Ctrl+F5 takes a screenshot and Ctrl+Alt+F5
-// (or Ctrl+Shift+F5, where the desktop keeps Ctrl+Alt+F5 for switching to
-// a text console) starts and stops a recording; none of them is passed on.
-// The title says when a recording is under way. The close button,
+// DAC, fitted 4:3 and sharp at any window size. Keys become PC key events,
+// but for the window's own (recording/window_keys.h: full screen, a
+// screenshot, a recording), which are never passed on. The title says when
+// a recording is under way, and what became of a screenshot or recording
+// shows for a moment in the picture's bottom-left corner, drawn by the
+// window alone. The close button,
 // SIGINT, SIGTERM and SIGHUP are stop requests (exit codes 0, 130, 143, 129); after the
 // program's clean end, the executable ends by such a signal itself.
 
@@ -67,6 +68,8 @@ class WindowBackend : public Backend {
 
   // The window's title from now on (a recording under way still shows after it).
   void set_title(std::string title);
+  // The screenshots and recordings are named after this from now on.
+  void name_files_after(std::string name);
 
  private:
   void set_fullscreen(bool full);
@@ -74,8 +77,10 @@ class WindowBackend : public Backend {
   void wrap_foreign_window();
   void close_window();
   std::optional<InputEvent> translate(const SDL_Event& event);
-  // Ctrl+F5 and Ctrl+Alt+F5; true when the key was one of them.
-  bool recording_hotkey(const SDL_KeyboardEvent& key);
+  // The keys of recording/window_keys.h; true when the key was one of them.
+  bool window_key(const SDL_KeyboardEvent& key);
+  // A notice of the recorder's, if any, shown from now for kNoticeTime.
+  void take_notice();
   void show_recording_in_title();
   // The last frame to the window: whole when the window lost what it
   // showed (a new size, an expose, full screen), else only the frame is new.
@@ -101,11 +106,14 @@ class WindowBackend : public Backend {
   bool frame_shown_ = false;  // the window shows vram_ and dac_ as they stand
   std::array<std::uint8_t, kScreenBytes> vram_{};
   std::array<std::uint8_t, kDacBytes> dac_{};
-  bool enter_swallowed_ = false;  // the Enter of Alt+Enter: its release is not passed on either
-  bool f5_swallowed_ = false;     // the F5 of a recording hotkey, likewise
+  // Enter and F5 after a key of the window's own: their release is not
+  // passed on either (indexed by recording::WindowKeyBase).
+  std::array<bool, 2> swallowed_{};
   std::unique_ptr<ScreenRecorder> recorder_;
   std::string shown_title_;
   FrameRate frame_rate_;  // with show_fps
+  std::string notice_;   // on the picture until notice_until_
+  std::chrono::steady_clock::time_point notice_until_{};
   bool gone_told_ = false;  // the foreign window's going has been handed on as a stop
   StopSignals signals_;  // caught while the window backend is attached
   CaughtSignalStop signal_stop_;

@@ -9,14 +9,18 @@
 
 namespace pc {
 
-WindowEffects::WindowEffects(const std::string& name, const std::string& folder, WindowOptions options)
+WindowEffects::WindowEffects(const std::string& name, const std::string& pictures, const std::string& videos,
+                             WindowOptions options)
     : name_(name),
       window_(std::make_unique<WindowBackend>(
-          name, std::make_unique<recording::WindowRecording>(name, folder, std::cerr, recording::find_ffmpeg),
+          name,
+          std::make_unique<recording::WindowRecording>(
+              name, recording::WindowRecording::Folders{pictures, videos, true}, std::cerr, recording::find_ffmpeg),
           (options.stays_open = true, options))) {}
 
 EffectEnd WindowEffects::run(const EffectRun& effect) {
   window_->set_title(name_ + " - " + std::string(effect.name));
+  window_->name_files_after(std::string(effect.name));
   Machine machine;
   for (const HeldFile& file : effect.files) machine.files().hold(file);
   auto timed = std::make_unique<TimedRun>(*window_, effect.schedule);

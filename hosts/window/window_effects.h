@@ -14,9 +14,12 @@ namespace pc {
 
 class WindowEffects : public EffectRunner {
  public:
-  // name begins the failure lines; screenshots and recordings go into
-  // folder. options: full screen, or another's window to draw into.
-  WindowEffects(const std::string& name, const std::string& folder, WindowOptions options);
+  // name begins the failure lines; screenshots go into pictures and
+  // recordings into videos (each made at its first file if it is not there
+  // yet), named after the effect on screen. options: full
+  // screen, or another's window to draw into.
+  WindowEffects(const std::string& name, const std::string& pictures, const std::string& videos,
+                WindowOptions options);
   EffectEnd run(const EffectRun& effect) override;
 
  private:

@@ -20,12 +20,16 @@ class WindowPresenter {
   virtual const char* name() const = 0;
   // How it draws, in words, for MODE13_SHOW_RENDERER's line.
   virtual std::string description() const = 0;
-  // A line drawn over each frame from now on (-fps), by the CPU presenters;
+  // A line drawn over each frame from now on (-fps), by every presenter;
   // empty: none.
   void set_overlay(std::string text) { overlay_ = std::move(text); }
+  // A notice drawn over each frame's bottom-left corner from now on (what
+  // became of a screenshot or recording), likewise; empty: none.
+  void set_notice(std::string text) { notice_ = std::move(text); }
 
  protected:
   std::string overlay_;
+  std::string notice_;
 };
 
 }  // namespace pc

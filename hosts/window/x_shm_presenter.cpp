@@ -109,6 +109,7 @@ class XShmPresenter : public WindowPresenter {
   bool show(const std::uint8_t* vram, const std::uint8_t* dac, bool whole) override {
     if (fallback_) {
       fallback_->set_overlay(overlay_);
+      fallback_->set_notice(notice_);
       return fallback_->show(vram, dac, whole);
     }
     bool shown;
@@ -120,6 +121,7 @@ class XShmPresenter : public WindowPresenter {
     if (!shown) {
       fallback_ = std::make_unique<SurfacePresenter>(window_);
       fallback_->set_overlay(overlay_);
+      fallback_->set_notice(notice_);
       return fallback_->show(vram, dac, true);
     }
     return true;
@@ -151,6 +153,7 @@ class XShmPresenter : public WindowPresenter {
     else
       scaler_.draw_picture(vram, colour.data(), pixels, pitch);
     draw_overlay_text(pixels, pitch, scaler_.picture(), overlay_, 0xffffff, 0);
+    draw_overlay_text(pixels, pitch, scaler_.picture(), notice_, 0xffffff, 0, OverlayCorner::bottom_left);
     image.bars = true;
     const FrameScaler::Rect& p = scaler_.picture();
     const bool fullscreen = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;

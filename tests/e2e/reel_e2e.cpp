@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -303,6 +305,68 @@ TEST_F(ReelTest, AWindowThatDoesNotExistIsOneLine) {
     EXPECT_EQ(child->wait_for_end(kHangGuard), 1);
     EXPECT_EQ(child->err(), "mode13: cannot open a window: there is no X window 0x1234567 to draw into\n");
   }
+}
+
+// Whether window id shows anything but black: the effect's first frame is in.
+bool shows_a_picture(Display* x, const std::string& id) {
+  const Window w = static_cast<Window>(std::stoul(id));
+  XWindowAttributes a{};
+  XSync(x, False);
+  auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  XImage* image = XGetWindowAttributes(x, w, &a) && a.width > 0 && a.height > 0
+                      ? XGetImage(x, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
+                                  AllPlanes, ZPixmap)
+                      : nullptr;
+  XSync(x, False);
+  XSetErrorHandler(previous);
+  if (!image) return false;
+  bool any = false;
+  for (int y = 0; y < a.height && !any; y += 7)
+    for (int px = 0; px < a.width && !any; px += 7) any = (XGetPixel(image, px, y) & 0xffffff) != 0;
+  XDestroyImage(image);
+  return any;
+}
+
+// Under mode13 each file is named after the effect on screen, screenshots
+// in the user's pictures folder and recordings in the videos folder as
+// user-dirs.dirs names them (here a home of the test's own), made at the
+// first file; the lines keep their form.
+TEST_F(ReelTest, ScreenshotsAndRecordingsAreNamedAfterTheEffectInThePicturesAndVideosFolders) {
+  const fs::path home = dir_ / "home";
+  fs::create_directories(home / ".config");
+  std::ofstream(home / ".config" / "user-dirs.dirs")
+      << "XDG_PICTURES_DIR=\"$HOME/Pictures\"\nXDG_VIDEOS_DIR=\"$HOME/Videos\"\n";
+  const bool have_ffmpeg = std::system("command -v ffmpeg >/dev/null 2>&1") == 0;
+  auto child = start({"--seconds", "3600"}, {{"HOME", home.string()}, {"XDG_CONFIG_HOME", (home / ".config").string()}});
+  auto eventually = [](auto ready) {
+    const auto until = std::chrono::steady_clock::now() + kHangGuard;
+    while (!ready() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(20ms);
+    return ready();
+  };
+  auto press = [&](const std::string& id, const std::string& key) {
+    xdotool({"windowfocus", "--sync", id});
+    xdotool({"key", key});
+  };
+  const std::string first = wait_for_title(*child, "gyrate1");
+  ASSERT_FALSE(first.empty());
+  ASSERT_TRUE(eventually([&] { return shows_a_picture(display().x(), first); }));
+  press(first, "ctrl+F5");
+  EXPECT_TRUE(eventually([&] { return fs::exists(home / "Pictures" / "gyrate1-0001.png"); }));
+  press(first, "space");
+  const std::string next = wait_for_title(*child, "gyrate2");
+  ASSERT_FALSE(next.empty());
+  const std::string video = std::string("gyrate2-0001") + (have_ffmpeg ? ".mp4" : ".gif");
+  press(next, "ctrl+shift+F5");
+  // The recording holds its name from its start.
+  EXPECT_TRUE(eventually([&] { return fs::exists(home / "Videos" / video); }));
+  press(next, "ctrl+shift+F5");
+  EXPECT_TRUE(eventually([&] { return child->err().find("mode13: wrote " + video + " (") != std::string::npos; }))
+      << child->err();
+  child->signal(SIGTERM);
+  EXPECT_EQ(child->wait_for_end(kHangGuard), -SIGTERM);
+  const std::string err = child->err();
+  EXPECT_TRUE(err.starts_with("mode13: wrote gyrate1-0001.png\n")) << err;
+  EXPECT_FALSE(fs::exists(dir_ / "mode13-0001.png")) << "nothing in the folder it was started in";
 }
 
 }  // namespace

@@ -23,6 +23,8 @@
 #include <vector>
 
 #include "child_process.h"
+#include "display/frame_scaler.h"
+#include "hosts/window/fps_overlay.h"
 #include "hosts/window/host_main.h"
 #include "machine/headless_backend.h"
 #include "machine/input_script.h"
@@ -36,6 +38,7 @@
 #include <png.h>
 
 #include "programs/gyrate1/gyrate1.h"
+#include "recording/window_keys.h"
 #include "tools/samples/samples_lib.h"
 #endif
 
@@ -768,6 +771,11 @@ class Gyrate1WindowTest : public WindowTest {
 
   // A recording runs while the window shows this many new pictures.
   static constexpr int kRecordedPictures = 5;
+
+  // The first recording's name, an .mp4 through ffmpeg or a GIF without it.
+  static std::string video_name() { return std::string("gyrate1-0001") + (have_ffmpeg() ? ".mp4" : ".gif"); }
+  // Every advertised key of the window's table, in gyrate1 run in folder with env.
+  void run_every_key(const fs::path& folder, const std::vector<std::pair<std::string, std::string>>& env);
 };
 
 TEST_P(Gyrate1WindowTest, CtrlF5WritesTheFrameOnScreenAsCaptureSeesItAndTheProgramGoesOn) {
@@ -939,6 +947,149 @@ TEST_P(Gyrate1WindowTest, AnXServerThatGoesAwayFinishesTheVideoUnderWay) {
   ASSERT_EQ(err.rfind(lost, 0), 0u) << err;
   EXPECT_TRUE(says_wrote(err.substr(lost.size()), {"gyrate1-0001.mp4"})) << err;
   expect_playable(dir_ / "gyrate1-0001.mp4");
+}
+
+// A key of the window's table as xdotool names it: "Ctrl+Shift+F5" is ctrl+shift+F5.
+std::string xdotool_name(std::string_view key) {
+  std::string name;
+  for (std::size_t from = 0; from <= key.size();) {
+    std::size_t plus = key.find('+', from);
+    if (plus == std::string_view::npos) plus = key.size();
+    std::string part(key.substr(from, plus - from));
+    if (plus == key.size())
+      name += part == "Enter" ? "Return" : part;
+    else {
+      for (char& c : part) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      name += part + "+";
+    }
+    from = plus + 1;
+  }
+  return name;
+}
+
+// Whether the shot shows the notice starting with `text` in the picture's
+// bottom-left corner, pixel for pixel as the window draws it (white on black).
+template <class Shot>
+bool shows_notice(const Shot& shot, const std::string& text) {
+  if (shot.pixels.empty()) return false;
+  int w = shot.width, h = shot.height;
+  if (w * 3 > h * 4) w = (h * 4 + 1) / 3; else h = (w * 3 + 2) / 4;
+  pc::FrameScaler::Rect picture{(shot.width - w) / 2, (shot.height - h) / 2, w, h};
+  // The text drawn alone into a blank window of the shot's size; only the
+  // columns of its own letters are compared, so a notice may go on after it.
+  constexpr std::uint32_t kBlank = 0x123456, kInk = 0xffffff, kPaper = 0;
+  std::vector<std::uint32_t> drawn(static_cast<std::size_t>(shot.width) * shot.height, kBlank);
+  pc::draw_overlay_text(drawn.data(), shot.width * 4, picture, text, kInk, kPaper, pc::OverlayCorner::bottom_left);
+  std::vector<std::uint32_t> longer(drawn.size(), kBlank);
+  pc::draw_overlay_text(longer.data(), shot.width * 4, picture, text + " ", kInk, kPaper,
+                        pc::OverlayCorner::bottom_left);
+  int compared = 0;
+  for (int y = 0; y < shot.height; ++y)
+    for (int x = 0; x < shot.width; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y) * shot.width + x;
+      if (drawn[i] == kBlank || longer[i] == kBlank) continue;
+      const Rgb want = drawn[i] == kInk ? Rgb{255, 255, 255} : Rgb{0, 0, 0};
+      if (!(shot.at(x, y) == want)) return false;
+      ++compared;
+    }
+  return compared > 0;
+}
+
+// Every key the window's table advertises, pressed in the window: it never
+// reaches the program (which would end on it), does what the table says,
+// and a file's key writes it under the effect's name and says so on the
+// picture for a moment, while the file itself holds the effect's frame alone.
+// With each way of drawing: X shared memory, SDL's window surface, the GPU.
+TEST_P(Gyrate1WindowTest, EveryAdvertisedKeyDoesWhatTheTableSaysAndItsFileIsNamedAndNoticed) {
+  struct Renderer {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> env;
+  };
+  const Renderer renderers[] = {
+      {"shm", {}},
+      {"sdl-surface", {{"MODE13_RENDERER", "surface"}, {"MODE13_XSHM", "0"}}},
+      // Mesa's software GL leaves allocations a leak check cannot tell from ours.
+      {"gpu", {{"MODE13_RENDERER", "gpu"}, {"LSAN_OPTIONS", "detect_leaks=0"}}},
+  };
+  for (const Renderer& r : renderers) {
+    SCOPED_TRACE(r.name);
+    const fs::path folder = dir_ / r.name;
+    fs::create_directories(folder);
+    write_sample_pcx(folder);
+    run_every_key(folder, r.env);
+  }
+}
+
+void Gyrate1WindowTest::run_every_key(const fs::path& folder,
+                                      const std::vector<std::pair<std::string, std::string>>& env) {
+  auto child = std::make_unique<Child>(command(), folder, display().name(), env);
+  Window w = wait_for_window(*child);
+  ASSERT_NE(w, 0u);
+  if (child->err().find("MODE13_RENDERER=gpu: no GPU renderer") != std::string::npos) {
+    std::cout << "[   NOTE   ] no GL at all here: the GPU renderer not checked\n";
+    child->signal(SIGTERM);
+    child->wait_for_end(kEndTimeout);
+    return;
+  }
+  ASSERT_TRUE(wait_for_size(w, {960, 720}));
+  auto wait_for_notice = [&](const std::string& text) {
+    Shot shot;
+    if (eventually([&] { return shows_notice(shot = screenshot(w), text); })) return true;
+    ADD_FAILURE() << "no notice \"" << text << "\" on the picture";
+    if (!shot.pixels.empty()) save(shot, "notice");
+    return false;
+  };
+  int keys = 0;
+  for (const recording::WindowKey& key : recording::window_keys()) {
+    if (!key.advertised) continue;
+    ++keys;
+    SCOPED_TRACE(key.name);
+    const std::string press = xdotool_name(key.name);
+    switch (key.action) {
+      case recording::WindowKeyAction::full_screen:
+        if (!display().has_window_manager()) {
+          std::cout << "[   NOTE   ] no window manager (openbox): full screen not checked\n";
+          break;
+        }
+        type_key(w, press);
+        EXPECT_TRUE(wait_for_size(w, {kScreenWidth, kScreenHeight}));
+        type_key(w, press);
+        EXPECT_TRUE(wait_for_size(w, {960, 720}));
+        break;
+      case recording::WindowKeyAction::screenshot: {
+        EXPECT_TRUE(wait_for_new_pictures(w, 1));
+        type_key(w, press);
+        EXPECT_TRUE(wait_for_file(folder / "gyrate1-0001.png"));
+        EXPECT_TRUE(wait_for_notice("saved gyrate1-0001.png"));
+        // For a moment: it goes again while the program runs on.
+        EXPECT_TRUE(eventually([&] { return !shows_notice(screenshot(w), "saved"); })) << "the notice stays";
+        break;
+      }
+      case recording::WindowKeyAction::record: {
+        const std::string video = video_name();
+        type_key(w, press);
+        EXPECT_TRUE(wait_for_notice("recording " + video + "..."));
+        wait_for_title(w, "gyrate1 - recording " + video);
+        EXPECT_TRUE(wait_for_new_pictures(w, kRecordedPictures));
+        type_key(w, press);
+        wait_for_title(w, "gyrate1");
+        EXPECT_TRUE(wait_for_notice("saved " + video + " ("));
+        break;
+      }
+    }
+    EXPECT_TRUE(child->running()) << key.name << " reached the program";
+  }
+  EXPECT_EQ(keys, 3);
+  type_key(w, "space");
+  EXPECT_EQ(child->wait_for_end(kEndTimeout), 0);
+  const std::string err = child->err();
+  EXPECT_NE(err.find("gyrate1: wrote gyrate1-0001.png\n"), std::string::npos) << err;
+  EXPECT_TRUE(fs::exists(folder / video_name())) << "the recording is named after the effect";
+  // The screenshot is a frame of the effect as the headless machine draws
+  // it: the notice was the window's alone.
+  Rgb8 picture = png_pixels(folder / "gyrate1-0001.png");
+  ASSERT_EQ(picture.size(), 3u * 64000);
+  EXPECT_GT(headless_frame_like(picture, 70 * 120), 0) << "the screenshot is no frame of the effect";
 }
 
 INSTANTIATE_TEST_SUITE_P(Hotkeys, Gyrate1WindowTest, ::testing::Values(kGyrate1),

@@ -13,8 +13,10 @@
 #include "lib/command_line/usage_line.h"
 #include "lib/whole_number/whole_number.h"
 #include "programs/program_table.h"
+#include "recording/window_keys.h"
 #include "tools/mode13/effect_input.h"
 #include "tools/mode13/reel_schedule.h"
+#include "tools/mode13/user_folders.h"
 
 namespace mode13 {
 
@@ -29,6 +31,27 @@ std::string effect_list() {
     list += "  " + std::string(p.name) + "\n      " + std::string(p.description) + ". " +
             std::string(programs::keys_sentence(p.ending)) + "\n";
   return list;
+}
+
+// The window's keys, wrapped as the help's other paragraphs are, and where
+// their files go.
+std::string window_keys_paragraph() {
+  std::string text = recording::window_keys_sentence() +
+                     " Screenshots go into the pictures folder and recordings into the videos folder "
+                     "(xdg-user-dir PICTURES and VIDEOS), or the home folder where there is none.";
+  std::string wrapped, line;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    std::size_t space = text.find(' ', from);
+    std::string word = text.substr(from, space == std::string::npos ? std::string::npos : space - from);
+    from = space == std::string::npos ? text.size() : space + 1;
+    if (!line.empty() && line.size() + 1 + word.size() > 80) {
+      wrapped += line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  return wrapped + line + "\n\n";
 }
 
 // An X window's number as screensaver daemons write it: decimal or 0x hex.
@@ -57,8 +80,8 @@ std::unique_ptr<CLI::App> make_app(Arguments& a) {
       "picture or on PICTURE: a PCX (a TGA for gyrate4) as it is, any other picture\n"
       "(PNG, JPEG, BMP, GIF, TGA, PSD) converted as mode13-picture would. With a\n"
       "PICTURE alone (a file, not an effect's name), the reel of the effects that show a\n"
-      "picture, each on that one (what a desktop's \"Open with\" runs). Alt+Enter\n"
-      "toggles full screen; Ctrl+F5 takes a screenshot, Ctrl+Alt+F5 records.\n\n"
+      "picture, each on that one (what a desktop's \"Open with\" runs).\n\n" +
+          window_keys_paragraph() +
       "As a screensaver, --root (or -root) draws on the root window, or on the window\n"
       "XSCREENSAVER_WINDOW names, and --window-id (or -window-id) on that window, which\n"
       "wins over both; the reel then goes on until SIGTERM or until the window goes.\n\n"
@@ -112,7 +135,9 @@ int launcher_main(int argc, char** argv, const MakeRunner& make_runner) {
                                                           std::to_string(kMaxSeconds));
   }
 
-  Screen screen{fullscreen, {}, 0, false, fps};
+  Screen screen;
+  screen.fullscreen = fullscreen;
+  screen.show_fps = fps;
   // The window named on the command line wins over --root and the
   // variable: a settings page's preview adds it to the user's line.
   if (!window_text.empty()) {
@@ -156,8 +181,9 @@ int launcher_main(int argc, char** argv, const MakeRunner& make_runner) {
   }
 
   std::error_code no_folder;
-  screen.recordings_folder = std::filesystem::current_path(no_folder).string();
-  if (no_folder) return fail("cannot tell the current folder: " + no_folder.message());
+  if (std::filesystem::current_path(no_folder).empty() || no_folder) return fail("cannot tell the current folder: " + no_folder.message());
+  screen.pictures_folder = user_folder("PICTURES");
+  screen.videos_folder = user_folder("VIDEOS");
   std::unique_ptr<pc::EffectRunner> runner = make_runner(screen);
   for (;;) {
     for (const Effect& e : effects) {

@@ -30,7 +30,8 @@ std::unique_ptr<CLI::App> make_app(Arguments& arguments);
 
 struct Screen {
   bool fullscreen = false;
-  std::string recordings_folder;  // where the hotkeys' screenshots and recordings go
+  // Where the window's screenshots and recordings go (tools/mode13/user_folders.h).
+  std::string pictures_folder, videos_folder;
   // A screensaver's: the X window to draw into (0: none), or the root window.
   std::uint64_t window_id = 0;
   bool root = false;
