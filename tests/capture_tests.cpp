@@ -850,8 +850,7 @@ TEST_F(CaptureTest, RefusesWhatItCannotDoWithOneLineAndNoFileLeftBehind) {
 // Runs build/<preset>/bin/capture in the current folder; its exit status.
 int run_capture_executable(const std::string& args) {
   std::string command = std::string(MODE13_BINARY_DIR) + "/bin/capture " + args + " >out.txt 2>err.txt";
-  int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return testing_support::run_shell(command);
 }
 
 std::string text_of(const char* path) {
@@ -1198,17 +1197,16 @@ TEST_F(CaptureToolTest, InterruptedItEndsByTheSignalWithWholeFramesAndNoGif) {
     fs::path dir = scratch() / name;
     fs::create_directories(dir / "raw");
     testing_support::put_file(dir / "plasma.dat", {data_.begin(), data_.end()});
-    testing_support::ToolProcess run(
-        tool(), {"--frames", "99999", "--raw", "raw", "--png", "png", "--gif", "a.gif", "--size", "320x200", "plasma"},
+    testing_support::Child run(
+        {tool(), "--frames", "99999", "--raw", "raw", "--png", "png", "--gif", "a.gif", "--size", "320x200", "plasma"},
         dir);
     // Once frame 3 is whole the recording is well under way (a minute at the most, should
     // the machine be very busy).
     for (int i = 0; i < 6000 && !fs::exists(dir / "raw" / "00003.dac"); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(::kill(run.pid(), sig), 0);
-    testing_support::ToolResult result = run.wait();
-    EXPECT_EQ(result.signal, sig);
-    EXPECT_EQ(result.exit_code, -1);
+    testing_support::ChildResult result = run.wait();
+    EXPECT_EQ(result.exit_code, -sig);
 
     // Frames 1..N, each both files at their full sizes, and nothing else.
     std::int64_t last = 0;
@@ -1236,15 +1234,15 @@ TEST_F(CaptureToolTest, ASignalIgnoredAtTheStartStaysIgnored) {
   testing_support::put_file(scratch() / "plasma.dat", {data_.begin(), data_.end()});
   fs::create_directories(scratch() / "raw");
   // The shell ignores SIGINT and starts capture in its place, as for "capture ... &".
-  testing_support::ToolProcess run(
-      "sh", {"-c", "trap '' INT; exec \"$0\" \"$@\"", tool(), "--frames", "99999", "--raw", "raw", "plasma"},
+  testing_support::Child run(
+      {"sh", "-c", "trap '' INT; exec \"$0\" \"$@\"", tool(), "--frames", "99999", "--raw", "raw", "plasma"},
       scratch());
   for (int i = 0; i < 6000 && !fs::exists(scratch() / "raw" / "00003.dac"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_EQ(::kill(run.pid(), SIGINT), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_EQ(::kill(run.pid(), SIGTERM), 0);
-  EXPECT_EQ(run.wait().signal, SIGTERM);
+  EXPECT_EQ(run.wait().exit_code, -SIGTERM);
 }
 
 // The executable with standard error on a terminal of its own (a pty) and

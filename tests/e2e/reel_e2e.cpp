@@ -8,14 +8,10 @@
 #include <signal.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "child_process.h"
 #include "programs/program_table.h"
 #include "scratch_folder.h"
 
@@ -29,7 +25,6 @@ using namespace std::chrono_literals;
 namespace {
 
 using e2e::Child;
-using e2e::command_output;
 using e2e::VirtualDisplay;
 
 constexpr auto kHangGuard = 60s;
@@ -37,7 +32,7 @@ constexpr auto kHangGuard = 60s;
 class ReelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+    if (!testing_support::have_command("xdotool")) GTEST_SKIP() << "xdotool is not installed";
     if (!display().ok()) GTEST_SKIP() << display().why_not();
     dir_ = testing_support::make_scratch_folder("mode13-reel");
   }
@@ -54,26 +49,17 @@ class ReelTest : public ::testing::Test {
     return std::make_unique<Child>(argv, dir_, (on ? *on : display()).name(), env);
   }
 
-  std::vector<std::string> xdotool(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"env", "DISPLAY=" + display().name(), "xdotool"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::istringstream lines(command_output(argv));
-    std::vector<std::string> out;
-    for (std::string line; std::getline(lines, line);) out.push_back(line);
-    return out;
-  }
-
   // The visible window titled "mode13 - NAME", once it is; 0 when the
   // launcher ends first or the hang guard runs out.
-  std::string wait_for_title(Child& child, const std::string& effect) {
+  Window wait_for_title(Child& child, const std::string& effect) {
     const auto until = std::chrono::steady_clock::now() + kHangGuard;
     while (std::chrono::steady_clock::now() < until && child.running()) {
-      std::vector<std::string> ids = xdotool({"search", "--onlyvisible", "--name", "^mode13 - " + effect + "$"});
+      std::vector<Window> ids = display().visible_windows("^mode13 - " + effect + "$");
       if (!ids.empty()) return ids.front();
       std::this_thread::sleep_for(20ms);
     }
     ADD_FAILURE() << "no window titled 'mode13 - " << effect << "'; stderr: " << child.err();
-    return "";
+    return 0;
   }
 
   fs::path dir_;
@@ -81,15 +67,15 @@ class ReelTest : public ::testing::Test {
 
 TEST_F(ReelTest, OneWindowShowsEachEffectInTurnAndThenTheFirstAgain) {
   auto child = start({"--seconds", "1"});
-  std::string window;
+  Window window = 0;
   std::vector<std::string> names;
   for (const programs::ProgramInfo& p : programs::all_programs()) names.emplace_back(p.name);
   names.push_back(names.front());
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
-    const std::string id = wait_for_title(*child, name);
-    ASSERT_FALSE(id.empty());
-    if (window.empty()) window = id;
+    const Window id = wait_for_title(*child, name);
+    ASSERT_NE(id, 0u);
+    if (window == 0) window = id;
     EXPECT_EQ(id, window) << "the window stays across the reel";
   }
   child->signal(SIGTERM);
@@ -114,19 +100,17 @@ TEST_F(ReelTest, AKeyThatEndsAnEffectMovesTheReelOnAndTheCloseButtonOrASignalEnd
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto child = start({"--seconds", "3600"});
-    const std::string first = wait_for_title(*child, "gyrate1");
-    ASSERT_FALSE(first.empty());
-    xdotool({"windowfocus", "--sync", first});
-    xdotool({"key", "space"});
-    const std::string next = wait_for_title(*child, "gyrate2");
-    ASSERT_FALSE(next.empty());
+    const Window first = wait_for_title(*child, "gyrate1");
+    ASSERT_NE(first, 0u);
+    display().type_key(first, "space");
+    const Window next = wait_for_title(*child, "gyrate2");
+    ASSERT_NE(next, 0u);
     if (c.sig) {
       child->signal(c.sig);
     } else if (c.key) {
-      xdotool({"windowfocus", "--sync", next});
-      xdotool({"key", c.key});
+      display().type_key(next, c.key);
     } else {
-      e2e::click_close_button(display().x(), static_cast<Window>(std::stoul(next)));
+      e2e::click_close_button(display().x(), next);
     }
     EXPECT_EQ(child->wait_for_end(kHangGuard), c.exit_code);
     EXPECT_EQ(child->out(), "");

@@ -28,7 +28,6 @@
 #include <thread>
 #include <vector>
 
-#include "child_process.h"
 #include "scratch_folder.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with names above.
@@ -48,9 +47,7 @@ constexpr int kCycles = 10;
 // Far more colours than a blank screen (one) or Xvfb's root pattern (two).
 constexpr std::size_t kPictureColours = 16;
 
-bool have_command(const std::string& name) {
-  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
+using testing_support::have_command;
 
 // The user manual's line for xscreensaver's `programs:` list (docs/usage.md).
 std::string manual_programs_line() {
@@ -81,7 +78,7 @@ std::vector<int> group_members(int pgid) {
   for (const fs::directory_entry& e : fs::directory_iterator("/proc")) {
     const std::string name = e.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::string stat = e2e::read_text(e.path() / "stat");
+    std::string stat = testing_support::read_text(e.path() / "stat");
     const std::size_t close = stat.rfind(')');
     if (close == std::string::npos) continue;
     std::istringstream rest(stat.substr(close + 2));
@@ -272,7 +269,7 @@ TEST_F(ScreensaverDaemonTest, TheDaemonStartsAndStopsMode13TenTimesAndThePreview
 // takes in the command the dialog writes (the page's command, -root, and
 // the settings).
 TEST(ScreensaverSettingsPage, EveryArgumentIsASwitchThatMode13Takes) {
-  const std::string page = e2e::read_text(MODE13_SETTINGS_PAGE);
+  const std::string page = testing_support::read_text(MODE13_SETTINGS_PAGE);
   ASSERT_FALSE(page.empty());
   const std::regex arg(R"re((arg|arg-set)="([^"]*)")re");
   const std::vector<std::string> command = {MODE13_E2E_LAUNCHER_EXE, "-root"};
