@@ -150,8 +150,10 @@ class ScreensaverDaemonTest : public ::testing::Test {
     return c.wait_for_end(kHangGuard).value_or(-1000);
   }
   // Waits until the daemon's log matches pattern for the n-th time (from 1);
-  // its first group then, or "" after the hang guard.
-  std::string wait_for_log(Child& daemon, const std::string& pattern, int n) {
+  // its first group then, or "" after the hang guard. nudge, if given, runs
+  // after each look that found too few.
+  std::string wait_for_log(Child& daemon, const std::string& pattern, int n,
+                           const std::function<void()>& nudge = {}) {
     const std::regex re(pattern);
     const auto until = std::chrono::steady_clock::now() + kHangGuard;
     while (std::chrono::steady_clock::now() < until) {
@@ -160,6 +162,7 @@ class ScreensaverDaemonTest : public ::testing::Test {
       for (auto m = std::sregex_iterator(log.begin(), log.end(), re); m != std::sregex_iterator(); ++m)
         if (++seen == n) return (*m).size() > 1 ? (*m)[1].str() : (*m)[0].str();
       if (!daemon.running()) break;
+      if (nudge) nudge();
       std::this_thread::sleep_for(20ms);
     }
     ADD_FAILURE() << "the daemon's log never showed /" << pattern << "/ " << n << " times:\n" << daemon.err();
@@ -221,7 +224,10 @@ TEST_F(ScreensaverDaemonTest, TheDaemonStartsAndStopsMode13TenTimesAndThePreview
     EXPECT_TRUE(end == "exited normally with SIGTERM" || end == "exited with status 0") << end;
     ends_.push_back(end);
     // The next activation starts afresh once the daemon's drawing process has gone.
-    wait_for_log(daemon, "xscreensaver-gfx exited", cycle);
+    // The daemon can sleep waiting for X events with that end not yet
+    // noted (it came just before the sleep): a message wakes it, one that
+    // changes nothing here (deactivating a screen that is not blanked).
+    wait_for_log(daemon, "xscreensaver-gfx exited", cycle, [&] { command("-deactivate"); });
     EXPECT_TRUE(wait_until([&] { return !process_exists(pid); })) << "mode13 is still running";
     EXPECT_TRUE(fs::is_empty(dir_ / "tmp")) << "a file is left in the temporary folder";
   }
