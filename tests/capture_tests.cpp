@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <png.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -1254,31 +1253,18 @@ struct TerminalRun {
   int exit_code = -1;
 };
 TerminalRun run_on_terminal(const std::string& tool, const std::vector<std::string>& args, const fs::path& dir) {
-  std::vector<std::string> words = {tool};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  const std::string folder = dir.string();
-  int terminal = -1;
-  const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
-  if (pid == 0) {  // only calls safe after fork, up to the exec
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (null < 0 || ::dup2(null, STDOUT_FILENO) < 0 || ::chdir(folder.c_str()) != 0) ::_exit(126);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
+  std::vector<std::string> argv = {tool};
+  argv.insert(argv.end(), args.begin(), args.end());
+  testing_support::ChildOptions options;
+  options.stdout_to = "/dev/null";
+  options.stderr_on_terminal = true;
+  testing_support::Child child(argv, dir, options);
   TerminalRun run;
-  if (pid < 0) return run;
-  run.started = true;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR);)
-    if (n > 0) run.text.append(buffer, std::size_t(n));
-  ::close(terminal);  // the reads end once the program's side is closed
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  for (std::size_t at; (at = run.text.find("\r\n")) != std::string::npos;) run.text.replace(at, 2, "\n");
+  run.started = child.pid() > 0;
+  if (!run.started) return run;
+  const testing_support::ChildResult end = child.wait();
+  run.text = end.err;
+  run.exit_code = end.exit_code;
   return run;
 }
 

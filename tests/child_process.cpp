@@ -79,6 +79,16 @@ Child::Child(const std::vector<std::string>& argv, const fs::path& dir, const Ch
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (options.pass_fd >= 0) posix_spawn_file_actions_adddup2(&actions, options.pass_fd, 3);
+  std::string terminal_error;
+  if (options.stderr_on_terminal) {
+    char side[128] = "";
+    terminal_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (terminal_ < 0 || ::grantpt(terminal_) != 0 || ::unlockpt(terminal_) != 0 ||
+        ::ptsname_r(terminal_, side, sizeof side) != 0)
+      terminal_error = std::string("no pseudo-terminal (") + std::strerror(errno) + ")";
+    else
+      posix_spawn_file_actions_addopen(&actions, 2, side, O_RDWR | O_NOCTTY, 0);
+  }
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   // A group of its own, and the stop signals as a shell would leave them:
   // default action, not blocked.
@@ -96,15 +106,19 @@ Child::Child(const std::vector<std::string>& argv, const fs::path& dir, const Ch
   std::vector<std::string> words = argv, env = environment(options);
   std::vector<char*> args = pointers(words), envp = pointers(env);
   const bool search = name_.find('/') == std::string::npos;
-  int error = argv.empty() ? EINVAL
-                           : (search ? posix_spawnp : posix_spawn)(&pid_, name_.c_str(), &actions, &attributes,
-                                                                   args.data(), envp.data());
+  int error = argv.empty() || !terminal_error.empty()
+                  ? EINVAL
+                  : (search ? posix_spawnp : posix_spawn)(&pid_, name_.c_str(), &actions, &attributes, args.data(),
+                                                          envp.data());
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) {
     pid_ = -1;
     status_ = 127;
-    std::ofstream(err, std::ios::binary) << "cannot start " << name_ << ": " << std::strerror(error) << "\n";
+    if (terminal_ >= 0) ::close(terminal_);
+    terminal_ = -1;
+    std::ofstream(err, std::ios::binary) << "cannot start " << name_ << ": "
+                                         << (terminal_error.empty() ? std::strerror(error) : terminal_error) << "\n";
     return;
   }
   pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));  // -1 on kernels without it: polled then
@@ -119,6 +133,7 @@ Child::~Child() {
     }
   }
   if (pidfd_ >= 0) ::close(pidfd_);
+  if (terminal_ >= 0) ::close(terminal_);
   std::error_code ignored;
   if (!files_.empty()) fs::remove_all(files_, ignored);
 }
@@ -130,15 +145,19 @@ std::optional<int> Child::wait_for_end(std::chrono::milliseconds timeout) {
     siginfo_t info{};
     if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_) {
       status_ = info.si_code == CLD_EXITED ? info.si_status : -info.si_status;
+      read_terminal();  // what it wrote before it ended
       break;
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     if (pidfd_ >= 0) {
-      // Readable once the process has ended.
-      pollfd end{pidfd_, POLLIN, 0};
-      ::poll(&end, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+      // The process's end, or the terminal's text, which is taken as it
+      // comes so that the command never waits for a full terminal.
+      pollfd ends[2] = {{pidfd_, POLLIN, 0}, {terminal_, POLLIN, 0}};
+      ::poll(ends, terminal_ >= 0 ? 2 : 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+      read_terminal();
     } else {
+      read_terminal();
       std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(10)));
     }
   }
@@ -163,8 +182,23 @@ void Child::signal_group(int sig) {
   if (pid_ > 0) ::kill(-pid_, sig);
 }
 
+void Child::read_terminal() {
+  if (terminal_ < 0) return;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(terminal_, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR);)
+    if (n > 0) terminal_text_.append(buffer, static_cast<std::size_t>(n));
+}
+
 std::string Child::out() const { return read_text(files_ / "out"); }
-std::string Child::err() const { return read_text(files_ / "err"); }
+
+std::string Child::err() const {
+  if (terminal_ < 0) return read_text(files_ / "err");
+  std::string text;
+  for (std::size_t i = 0; i < terminal_text_.size(); ++i)
+    if (!(terminal_text_[i] == '\r' && i + 1 < terminal_text_.size() && terminal_text_[i + 1] == '\n'))
+      text += terminal_text_[i];
+  return text;
+}
 
 std::string command_output(const std::vector<std::string>& argv) { return Child(argv, fs::current_path()).wait().out; }
 

@@ -27,6 +27,10 @@ struct ChildOptions {
   std::vector<std::string> unset{};         // names taken out of the environment
   std::vector<std::pair<std::string, std::string>> env{};  // set last, so they win
   int pass_fd = -1;                         // a descriptor of the test's own, as the command's 3
+  // Standard error on a pseudo-terminal of the harness's own instead of a
+  // file: err() is what the terminal received, its "\r\n" back to "\n".
+  // Without a pseudo-terminal to be had the command is not started.
+  bool stderr_on_terminal = false;
 };
 
 struct ChildResult {
@@ -43,7 +47,7 @@ class Child {
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
 
-  pid_t pid() const { return pid_; }  // also its group's number
+  pid_t pid() const { return pid_; }  // also its group's number; -1 when it could not be started
   bool running() { return !wait_for_end(std::chrono::milliseconds(0)); }
   // How it ended, once it has within the timeout.
   std::optional<int> wait_for_end(std::chrono::milliseconds timeout);
@@ -59,6 +63,9 @@ class Child {
   std::filesystem::path files_;  // the harness's folder for this command's streams
   pid_t pid_ = -1;
   int pidfd_ = -1;
+  int terminal_ = -1;          // the pseudo-terminal's master side
+  std::string terminal_text_;  // what it has received so far
+  void read_terminal();
   std::optional<int> status_;
 };
 
