@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <png.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -850,8 +849,7 @@ TEST_F(CaptureTest, RefusesWhatItCannotDoWithOneLineAndNoFileLeftBehind) {
 // Runs build/<preset>/bin/capture in the current folder; its exit status.
 int run_capture_executable(const std::string& args) {
   std::string command = std::string(MODE13_BINARY_DIR) + "/bin/capture " + args + " >out.txt 2>err.txt";
-  int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return testing_support::run_shell(command);
 }
 
 std::string text_of(const char* path) {
@@ -1198,17 +1196,16 @@ TEST_F(CaptureToolTest, InterruptedItEndsByTheSignalWithWholeFramesAndNoGif) {
     fs::path dir = scratch() / name;
     fs::create_directories(dir / "raw");
     testing_support::put_file(dir / "plasma.dat", {data_.begin(), data_.end()});
-    testing_support::ToolProcess run(
-        tool(), {"--frames", "99999", "--raw", "raw", "--png", "png", "--gif", "a.gif", "--size", "320x200", "plasma"},
+    testing_support::Child run(
+        {tool(), "--frames", "99999", "--raw", "raw", "--png", "png", "--gif", "a.gif", "--size", "320x200", "plasma"},
         dir);
     // Once frame 3 is whole the recording is well under way (a minute at the most, should
     // the machine be very busy).
     for (int i = 0; i < 6000 && !fs::exists(dir / "raw" / "00003.dac"); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(::kill(run.pid(), sig), 0);
-    testing_support::ToolResult result = run.wait();
-    EXPECT_EQ(result.signal, sig);
-    EXPECT_EQ(result.exit_code, -1);
+    testing_support::ChildResult result = run.wait();
+    EXPECT_EQ(result.exit_code, -sig);
 
     // Frames 1..N, each both files at their full sizes, and nothing else.
     std::int64_t last = 0;
@@ -1236,15 +1233,15 @@ TEST_F(CaptureToolTest, ASignalIgnoredAtTheStartStaysIgnored) {
   testing_support::put_file(scratch() / "plasma.dat", {data_.begin(), data_.end()});
   fs::create_directories(scratch() / "raw");
   // The shell ignores SIGINT and starts capture in its place, as for "capture ... &".
-  testing_support::ToolProcess run(
-      "sh", {"-c", "trap '' INT; exec \"$0\" \"$@\"", tool(), "--frames", "99999", "--raw", "raw", "plasma"},
+  testing_support::Child run(
+      {"sh", "-c", "trap '' INT; exec \"$0\" \"$@\"", tool(), "--frames", "99999", "--raw", "raw", "plasma"},
       scratch());
   for (int i = 0; i < 6000 && !fs::exists(scratch() / "raw" / "00003.dac"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_EQ(::kill(run.pid(), SIGINT), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_EQ(::kill(run.pid(), SIGTERM), 0);
-  EXPECT_EQ(run.wait().signal, SIGTERM);
+  EXPECT_EQ(run.wait().exit_code, -SIGTERM);
 }
 
 // The executable with standard error on a terminal of its own (a pty) and
@@ -1256,31 +1253,18 @@ struct TerminalRun {
   int exit_code = -1;
 };
 TerminalRun run_on_terminal(const std::string& tool, const std::vector<std::string>& args, const fs::path& dir) {
-  std::vector<std::string> words = {tool};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  const std::string folder = dir.string();
-  int terminal = -1;
-  const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
-  if (pid == 0) {  // only calls safe after fork, up to the exec
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (null < 0 || ::dup2(null, STDOUT_FILENO) < 0 || ::chdir(folder.c_str()) != 0) ::_exit(126);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
+  std::vector<std::string> argv = {tool};
+  argv.insert(argv.end(), args.begin(), args.end());
+  testing_support::ChildOptions options;
+  options.stdout_to = "/dev/null";
+  options.stderr_on_terminal = true;
+  testing_support::Child child(argv, dir, options);
   TerminalRun run;
-  if (pid < 0) return run;
-  run.started = true;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR);)
-    if (n > 0) run.text.append(buffer, std::size_t(n));
-  ::close(terminal);  // the reads end once the program's side is closed
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  for (std::size_t at; (at = run.text.find("\r\n")) != std::string::npos;) run.text.replace(at, 2, "\n");
+  run.started = child.pid() > 0;
+  if (!run.started) return run;
+  const testing_support::ChildResult end = child.wait();
+  run.text = end.err;
+  run.exit_code = end.exit_code;
   return run;
 }
 

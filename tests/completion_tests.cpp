@@ -67,7 +67,7 @@ std::set<std::string> completed_lines(const Command& command, const std::string&
   std::vector<std::string> args{"-c", script, "bash", kBashCompletion, file, command.function, line};
   const std::vector<std::string> words = comp_words(line);
   args.insert(args.end(), words.begin(), words.end());
-  const testing_support::ToolResult run = run_tool("bash", args, dir);
+  const testing_support::ChildResult run = run_tool("bash", args, dir);
   EXPECT_EQ(run.exit_code, 0) << line << "\n" << run.err;
   // The reply replaces the last word bash split off.
   const std::string before = line.substr(0, line.size() - words.back().size());
@@ -133,7 +133,7 @@ TEST_F(CompletionTest, EachLineCompletesToWhatItsCommandTakes) {
 
 // The options --help lists, by every name: "  -h,--help", "  --size,--video-size WxH".
 std::set<std::string> help_options(const std::string& tool) {
-  const testing_support::ToolResult help = run_tool(tool_path(tool), {"--help"}, fs::temp_directory_path());
+  const testing_support::ChildResult help = run_tool(tool_path(tool), {"--help"}, fs::temp_directory_path());
   EXPECT_EQ(help.exit_code, 0) << help.err;
   std::set<std::string> names;
   const std::regex option_line(R"(^  (-[-\w,]+))");

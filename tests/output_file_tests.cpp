@@ -308,9 +308,9 @@ TEST_F(OutputFileTest, EveryToolStartedWithoutStandardDescriptorsHasThemOnDevNul
     ASSERT_GE(fifo, 0);
     const int room = ::fcntl(fifo, F_SETPIPE_SZ, 4096);
     ASSERT_GT(room, 0);
-    std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" <&- >&- 2>&-", testing_support::tool_path(c.tool)};
+    std::vector<std::string> args = {"sh", "-c", "exec \"$0\" \"$@\" <&- >&- 2>&-", testing_support::tool_path(c.tool)};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    testing_support::ToolProcess run("sh", args, dir);
+    testing_support::Child run(args, dir);
     pollfd written{fifo, POLLIN, 0};
     ASSERT_EQ(::poll(&written, 1, -1), 1);  // the tool has begun to write: it is the tool now
     for (int fd = 0; fd <= 2; ++fd) {

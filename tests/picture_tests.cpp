@@ -50,7 +50,7 @@ std::string text_of(const fs::path& path) {
   return {bytes.begin(), bytes.end()};
 }
 
-bool have_imagemagick() { return std::system("command -v convert >/dev/null 2>&1") == 0; }
+bool have_imagemagick() { return testing_support::have_command("convert"); }
 
 // A picture drawn here, 8-bit RGB.
 struct Drawing {
@@ -133,7 +133,7 @@ class PictureTest : public testing_support::MachineTest {
 
   // Runs ImageMagick's convert in the scratch folder.
   void magick(const std::string& args) {
-    ASSERT_EQ(std::system(("convert " + args).c_str()), 0) << "convert " << args;
+    ASSERT_EQ(testing_support::run_shell("convert " + args), 0) << "convert " << args;
   }
 
   // "convert SOURCE ARGS", ARGS ending in the file to write: that file's bytes.
@@ -923,8 +923,7 @@ TEST_F(PictureTest, HostileFilesAreDecodedOrRefusedForWhatTheyAre) {
 // Runs build/<preset>/bin/picture in the current folder; its exit status.
 int run_picture(const std::string& args) {
   std::string command = std::string(MODE13_BINARY_DIR) + "/bin/picture " + args + " >out.txt 2>err.txt";
-  int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return testing_support::run_shell(command);
 }
 
 TEST_F(PictureTest, ExecutableWritesTheFileAndSaysSo) {
@@ -965,8 +964,7 @@ TEST_F(PictureTest, ExecutableWritesTheFileAndSaysSo) {
   EXPECT_EQ(text_of("out.txt"), testing_support::version_line("picture"));
   for (const char* args : {"--help", "discs.png full.pcx"}) {
     std::string command = std::string(MODE13_BINARY_DIR) + "/bin/picture " + args + " >/dev/full 2>err.txt";
-    int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << args;
+    EXPECT_EQ(testing_support::run_shell(command), 1) << args;
     EXPECT_EQ(text_of("err.txt"), "picture: cannot write to standard output (No space left on device)\n") << args;
   }
 }

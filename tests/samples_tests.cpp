@@ -87,12 +87,12 @@ TEST_F(SamplesToolTest, WritesBothFilesIntoTheFolderItIsGiven) {
   const std::string tool = std::string(MODE13_BINARY_DIR) + "/bin/samples";
   auto dir = scratch() / "new" / "folder";
   std::string command = "'" + tool + "' '" + dir.string() + "' > /dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_EQ(testing_support::run_shell(command), 0);
   EXPECT_EQ(read_bytes(dir / "sample.pcx"), indexed_images::encode_pcx(samples::sample_pcx_image()));
   EXPECT_EQ(read_bytes(dir / "sample.tga"), indexed_images::encode_tga(samples::sample_tga_image()));
 
   std::string two_folders = "'" + tool + "' a b 2> /dev/null";
-  EXPECT_NE(std::system(two_folders.c_str()), 0);
+  EXPECT_NE(testing_support::run_shell(two_folders), 0);
 }
 
 namespace {

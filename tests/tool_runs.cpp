@@ -2,13 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,8 +14,6 @@
 #include <fstream>
 #include <set>
 #include <sstream>
-
-extern char** environ;
 
 namespace testing_support {
 
@@ -35,72 +30,7 @@ void put_file(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-namespace {
-std::string file_text(const fs::path& path) {
-  auto bytes = file_bytes(path);
-  return {bytes.begin(), bytes.end()};
-}
-}  // namespace
-
-ToolProcess::ToolProcess(const std::string& tool, const std::vector<std::string>& args, const fs::path& dir,
-                         const fs::path& stdout_to)
-    : out_(dir.string() + ".out"), err_(dir.string() + ".err") {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  const fs::path& out = stdout_to.empty() ? out_ : stdout_to;
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  // The stop signals as a shell would leave them: default action, not blocked.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults, none;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGINT);
-  sigaddset(&defaults, SIGTERM);
-  sigaddset(&defaults, SIGHUP);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-  std::vector<std::string> words{tool};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  bool search = tool.find('/') == std::string::npos;
-  int error = (search ? posix_spawnp : posix_spawn)(&pid_, tool.c_str(), &actions, &attributes,
-                                                    argv.data(), environ);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) {
-    start_error_ = "cannot start " + tool + ": " + std::strerror(error) + "\n";
-    pid_ = -1;
-  }
-}
-
-ToolResult ToolProcess::wait() {
-  ToolResult result;
-  if (pid_ < 0) {
-    result.err = start_error_;  // shows as the case's standard error
-    return result;
-  }
-  int status = 0;
-  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-  }
-  pid_ = -1;
-  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  result.out = file_text(out_);
-  result.err = file_text(err_);
-  fs::remove(out_);
-  fs::remove(err_);
-  return result;
-}
-
-ToolResult run_tool_in_memory(const std::string& tool, const std::vector<std::string>& args, const fs::path& dir,
+ChildResult run_tool_in_memory(const std::string& tool, const std::vector<std::string>& args, const fs::path& dir,
                               long kib) {
   std::vector<std::string> words = {"-c", "ulimit -v \"$0\" && exec \"$@\"", std::to_string(kib), tool};
   words.insert(words.end(), args.begin(), args.end());
@@ -229,7 +159,11 @@ void check_output_case(const std::string& tool, const OutputCase& c, const fs::p
     readers[name] = fd;
   }
   const Snapshot before = snapshot(dir);
-  ToolResult result = ToolProcess(tool, c.args, dir, c.stdout_to.empty() ? fs::path() : dir / c.stdout_to).wait();
+  std::vector<std::string> argv{tool};
+  argv.insert(argv.end(), c.args.begin(), c.args.end());
+  ChildOptions options;
+  if (!c.stdout_to.empty()) options.stdout_to = dir / c.stdout_to;
+  ChildResult result = Child(argv, dir, options).wait();
   std::map<std::string, std::vector<std::uint8_t>> received;
   for (auto [name, fd] : readers) {
     received[name] = drain(fd);
@@ -319,7 +253,7 @@ std::optional<SmallDiskRun> run_on_small_tmpfs(const std::string& tool, const st
   words.insert(words.end(), {"sh", "-c", kScript, "sh", std::to_string(size_kib), mount_name,
                              results.string(), tool});
   words.insert(words.end(), args.begin(), args.end());
-  ToolResult shell = run_tool("unshare", words, dir);
+  ChildResult shell = run_tool("unshare", words, dir);
   if (!fs::exists(results / "code")) {
     why = "no tmpfs can be mounted here (unshare: exit " + std::to_string(shell.exit_code) + ", " +
           shell.err.substr(0, shell.err.find('\n')) + ")";
@@ -327,10 +261,10 @@ std::optional<SmallDiskRun> run_on_small_tmpfs(const std::string& tool, const st
     return std::nullopt;
   }
   SmallDiskRun run;
-  run.result.exit_code = std::stoi(file_text(results / "code"));
-  run.result.out = file_text(results / "out");
-  run.result.err = file_text(results / "err");
-  std::istringstream listing(file_text(results / "listing"));
+  run.result.exit_code = std::stoi(read_text(results / "code"));
+  run.result.out = read_text(results / "out");
+  run.result.err = read_text(results / "err");
+  std::istringstream listing(read_text(results / "listing"));
   for (std::string line; std::getline(listing, line);) run.listing.push_back(line);
   fs::remove_all(results);
   return run;

@@ -5,8 +5,6 @@
 // changed. Also: nodes of the test's own (FIFOs, devices, sockets) and a
 // full filesystem (a small tmpfs in a mount namespace of its own).
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -15,43 +13,26 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
+
 namespace testing_support {
 
 // build/<preset>/bin/NAME.
 std::string tool_path(const std::string& name);
 
-struct ToolResult {
-  int exit_code = -1;  // -1 when it did not exit
-  int signal = 0;      // the signal that ended it, 0 when it exited
-  std::string out, err;
-};
-
-// A tool running in a folder, standard input empty, standard output and
-// error kept in files beside the folder (so they are not part of it). A tool
-// that cannot be started reports why as its standard error.
-class ToolProcess {
- public:
-  // stdout_to: a file for standard output instead (its out is then empty).
-  ToolProcess(const std::string& tool, const std::vector<std::string>& args,
-              const std::filesystem::path& dir, const std::filesystem::path& stdout_to = {});
-  pid_t pid() const { return pid_; }
-  ToolResult wait();
-
- private:
-  pid_t pid_ = -1;
-  std::filesystem::path out_, err_;
-  std::string start_error_;
-};
-
-inline ToolResult run_tool(const std::string& tool, const std::vector<std::string>& args,
-                           const std::filesystem::path& dir) {
-  return ToolProcess(tool, args, dir).wait();
+// A tool run to its end in a folder (see Child): standard input empty, its
+// exit code (or minus the signal that ended it) and what it wrote.
+inline ChildResult run_tool(const std::string& tool, const std::vector<std::string>& args,
+                            const std::filesystem::path& dir) {
+  std::vector<std::string> argv{tool};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return Child(argv, dir).wait();
 }
 
 // The same run with the address space limited to kib KiB (ulimit -v).
 // AddressSanitizer's shadow memory cannot live under such a limit: its
 // builds skip these runs.
-ToolResult run_tool_in_memory(const std::string& tool, const std::vector<std::string>& args,
+ChildResult run_tool_in_memory(const std::string& tool, const std::vector<std::string>& args,
                               const std::filesystem::path& dir, long kib);
 constexpr bool kSanitizedBuild =
 #if defined(__SANITIZE_ADDRESS__)
@@ -118,7 +99,7 @@ std::function<void(const std::filesystem::path&)> link_to_file(std::string name,
 // afterwards, sorted: "d PATH" per folder, "TYPE SIZE PATH" per other entry
 // (find's %y %s %P).
 struct SmallDiskRun {
-  ToolResult result;
+  ChildResult result;
   std::vector<std::string> listing;
 };
 // nullopt, with why, where no tmpfs can be mounted. size_kib is rounded up

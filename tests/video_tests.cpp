@@ -105,7 +105,7 @@ class VideoTest : public testing_support::MachineTest {
     testing_support::put_file(scratch() / "plasma.dat", {data_.begin(), data_.end()});
   }
   static std::string tool() { return testing_support::tool_path("capture"); }
-  testing_support::ToolResult capture(const std::vector<std::string>& args) {
+  testing_support::ChildResult capture(const std::vector<std::string>& args) {
     return testing_support::run_tool(tool(), args, scratch());
   }
 
@@ -598,7 +598,8 @@ TEST_F(VideoTest, InterruptedTheVideoIsDroppedAndNoFfmpegOutlivesCapture) {
                                      "--video-size", "320x240", "plasma"};
     const bool stalled = c.ffmpeg != Ffmpeg::real;
     if (stalled) args.insert(args.begin(), {"PATH=" + bin.string() + ":" + std::getenv("PATH"), tool()});
-    testing_support::ToolProcess run(stalled ? "env" : tool(), args, dir);
+    args.insert(args.begin(), stalled ? "env" : tool());
+    testing_support::Child run(args, dir);
     // Under way: frame 3 whole, or the stalled ffmpeg stopped (a minute at
     // the most, should the machine be very busy).
     const fs::path progress = stalled ? pid_file : dir / "raw" / "00003.dac";
@@ -606,7 +607,7 @@ TEST_F(VideoTest, InterruptedTheVideoIsDroppedAndNoFfmpegOutlivesCapture) {
     ASSERT_TRUE(fs::exists(progress));
     ASSERT_EQ(::kill(run.pid(), c.sig), 0);
     auto result = run.wait();
-    EXPECT_EQ(result.signal, c.sig);
+    EXPECT_EQ(result.exit_code, -c.sig);
     EXPECT_TRUE(result.err.ends_with(c.err_end)) << result.err;
     if (c.sig != SIGKILL) {
       for (const auto& e : fs::directory_iterator(dir))

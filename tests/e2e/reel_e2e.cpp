@@ -8,16 +8,12 @@
 #include <signal.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "child_process.h"
 #include "programs/program_table.h"
 #include "scratch_folder.h"
 
@@ -31,7 +27,6 @@ using namespace std::chrono_literals;
 namespace {
 
 using e2e::Child;
-using e2e::command_output;
 using e2e::VirtualDisplay;
 
 constexpr auto kHangGuard = 60s;
@@ -39,7 +34,7 @@ constexpr auto kHangGuard = 60s;
 class ReelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+    if (!testing_support::have_command("xdotool")) GTEST_SKIP() << "xdotool is not installed";
     if (!display().ok()) GTEST_SKIP() << display().why_not();
     dir_ = testing_support::make_scratch_folder("mode13-reel");
   }
@@ -56,26 +51,17 @@ class ReelTest : public ::testing::Test {
     return std::make_unique<Child>(argv, dir_, (on ? *on : display()).name(), env);
   }
 
-  std::vector<std::string> xdotool(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"env", "DISPLAY=" + display().name(), "xdotool"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::istringstream lines(command_output(argv));
-    std::vector<std::string> out;
-    for (std::string line; std::getline(lines, line);) out.push_back(line);
-    return out;
-  }
-
   // The visible window titled "mode13 - NAME", once it is; 0 when the
   // launcher ends first or the hang guard runs out.
-  std::string wait_for_title(Child& child, const std::string& effect) {
+  Window wait_for_title(Child& child, const std::string& effect) {
     const auto until = std::chrono::steady_clock::now() + kHangGuard;
     while (std::chrono::steady_clock::now() < until && child.running()) {
-      std::vector<std::string> ids = xdotool({"search", "--onlyvisible", "--name", "^mode13 - " + effect + "$"});
+      std::vector<Window> ids = display().visible_windows("^mode13 - " + effect + "$");
       if (!ids.empty()) return ids.front();
       std::this_thread::sleep_for(20ms);
     }
     ADD_FAILURE() << "no window titled 'mode13 - " << effect << "'; stderr: " << child.err();
-    return "";
+    return 0;
   }
 
   fs::path dir_;
@@ -83,15 +69,15 @@ class ReelTest : public ::testing::Test {
 
 TEST_F(ReelTest, OneWindowShowsEachEffectInTurnAndThenTheFirstAgain) {
   auto child = start({"--seconds", "1"});
-  std::string window;
+  Window window = 0;
   std::vector<std::string> names;
   for (const programs::ProgramInfo& p : programs::all_programs()) names.emplace_back(p.name);
   names.push_back(names.front());
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
-    const std::string id = wait_for_title(*child, name);
-    ASSERT_FALSE(id.empty());
-    if (window.empty()) window = id;
+    const Window id = wait_for_title(*child, name);
+    ASSERT_NE(id, 0u);
+    if (window == 0) window = id;
     EXPECT_EQ(id, window) << "the window stays across the reel";
   }
   child->signal(SIGTERM);
@@ -116,19 +102,17 @@ TEST_F(ReelTest, AKeyThatEndsAnEffectMovesTheReelOnAndTheCloseButtonOrASignalEnd
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto child = start({"--seconds", "3600"});
-    const std::string first = wait_for_title(*child, "gyrate1");
-    ASSERT_FALSE(first.empty());
-    xdotool({"windowfocus", "--sync", first});
-    xdotool({"key", "space"});
-    const std::string next = wait_for_title(*child, "gyrate2");
-    ASSERT_FALSE(next.empty());
+    const Window first = wait_for_title(*child, "gyrate1");
+    ASSERT_NE(first, 0u);
+    display().type_key(first, "space");
+    const Window next = wait_for_title(*child, "gyrate2");
+    ASSERT_NE(next, 0u);
     if (c.sig) {
       child->signal(c.sig);
     } else if (c.key) {
-      xdotool({"windowfocus", "--sync", next});
-      xdotool({"key", c.key});
+      display().type_key(next, c.key);
     } else {
-      e2e::click_close_button(display().x(), static_cast<Window>(std::stoul(next)));
+      e2e::click_close_button(display().x(), next);
     }
     EXPECT_EQ(child->wait_for_end(kHangGuard), c.exit_code);
     EXPECT_EQ(child->out(), "");
@@ -308,8 +292,7 @@ TEST_F(ReelTest, AWindowThatDoesNotExistIsOneLine) {
 }
 
 // Whether window id shows anything but black: the effect's first frame is in.
-bool shows_a_picture(Display* x, const std::string& id) {
-  const Window w = static_cast<Window>(std::stoul(id));
+bool shows_a_picture(Display* x, Window w) {
   XWindowAttributes a{};
   XSync(x, False);
   auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
@@ -336,25 +319,22 @@ TEST_F(ReelTest, ScreenshotsAndRecordingsAreNamedAfterTheEffectInThePicturesAndV
   fs::create_directories(home / ".config");
   std::ofstream(home / ".config" / "user-dirs.dirs")
       << "XDG_PICTURES_DIR=\"$HOME/Pictures\"\nXDG_VIDEOS_DIR=\"$HOME/Videos\"\n";
-  const bool have_ffmpeg = std::system("command -v ffmpeg >/dev/null 2>&1") == 0;
+  const bool have_ffmpeg = testing_support::have_command("ffmpeg");
   auto child = start({"--seconds", "3600"}, {{"HOME", home.string()}, {"XDG_CONFIG_HOME", (home / ".config").string()}});
   auto eventually = [](auto ready) {
     const auto until = std::chrono::steady_clock::now() + kHangGuard;
     while (!ready() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(20ms);
     return ready();
   };
-  auto press = [&](const std::string& id, const std::string& key) {
-    xdotool({"windowfocus", "--sync", id});
-    xdotool({"key", key});
-  };
-  const std::string first = wait_for_title(*child, "gyrate1");
-  ASSERT_FALSE(first.empty());
+  auto press = [&](Window id, const std::string& key) { display().type_key(id, key); };
+  const Window first = wait_for_title(*child, "gyrate1");
+  ASSERT_NE(first, 0u);
   ASSERT_TRUE(eventually([&] { return shows_a_picture(display().x(), first); }));
   press(first, "ctrl+F5");
   EXPECT_TRUE(eventually([&] { return fs::exists(home / "Pictures" / "gyrate1-0001.png"); }));
   press(first, "space");
-  const std::string next = wait_for_title(*child, "gyrate2");
-  ASSERT_FALSE(next.empty());
+  const Window next = wait_for_title(*child, "gyrate2");
+  ASSERT_NE(next, 0u);
   const std::string video = std::string("gyrate2-0001") + (have_ffmpeg ? ".mp4" : ".gif");
   press(next, "ctrl+shift+F5");
   // The recording holds its name from its start.

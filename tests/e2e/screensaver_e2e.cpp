@@ -28,7 +28,6 @@
 #include <thread>
 #include <vector>
 
-#include "child_process.h"
 #include "scratch_folder.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with names above.
@@ -48,9 +47,7 @@ constexpr int kCycles = 10;
 // Far more colours than a blank screen (one) or Xvfb's root pattern (two).
 constexpr std::size_t kPictureColours = 16;
 
-bool have_command(const std::string& name) {
-  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
+using testing_support::have_command;
 
 // The user manual's line for xscreensaver's `programs:` list (docs/usage.md).
 std::string manual_programs_line() {
@@ -81,7 +78,7 @@ std::vector<int> group_members(int pgid) {
   for (const fs::directory_entry& e : fs::directory_iterator("/proc")) {
     const std::string name = e.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::string stat = e2e::read_text(e.path() / "stat");
+    std::string stat = testing_support::read_text(e.path() / "stat");
     const std::size_t close = stat.rfind(')');
     if (close == std::string::npos) continue;
     std::istringstream rest(stat.substr(close + 2));
@@ -153,8 +150,10 @@ class ScreensaverDaemonTest : public ::testing::Test {
     return c.wait_for_end(kHangGuard).value_or(-1000);
   }
   // Waits until the daemon's log matches pattern for the n-th time (from 1);
-  // its first group then, or "" after the hang guard.
-  std::string wait_for_log(Child& daemon, const std::string& pattern, int n) {
+  // its first group then, or "" after the hang guard. nudge, if given, runs
+  // after each look that found too few.
+  std::string wait_for_log(Child& daemon, const std::string& pattern, int n,
+                           const std::function<void()>& nudge = {}) {
     const std::regex re(pattern);
     const auto until = std::chrono::steady_clock::now() + kHangGuard;
     while (std::chrono::steady_clock::now() < until) {
@@ -163,6 +162,7 @@ class ScreensaverDaemonTest : public ::testing::Test {
       for (auto m = std::sregex_iterator(log.begin(), log.end(), re); m != std::sregex_iterator(); ++m)
         if (++seen == n) return (*m).size() > 1 ? (*m)[1].str() : (*m)[0].str();
       if (!daemon.running()) break;
+      if (nudge) nudge();
       std::this_thread::sleep_for(20ms);
     }
     ADD_FAILURE() << "the daemon's log never showed /" << pattern << "/ " << n << " times:\n" << daemon.err();
@@ -224,7 +224,10 @@ TEST_F(ScreensaverDaemonTest, TheDaemonStartsAndStopsMode13TenTimesAndThePreview
     EXPECT_TRUE(end == "exited normally with SIGTERM" || end == "exited with status 0") << end;
     ends_.push_back(end);
     // The next activation starts afresh once the daemon's drawing process has gone.
-    wait_for_log(daemon, "xscreensaver-gfx exited", cycle);
+    // The daemon can sleep waiting for X events with that end not yet
+    // noted (it came just before the sleep): a message wakes it, one that
+    // changes nothing here (deactivating a screen that is not blanked).
+    wait_for_log(daemon, "xscreensaver-gfx exited", cycle, [&] { command("-deactivate"); });
     EXPECT_TRUE(wait_until([&] { return !process_exists(pid); })) << "mode13 is still running";
     EXPECT_TRUE(fs::is_empty(dir_ / "tmp")) << "a file is left in the temporary folder";
   }
@@ -272,7 +275,7 @@ TEST_F(ScreensaverDaemonTest, TheDaemonStartsAndStopsMode13TenTimesAndThePreview
 // takes in the command the dialog writes (the page's command, -root, and
 // the settings).
 TEST(ScreensaverSettingsPage, EveryArgumentIsASwitchThatMode13Takes) {
-  const std::string page = e2e::read_text(MODE13_SETTINGS_PAGE);
+  const std::string page = testing_support::read_text(MODE13_SETTINGS_PAGE);
   ASSERT_FALSE(page.empty());
   const std::regex arg(R"re((arg|arg-set)="([^"]*)")re");
   const std::vector<std::string> command = {MODE13_E2E_LAUNCHER_EXE, "-root"};

@@ -2,10 +2,10 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include <X11/Xatom.h>
@@ -14,14 +14,20 @@ namespace e2e {
 
 using namespace std::chrono_literals;
 
-namespace {
-// Quiet: the server's and the window manager's chatter is not the test's.
-void output_to_null() {
-  int null = open("/dev/null", O_WRONLY);
-  dup2(null, 1);
-  dup2(null, 2);
+testing_support::ChildOptions on_display(const std::string& display,
+                                         const std::vector<std::pair<std::string, std::string>>& env) {
+  testing_support::ChildOptions options;
+  options.unset = {"WAYLAND_DISPLAY", "MODE13_RENDERER", "MODE13_SHOW_RENDERER"};
+  if (display.empty())
+    options.unset.push_back("DISPLAY");
+  else
+    options.env.emplace_back("DISPLAY", display);
+#ifdef MODE13_LSAN_SUPPRESSIONS
+  options.env.emplace_back("LSAN_OPTIONS", "print_suppressions=0:suppressions=" MODE13_LSAN_SUPPRESSIONS);
+#endif
+  options.env.insert(options.env.end(), env.begin(), env.end());
+  return options;
 }
-}  // namespace
 
 VirtualDisplay& VirtualDisplay::with(Manager manager) {
   if (manager == Manager::never_maps) {
@@ -48,38 +54,28 @@ VirtualDisplay::VirtualDisplay(Manager manager) {
 void VirtualDisplay::end_server() {
   if (x_) XCloseDisplay(x_);  // first: Xlib would end this process on the lost connection
   x_ = nullptr;
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    // A server that does not end on SIGTERM within seconds is made to.
-    auto until = std::chrono::steady_clock::now() + 5s;
-    while (waitpid(pid_, nullptr, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() >= until) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        break;
-      }
-      std::this_thread::sleep_for(10ms);
-    }
+  if (server_) {
+    // A server that does not end on SIGTERM within seconds is made to (by
+    // its Child's end).
+    server_->signal(SIGTERM);
+    server_->wait_for_end(5s);
   }
-  pid_ = -1;
+  server_.reset();
 }
 
 void VirtualDisplay::start_server() {
   int fds[2];
-  if (pipe(fds) != 0) {
+  if (pipe2(fds, O_CLOEXEC) != 0) {
     why_not_ = "no pipe";
     return;
   }
-  pid_ = fork();
-  if (pid_ == 0) {
-    close(fds[0]);
-    output_to_null();
-    std::string fd = std::to_string(fds[1]);
-    std::string screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
-           "tcp", static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  // The server writes its display's number to descriptor 3 once it serves it.
+  testing_support::ChildOptions options;
+  options.pass_fd = fds[1];
+  const std::string screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
+  server_ = std::make_unique<testing_support::Child>(
+      std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"},
+      std::filesystem::current_path(), options);
   close(fds[1]);
   std::string number;
   char c;
@@ -98,20 +94,13 @@ void VirtualDisplay::start_server() {
 }
 
 void VirtualDisplay::start_openbox() {
-  if (std::system("command -v openbox >/dev/null 2>&1") != 0) return;
-  wm_pid_ = fork();
-  if (wm_pid_ == 0) {
-    output_to_null();
-    setenv("DISPLAY", name_.c_str(), 1);
-    execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  if (!testing_support::have_command("openbox")) return;
+  window_manager_ = std::make_unique<testing_support::Child>(std::vector<std::string>{"openbox", "--sm-disable"},
+                                                             std::filesystem::current_path(), on_display(name_));
   // The limit only guards against a hang: a busy machine must not leave the
   // display without its manager (and the tests that need one unchecked).
   if (window_manager_answers(60s)) return;
-  kill(wm_pid_, SIGTERM);
-  waitpid(wm_pid_, nullptr, 0);
-  wm_pid_ = -1;
+  window_manager_.reset();
 }
 
 // Openbox announces itself on the root window before its event loop runs,
@@ -166,12 +155,34 @@ void VirtualDisplay::start_never_mapping_manager() {
 }
 
 VirtualDisplay::~VirtualDisplay() {
-  if (wm_pid_ > 0) {
-    kill(wm_pid_, SIGTERM);
-    waitpid(wm_pid_, nullptr, 0);
+  if (window_manager_) {
+    window_manager_->signal(SIGTERM);
+    window_manager_->wait_for_end(testing_support::kChildHangGuard);
+    window_manager_.reset();
   }
   if (never_mapping_wm_) XCloseDisplay(never_mapping_wm_);
   end_server();
+}
+
+std::vector<std::string> VirtualDisplay::xdotool(const std::vector<std::string>& args) const {
+  std::vector<std::string> argv = {"xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::istringstream out(testing_support::Child(argv, std::filesystem::current_path(), on_display(name_)).wait().out);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(out, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<Window> VirtualDisplay::visible_windows(const std::string& title_pattern) const {
+  std::vector<Window> windows;
+  for (const std::string& id : xdotool({"search", "--onlyvisible", "--name", title_pattern}))
+    windows.push_back(static_cast<Window>(std::stoul(id)));
+  return windows;
+}
+
+void VirtualDisplay::type_key(Window w, const std::string& key) const {
+  xdotool({"windowfocus", "--sync", std::to_string(w)});
+  xdotool({"key", key});
 }
 
 void click_close_button(Display* x, Window w) {

@@ -1,17 +1,38 @@
 #pragma once
-// A virtual X server (Xvfb) of the test process's own, with a window manager
-// that is ready before any program runs on it.
-
-#include <sys/types.h>
+// The X session the end to end tests run programs in: a virtual X server
+// (Xvfb, its display number chosen by the server itself through
+// -displayfd, so that parallel tests never collide) of the test process's
+// own, with a window manager (openbox) that is ready before any program
+// runs on it; xdotool to find windows and type into them; and the programs
+// started on it with the test harness's Child.
 
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "child_process.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with names above.
 #include <X11/Xlib.h>
 
 namespace e2e {
+
+// What a program under test gets on display (none when it is empty):
+// DISPLAY and no WAYLAND_DISPLAY; the window's renderer settings
+// (MODE13_RENDERER, MODE13_SHOW_RENDERER) are those of env alone, never the
+// test's own; env has the last word on the others.
+testing_support::ChildOptions on_display(const std::string& display,
+                                         const std::vector<std::pair<std::string, std::string>>& env = {});
+
+// A command started on a display, in folder dir (see testing_support::Child).
+class Child : public testing_support::Child {
+ public:
+  Child(const std::vector<std::string>& argv, const std::filesystem::path& dir, const std::string& display,
+        const std::vector<std::pair<std::string, std::string>>& env = {})
+      : testing_support::Child(argv, dir, on_display(display, env)) {}
+};
 
 inline constexpr int kScreenWidth = 1280;
 inline constexpr int kScreenHeight = 1024;
@@ -37,7 +58,15 @@ class VirtualDisplay {
   Display* x() const { return x_; }
   // Full screen needs a working window manager (SDL asks it through
   // _NET_WM_STATE): openbox, once it has answered.
-  bool has_window_manager() const { return wm_pid_ > 0; }
+  bool has_window_manager() const { return window_manager_ != nullptr; }
+
+  // xdotool run on this display: the lines it wrote.
+  std::vector<std::string> xdotool(const std::vector<std::string>& args) const;
+  // The visible windows whose titles match (xdotool's --name pattern).
+  std::vector<Window> visible_windows(const std::string& title_pattern) const;
+  // A key (as xdotool names it: "space", "ctrl+c") typed into window w,
+  // once w has the focus.
+  void type_key(Window w, const std::string& key) const;
 
   ~VirtualDisplay();
   VirtualDisplay(const VirtualDisplay&) = delete;
@@ -50,8 +79,7 @@ class VirtualDisplay {
   bool window_manager_answers(std::chrono::milliseconds limit);
   void start_never_mapping_manager();
 
-  pid_t pid_ = -1;
-  pid_t wm_pid_ = -1;
+  std::unique_ptr<testing_support::Child> server_, window_manager_;
   std::string name_, why_not_;
   Display* x_ = nullptr;
   Display* never_mapping_wm_ = nullptr;

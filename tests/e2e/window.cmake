@@ -12,10 +12,9 @@ add_executable(window_probe ${window_e2e_dir}/window_probe/main.cpp)
 target_link_libraries(window_probe PRIVATE window_probe_lib host)
 set_target_properties(window_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/e2e)
 
-add_executable(window_e2e ${window_e2e_dir}/window_e2e.cpp ${window_e2e_dir}/virtual_display.cpp
-                          ${window_e2e_dir}/child_process.cpp)
+add_executable(window_e2e ${window_e2e_dir}/window_e2e.cpp ${window_e2e_dir}/virtual_display.cpp)
 target_include_directories(window_e2e PRIVATE ${window_e2e_dir} ${window_e2e_dir}/..)
-target_link_libraries(window_e2e PRIVATE window_probe_lib support PkgConfig::X11
+target_link_libraries(window_e2e PRIVATE window_probe_lib support child_process PkgConfig::X11
                       GTest::gtest GTest::gtest_main)
 target_compile_definitions(window_e2e PRIVATE
   MODE13_WINDOW_PROBE_EXE="$<TARGET_FILE:window_probe>"
@@ -37,10 +36,9 @@ gtest_discover_tests(window_e2e WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
 
 # mode13's reel: the launcher's window moving from effect to effect.
 if(TARGET mode13_launcher)
-  add_executable(reel_e2e ${window_e2e_dir}/reel_e2e.cpp ${window_e2e_dir}/virtual_display.cpp
-                          ${window_e2e_dir}/child_process.cpp)
+  add_executable(reel_e2e ${window_e2e_dir}/reel_e2e.cpp ${window_e2e_dir}/virtual_display.cpp)
   target_include_directories(reel_e2e PRIVATE ${window_e2e_dir} ${window_e2e_dir}/..)
-  target_link_libraries(reel_e2e PRIVATE program_table PkgConfig::X11 GTest::gtest GTest::gtest_main)
+  target_link_libraries(reel_e2e PRIVATE program_table child_process PkgConfig::X11 GTest::gtest GTest::gtest_main)
   target_compile_definitions(reel_e2e PRIVATE MODE13_E2E_LAUNCHER_EXE="$<TARGET_FILE:mode13_launcher>"
     MODE13_LSAN_SUPPRESSIONS="${window_e2e_dir}/lsan_suppressions.txt")
   add_dependencies(reel_e2e mode13_launcher)
@@ -51,10 +49,9 @@ if(TARGET mode13_launcher)
   # optimised build (the sanitizers' mode13 is the same code, and would run
   # as another user with the test's suppressions out of its reach).
   if(NOT MODE13_SANITIZE)
-    add_executable(screensaver_e2e ${window_e2e_dir}/screensaver_e2e.cpp ${window_e2e_dir}/virtual_display.cpp
-                                   ${window_e2e_dir}/child_process.cpp)
+    add_executable(screensaver_e2e ${window_e2e_dir}/screensaver_e2e.cpp ${window_e2e_dir}/virtual_display.cpp)
     target_include_directories(screensaver_e2e PRIVATE ${window_e2e_dir} ${window_e2e_dir}/..)
-    target_link_libraries(screensaver_e2e PRIVATE PkgConfig::X11 GTest::gtest GTest::gtest_main)
+    target_link_libraries(screensaver_e2e PRIVATE child_process PkgConfig::X11 GTest::gtest GTest::gtest_main)
     target_compile_definitions(screensaver_e2e PRIVATE MODE13_E2E_LAUNCHER_EXE="$<TARGET_FILE:mode13_launcher>"
       MODE13_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       MODE13_SETTINGS_PAGE="${CMAKE_BINARY_DIR}/desktop/xscreensaver/mode13.xml")

@@ -54,7 +54,8 @@ using namespace std::chrono_literals;
 namespace {
 
 using e2e::Child;
-using e2e::command_output;
+using testing_support::command_output;
+using testing_support::have_command;
 using e2e::kScreenHeight;
 using e2e::kScreenWidth;
 using e2e::VirtualDisplay;
@@ -88,10 +89,6 @@ std::string describe(Rgb c) {
 }
 
 // --- Commands ------------------------------------------------------------------
-
-bool have_command(const char* name) {
-  return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 // --- The programs under test ---------------------------------------------------
 
@@ -252,11 +249,7 @@ class WindowTest : public ::testing::TestWithParam<Subject> {
     auto until = std::chrono::steady_clock::now() + kStartTimeout;
     std::string title = std::string("^") + GetParam().name + "$";
     while (std::chrono::steady_clock::now() < until && child.running()) {
-      std::istringstream ids(command_output(
-          {"env", "DISPLAY=" + (on ? *on : display()).name(), "xdotool", "search", "--onlyvisible",
-           "--name", title}));
-      for (std::string id; std::getline(ids, id);) {
-        Window w = static_cast<Window>(std::stoul(id));
+      for (Window w : (on ? *on : display()).visible_windows(title)) {
         if (earlier == 0) return w;
         if (pid_t owner = owner_of(w); owner != 0 && owner != earlier) return w;
       }
@@ -270,14 +263,11 @@ class WindowTest : public ::testing::TestWithParam<Subject> {
 
   // On another display than the test's own when `on` is given.
   void xdotool(const std::vector<std::string>& args, const VirtualDisplay* on = nullptr) {
-    std::vector<std::string> argv = {"env", "DISPLAY=" + (on ? *on : display()).name(), "xdotool"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    command_output(argv);
+    (on ? *on : display()).xdotool(args);
   }
 
   void type_key(Window w, const std::string& key, const VirtualDisplay* on = nullptr) {
-    xdotool({"windowfocus", std::to_string(w)}, on);
-    xdotool({"key", key}, on);
+    (on ? *on : display()).type_key(w, key);
   }
 
   // Space ends the program normally, having written nothing but err.
@@ -756,16 +746,12 @@ class Gyrate1WindowTest : public WindowTest {
     std::string frames = command_output({"ffprobe", "-v", "error", "-count_frames", "-show_entries",
                                          "stream=nb_read_frames", "-of", "csv=p=0", video.string()});
     EXPECT_GT(std::atoi(frames.c_str()), 1) << frames;
-    std::string line;
-    for (const auto& a : {"ffmpeg", "-v", "error", "-nostdin", "-i"}) line += std::string(a) + " ";
-    line += "'" + video.string() + "' -f null - 2>&1";
-    std::string said;
-    if (FILE* p = popen(line.c_str(), "r")) {
-      char buffer[256];
-      while (std::fgets(buffer, sizeof buffer, p)) said += buffer;
-      EXPECT_EQ(pclose(p), 0);
-    }
-    EXPECT_EQ(said, "") << "ffmpeg cannot play it through";
+    testing_support::ChildResult played =
+        testing_support::Child({"ffmpeg", "-v", "error", "-nostdin", "-i", video.string(), "-f", "null", "-"},
+                               video.parent_path())
+            .wait();
+    EXPECT_EQ(played.exit_code, 0);
+    EXPECT_EQ(played.out + played.err, "") << "ffmpeg cannot play it through";
   }
   static bool have_ffmpeg() { return have_command("ffmpeg") && have_command("ffprobe"); }
 
@@ -791,7 +777,7 @@ TEST_P(Gyrate1WindowTest, CtrlF5WritesTheFrameOnScreenAsCaptureSeesItAndTheProgr
   }
   EXPECT_TRUE(child->running()) << "Ctrl+F5 reached the program";
   end_with_space(*child, w, "gyrate1: wrote gyrate1-0002.png\ngyrate1: wrote gyrate1-0003.png\n");
-  EXPECT_EQ(e2e::read_text(dir_ / "gyrate1-0001.png"), "precious");
+  EXPECT_EQ(testing_support::read_text(dir_ / "gyrate1-0001.png"), "precious");
 
   // Each is one of the frames capture records, the second a later one.
   int earlier = 0;
@@ -920,7 +906,7 @@ TEST_P(Gyrate1WindowTest, WithFfmpegStalledTheFirstSignalEndsTheProgramAndLeaves
       const std::string name = e.path().filename();
       EXPECT_TRUE(name == "sample.pcx" || name == "stdout.txt" || name == "stderr.txt") << "left behind: " << name;
     }
-    const std::string pid_text = e2e::read_text(pid_file);
+    const std::string pid_text = testing_support::read_text(pid_file);
     const pid_t ffmpeg = std::stoi(pid_text);
     EXPECT_NE(::kill(ffmpeg, 0), 0) << "the stalled ffmpeg outlives the program";
     if (::kill(ffmpeg, 0) == 0) ::kill(ffmpeg, SIGKILL);
