@@ -22,8 +22,8 @@ constexpr std::size_t kSurfacesBytes = std::size_t{64} << 20;
 void BM_FrameScalerDraw(benchmark::State& state) {
   const int width = static_cast<int>(state.range(0));
   const int height = static_cast<int>(state.range(1));
-  const auto stores = state.range(2) ? pc::FrameScaler::Stores::streaming
-                                     : pc::FrameScaler::Stores::plain;
+  const auto stores = state.range(2) ? display::FrameScaler::Stores::streaming
+                                     : display::FrameScaler::Stores::plain;
   std::vector<std::uint8_t> vram(64000);
   for (std::size_t i = 0; i < vram.size(); ++i) vram[i] = static_cast<std::uint8_t>(i * 7 + i / 320);
   std::uint32_t colour[256];
@@ -31,7 +31,7 @@ void BM_FrameScalerDraw(benchmark::State& state) {
   const std::size_t frame = static_cast<std::size_t>(width) * height;
   const std::size_t count = std::max<std::size_t>(2, kSurfacesBytes / (frame * 4) + 1);
   std::vector<std::vector<std::uint32_t>> surfaces(count, std::vector<std::uint32_t>(frame));
-  pc::FrameScaler scaler;
+  display::FrameScaler scaler;
   scaler.set_target(width, height);
   scaler.set_stores(stores);
   std::size_t next = 0;
@@ -42,7 +42,7 @@ void BM_FrameScalerDraw(benchmark::State& state) {
     benchmark::DoNotOptimize(pixels);
     benchmark::ClobberMemory();
   }
-  state.SetLabel(stores == pc::FrameScaler::Stores::streaming ? "streamed rows" : "plain rows");
+  state.SetLabel(stores == display::FrameScaler::Stores::streaming ? "streamed rows" : "plain rows");
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * scaler.picture().w *
                           scaler.picture().h * 4);
 }
@@ -67,8 +67,8 @@ static void BM_StreamedRowsFloor(benchmark::State& state) {
   for (auto _ : state) {
     std::uint32_t* pixels = surfaces[next].data();
     next = (next + 1) % count;
-    for (int y = 0; y < height; ++y) pc::pixel_rows::stream_copy(pixels + std::size_t(y) * width, row.data(), width);
-    pc::pixel_rows::finish_streaming();
+    for (int y = 0; y < height; ++y) display::pixel_rows::stream_copy(pixels + std::size_t(y) * width, row.data(), width);
+    display::pixel_rows::finish_streaming();
     benchmark::DoNotOptimize(pixels);
     benchmark::ClobberMemory();
   }

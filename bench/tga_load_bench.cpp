@@ -76,7 +76,7 @@ void load_repeatedly(benchmark::State& state, const TgaFile& file, std::int64_t 
   bench::Fixture<> f;
   support::Palette palette{};
   for (auto _ : state) {
-    support::BlockAddress texture = tga::load_tga(f.run, file.name(), palette);
+    support::BlockAddress texture = gyrate4::tga::load_tga(f.run, file.name(), palette);
     benchmark::DoNotOptimize(texture);
     support::free_block(f.run, texture);
   }

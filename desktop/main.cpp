@@ -8,16 +8,16 @@
 int main(int argc, char** argv) {
   const int code = command_line::run_tool("mode13", [&] {
     return mode13::launcher_main(argc, argv, [](const mode13::Screen& screen) {
-      pc::WindowOptions options;
+      window::WindowOptions options;
       options.fullscreen = screen.fullscreen;
       options.foreign_window = screen.window_id;
       options.root_window = screen.root;
       options.show_fps = screen.show_fps;
-      return std::make_unique<pc::WindowEffects>("mode13", screen.pictures_folder, screen.videos_folder, options);
+      return std::make_unique<window::WindowEffects>("mode13", screen.pictures_folder, screen.videos_folder, options);
     });
   });
   // The window is closed by now: end as the
   // signal asked, so that a shell or script that started the reel stops too.
-  if (int sig = pc::StopSignals::caught()) pc::StopSignals::end_by(sig);
+  if (int sig = stop_signals::StopSignals::caught()) stop_signals::StopSignals::end_by(sig);
   return code;
 }

@@ -7,7 +7,7 @@
 
 #include "machine/hardware.h"
 
-namespace pc {
+namespace display {
 
 // DAC value 0..63 as an 8-bit channel: v * 255 / 63, rounded. Bits above
 // the six (which no DAC keeps, but a raw frame file may hold) are dropped.
@@ -21,10 +21,10 @@ constexpr std::uint8_t dac_to_8bit(std::uint8_t v) {
 template <typename Pack>
 auto dac_colours(const std::uint8_t* dac, Pack pack) {
   using Colour = decltype(pack(std::uint8_t{}, std::uint8_t{}, std::uint8_t{}));
-  std::array<Colour, kDacEntries> colours{};
-  for (int i = 0; i < kDacEntries; ++i)
+  std::array<Colour, pc::kDacEntries> colours{};
+  for (int i = 0; i < pc::kDacEntries; ++i)
     colours[i] = pack(dac_to_8bit(dac[3 * i]), dac_to_8bit(dac[3 * i + 1]), dac_to_8bit(dac[3 * i + 2]));
   return colours;
 }
 
-}  // namespace pc
+}  // namespace display

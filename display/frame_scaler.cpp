@@ -4,11 +4,11 @@
 
 #include "display/pixel_rows.h"
 
-namespace pc {
+namespace display {
 
 namespace {
-constexpr int kSourceWidth = kScreenWidth;
-constexpr int kSourceHeight = kScreenHeight;
+constexpr int kSourceWidth = pc::kScreenWidth;
+constexpr int kSourceHeight = pc::kScreenHeight;
 // The picture is 4:3 on screen.
 constexpr int kAspectWidth = 4;
 constexpr int kAspectHeight = 3;
@@ -243,4 +243,4 @@ void FrameScaler::draw_picture(const std::uint8_t* vram, const std::uint32_t col
   if (streaming) pixel_rows::finish_streaming();
 }
 
-}  // namespace pc
+}  // namespace display

@@ -18,7 +18,7 @@
 #include "display/dac_colour.h"
 #include "machine/hardware.h"
 
-namespace pc {
+namespace display {
 
 class FrameScaler {
  public:
@@ -98,12 +98,12 @@ class FrameScaler {
   int direct_scale_ = 0;  // 3 or 4: window rows written straight from source colours
   // The last two source rows through the DAC and scaled across, and which
   // rows they are.
-  std::uint32_t mapped_[2][kScreenWidth];
+  std::uint32_t mapped_[2][pc::kScreenWidth];
   int mapped_y_[2] = {-1, -1};
   std::vector<std::uint32_t> row_cache_[2];
   int cached_row_[2] = {-1, -1};
-  std::uint32_t blended_source_[kScreenWidth];
+  std::uint32_t blended_source_[pc::kScreenWidth];
   std::vector<std::uint32_t> blended_row_;
 };
 
-}  // namespace pc
+}  // namespace display

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-namespace pc::pixel_rows {
+namespace display::pixel_rows {
 
 void copy(std::uint32_t* dst, const std::uint32_t* src, int count) {
   if (count > 0) std::memcpy(dst, src, static_cast<std::size_t>(count) * sizeof *dst);
@@ -107,4 +107,4 @@ void finish_streaming() {}
 
 #endif
 
-}  // namespace pc::pixel_rows
+}  // namespace display::pixel_rows

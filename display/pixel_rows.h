@@ -17,7 +17,7 @@
 #include <emmintrin.h>  // SSE2: part of every x86-64 CPU
 #endif
 
-namespace pc::pixel_rows {
+namespace display::pixel_rows {
 
 // Whether the streaming forms stream here (SSE2, which every x86-64 CPU
 // has); elsewhere they are the plain forms.
@@ -110,4 +110,4 @@ void stream_blend(std::uint32_t* dst, const std::uint32_t* a, const std::uint32_
 // Makes every streaming store so far visible to other cores and processes.
 void finish_streaming();
 
-}  // namespace pc::pixel_rows
+}  // namespace display::pixel_rows

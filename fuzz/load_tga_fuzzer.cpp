@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   support::Palette palette;
   palette.fill(kPaletteFill);
-  support::BlockAddress texture = tga::load_tga(run.support_run(), run.file_name(), palette);
+  support::BlockAddress texture = gyrate4::tga::load_tga(run.support_run(), run.file_name(), palette);
 
   fuzz::require(m.files().take_result() == 0, "an I/O error was left pending");
   fuzz::require(texture.is_nil() != can_be_colour_mapped(data, size),
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::require(m.dos_memory().live_blocks() == 0, "a failed load kept its block");
     return 0;
   }
-  before.require_unchanged_outside({fuzz::block_range(texture, tga::kTextureBytes)},
+  before.require_unchanged_outside({fuzz::block_range(texture, gyrate4::tga::kTextureBytes)},
                                    "the loader wrote outside its Texture");
   fuzz::require(m.dos_memory().live_blocks() == 1, "a load kept more than its Texture");
   fuzz::require(std::all_of(palette.begin(), palette.end(),

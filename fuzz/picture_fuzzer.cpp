@@ -40,7 +40,7 @@ void check(std::span<const std::uint8_t> input, const picture::Options& options)
                   "the PCX is not the size asked for");
     support::free_block(run.support_run(), loaded);
   } else {
-    support::BlockAddress loaded = tga::load_tga(run.support_run(), run.file_name(), palette);
+    support::BlockAddress loaded = gyrate4::tga::load_tga(run.support_run(), run.file_name(), palette);
     fuzz::require(!loaded.is_nil(), "load_tga refused it");
     fuzz::require(fuzz::word_at(result.file.data(), 12) == 256 && fuzz::word_at(result.file.data(), 14) == 256,
                   "the TGA is not 256x256");

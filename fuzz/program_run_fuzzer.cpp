@@ -30,7 +30,7 @@ bool loader_takes(support::Run& run, programs::Input input, const std::string& n
     case programs::Input::pcx:
       return !support::load_pcx(run, name, palette).is_nil();
     case programs::Input::tga:
-      return !tga::load_tga(run, name, palette).is_nil();
+      return !gyrate4::tga::load_tga(run, name, palette).is_nil();
     case programs::Input::plasma_data:
       return true;  // a short plasma.dat is not detected
   }

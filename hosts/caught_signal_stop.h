@@ -7,19 +7,19 @@
 #include "lib/stop_signals/stop_signals.h"
 #include "machine/input_event.h"
 
-namespace pc {
+namespace hosts {
 
 class CaughtSignalStop {
  public:
-  std::optional<InputEvent> take() {
-    const int sig = StopSignals::caught();
+  std::optional<pc::InputEvent> take() {
+    const int sig = stop_signals::StopSignals::caught();
     if (sig == 0 || taken_) return std::nullopt;
     taken_ = true;
-    return InputEvent::stop_request(128 + sig);
+    return pc::InputEvent::stop_request(128 + sig);
   }
 
  private:
   bool taken_ = false;
 };
 
-}  // namespace pc
+}  // namespace hosts

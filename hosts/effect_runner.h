@@ -12,16 +12,16 @@
 #include "machine/dos_files.h"
 #include "machine/program.h"
 
-namespace pc {
+namespace hosts {
 
 struct EffectRun {
   std::string_view name;  // the program's, which the window's title shows
-  ProgramEntry entry;
+  pc::ProgramEntry entry;
   std::vector<std::string> args;
   RunSchedule schedule;
   // The files it reads, held by its machine in memory under their names:
   // nothing of the launcher's is written to the disk.
-  std::vector<HeldFile> files;
+  std::vector<pc::HeldFile> files;
 };
 
 struct EffectEnd {
@@ -40,6 +40,6 @@ class EffectRunner {
 
 // The end of a run, as the launcher sees it: timed_out when its TimedRun
 // ended it; exit_code and failed as run_on_host says.
-EffectEnd effect_end(const Machine& machine, bool timed_out, int exit_code, bool failed);
+EffectEnd effect_end(const pc::Machine& machine, bool timed_out, int exit_code, bool failed);
 
-}  // namespace pc
+}  // namespace hosts

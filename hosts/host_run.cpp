@@ -6,9 +6,9 @@
 
 #include "machine/headless_backend.h"
 
-namespace pc {
+namespace hosts {
 
-HostedRunEnd run_on_host(Machine& machine, std::unique_ptr<Backend> backend, Ticks ticks,
+HostedRunEnd run_on_host(pc::Machine& machine, std::unique_ptr<pc::Backend> backend, pc::Ticks ticks,
                          const HostedProgram& program, std::ostream& failures,
                          std::string_view failure_prefix, const std::function<void()>& ended) {
   machine.attach(std::move(backend), ticks);
@@ -25,8 +25,8 @@ HostedRunEnd run_on_host(Machine& machine, std::unique_ptr<Backend> backend, Tic
   if (!end.failed && machine.stop_requested() && machine.stop_exit_code() != 0)
     end.exit_code = machine.stop_exit_code();
   if (ended) ended();
-  machine.attach(std::make_unique<HeadlessBackend>());
+  machine.attach(std::make_unique<pc::HeadlessBackend>());
   return end;
 }
 
-}  // namespace pc
+}  // namespace hosts

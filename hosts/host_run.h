@@ -11,11 +11,11 @@
 
 #include "machine/machine.h"
 
-namespace pc {
+namespace hosts {
 
 struct HostedProgram {
   std::string_view name;
-  ProgramEntry entry;
+  pc::ProgramEntry entry;
   std::vector<std::string> args;
 };
 
@@ -33,9 +33,9 @@ struct HostedRunEnd {
 // `ended` runs with the backend still attached (a recorder takes the last
 // frame, the clock is read), and the machine goes back to the headless
 // backend, which ends the window, the ticker and the signal watch.
-HostedRunEnd run_on_host(Machine& machine, std::unique_ptr<Backend> backend, Ticks ticks,
+HostedRunEnd run_on_host(pc::Machine& machine, std::unique_ptr<pc::Backend> backend, pc::Ticks ticks,
                          const HostedProgram& program, std::ostream& failures,
                          std::string_view failure_prefix = {},
                          const std::function<void()>& ended = {});
 
-}  // namespace pc
+}  // namespace hosts

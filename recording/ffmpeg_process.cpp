@@ -202,9 +202,9 @@ void FfmpegProcess::kill_and_reap() {
 }
 
 bool FfmpegProcess::wait_ready(int fd, short events) {
-  const int caught = pc::StopSignals::caught_descriptor();
+  const int caught = stop_signals::StopSignals::caught_descriptor();
   for (;;) {
-    const bool stopped = pc::StopSignals::caught() != 0;
+    const bool stopped = stop_signals::StopSignals::caught() != 0;
     if (stopped && on_stop_ == OnStopSignal::give_up) return false;
     // Before a signal, its descriptor too (it says at once that one came);
     // after one, only ffmpeg, with a limit when a stall is given up on.
@@ -244,7 +244,7 @@ bool FfmpegProcess::wait_for_end(int& status) {
     }
   }
   while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR)
-    if (on_stop_ == OnStopSignal::give_up && pc::StopSignals::caught()) return false;
+    if (on_stop_ == OnStopSignal::give_up && stop_signals::StopSignals::caught()) return false;
   return true;
 }
 
@@ -255,7 +255,7 @@ std::string FfmpegProcess::finish() {
   int status = 0;
   if (!wait_for_end(status)) {
     kill_and_reap();
-    return std::string("interrupted by ") + pc::signal_name(pc::StopSignals::caught());
+    return std::string("interrupted by ") + stop_signals::signal_name(stop_signals::StopSignals::caught());
   }
   pid_ = -1;
   // At log level "error" whatever it says is an error, even after an exit

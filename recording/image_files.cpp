@@ -128,7 +128,7 @@ std::string gif_error(int code) {
 }  // namespace
 
 std::array<std::uint8_t, pc::kDacBytes> rgb8_from_dac(const std::uint8_t* dac) {
-  const auto colours = pc::dac_colours(
+  const auto colours = display::dac_colours(
       dac, [](std::uint8_t r, std::uint8_t g, std::uint8_t b) { return std::array<std::uint8_t, 3>{r, g, b}; });
   std::array<std::uint8_t, pc::kDacBytes> rgb{};
   for (int i = 0; i < pc::kDacEntries; ++i)

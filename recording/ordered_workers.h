@@ -27,7 +27,7 @@ class OrderedWorkers {
   // Up to workers threads (none to be had, or 0: each job runs in add()),
   // each kept busy by in_hand_per_worker jobs in hand.
   OrderedWorkers(unsigned workers, std::size_t in_hand_per_worker) {
-    pc::StopSignalsBlocked blocked;  // the stop signals stay the main thread's
+    stop_signals::StopSignalsBlocked blocked;  // the stop signals stay the main thread's
     try {
       for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
     } catch (const std::system_error&) {

@@ -9,11 +9,11 @@
 namespace recording {
 
 std::vector<std::uint8_t> scaled_rgb(const std::uint8_t* vram, const std::uint8_t* dac, PictureSize size) {
-  const auto colour = pc::dac_colours(dac, [](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  const auto colour = display::dac_colours(dac, [](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     return std::uint32_t{r} | std::uint32_t{g} << 8 | std::uint32_t{b} << 16;
   });
-  pc::FrameScaler scaler;
-  scaler.set_stores(pc::FrameScaler::Stores::plain);
+  display::FrameScaler scaler;
+  scaler.set_stores(display::FrameScaler::Stores::plain);
   scaler.set_target(size.width, size.height, size.placement);
   std::vector<std::uint32_t> pixels(std::size_t(size.width) * size.height);
   scaler.draw(vram, colour.data(), 0, pixels.data(), size.width * static_cast<int>(sizeof(std::uint32_t)));
@@ -25,7 +25,7 @@ std::vector<std::uint8_t> scaled_rgb(const std::uint8_t* vram, const std::uint8_
 
 std::vector<std::uint8_t> replicated_indices(const std::uint8_t* vram, PictureSize size) {
   if (!has_no_bars(size)) throw std::invalid_argument("replicated_indices: the picture leaves bars");
-  const pc::FrameScaler::Rect p = pc::FrameScaler::place(size.width, size.height, size.placement);
+  const display::FrameScaler::Rect p = display::FrameScaler::place(size.width, size.height, size.placement);
   // Output pixel x's centre, x + 1/2, is (x - p.x + 1/2) * 320 / p.w source pixels in.
   std::vector<int> column(size.width);
   for (int x = 0; x < size.width; ++x)

@@ -13,7 +13,7 @@
 
 namespace recording {
 
-using Placement = pc::FrameScaler::Placement;
+using Placement = display::FrameScaler::Placement;
 
 // A picture file's size, and how the 4:3 picture takes it when it is not
 // 4:3: fitted between black bars, or filling it, cropped.

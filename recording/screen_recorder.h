@@ -9,20 +9,20 @@
 
 #include "machine/clock.h"
 
-namespace pc {
+namespace recording {
 
 class ScreenRecorder {
  public:
   virtual ~ScreenRecorder() = default;
 
   // The window showed video memory through the DAC at time at.
-  virtual void frame_shown(const std::uint8_t* vram, const std::uint8_t* dac, Dots at) = 0;
+  virtual void frame_shown(const std::uint8_t* vram, const std::uint8_t* dac, pc::Dots at) = 0;
   // The frame on screen, as a file. Must not keep the program waiting.
   virtual void take_screenshot() = 0;
   // Starts a recording, or stops the one under way, at time now.
-  virtual void toggle_recording(Dots now) = 0;
+  virtual void toggle_recording(pc::Dots now) = 0;
   // Stops the recording under way, if any (the window is closing).
-  virtual void stop_recording(Dots now) = 0;
+  virtual void stop_recording(pc::Dots now) = 0;
   // What the window's title shows beside the program's name while it
   // records ("recording NAME-0001.mp4"); empty otherwise.
   virtual std::string status() const = 0;
@@ -33,4 +33,4 @@ class ScreenRecorder {
   virtual void name_files_after(std::string) {}
 };
 
-}  // namespace pc
+}  // namespace recording

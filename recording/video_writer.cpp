@@ -137,7 +137,7 @@ struct VideoWriter::Impl {
   output_file::OutputFile file;
   PictureSize size;
   std::unique_ptr<FfmpegProcess> ffmpeg;
-  pc::FrameScaler scaler;
+  display::FrameScaler scaler;
   std::vector<std::uint32_t> pixels;
   bool failed = false;
 };
@@ -194,7 +194,7 @@ void VideoWriter::write_pending(std::int64_t from, std::int64_t to) {
   const std::int64_t frames = video_frames_within(to - first_refresh_, rate_) -
                               video_frames_within(from - first_refresh_, rate_);
   if (frames <= 0) return;  // on screen between two video frames' instants
-  const auto colour = pc::dac_colours(pending_->dac.data(), rgb0);
+  const auto colour = display::dac_colours(pending_->dac.data(), rgb0);
   impl.scaler.draw(pending_->vram.data(), colour.data(), 0, impl.pixels.data(),
                    impl.size.width * static_cast<int>(sizeof(std::uint32_t)));
   std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(impl.pixels.data()),
@@ -204,7 +204,7 @@ void VideoWriter::write_pending(std::int64_t from, std::int64_t to) {
     if (sent == FfmpegProcess::Sent::interrupted) {
       impl.failed = true;
       impl.ffmpeg.reset();  // kills it, stalled or not
-      impl.fail(std::string("interrupted by ") + pc::signal_name(pc::StopSignals::caught()));
+      impl.fail(std::string("interrupted by ") + stop_signals::signal_name(stop_signals::StopSignals::caught()));
     }
     if (sent == FfmpegProcess::Sent::stopped_reading) {
       // ffmpeg stopped reading: its own message says why.

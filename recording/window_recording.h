@@ -30,7 +30,7 @@
 
 namespace recording {
 
-class WindowRecording : public pc::ScreenRecorder {
+class WindowRecording : public ScreenRecorder {
  public:
   // name: the program's; files go into folder; lines to err. find_ffmpeg
   // says where ffmpeg is ("" for nowhere), asked at each recording's start.

@@ -14,7 +14,7 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(FrameRate, SaysTheFramesOfEachWholeSecond) {
-  pc::FrameRate rate;
+  window::FrameRate rate;
   const auto start = std::chrono::steady_clock::time_point{} + 5s;
   const auto frame = std::chrono::nanoseconds(1'000'000'000 / 50);
   EXPECT_FALSE(rate.frame_drawn(start));
@@ -32,7 +32,7 @@ TEST(FrameRate, SaysTheFramesOfEachWholeSecond) {
 TEST(OverlayText, IsWrittenInsideThePicturesCornerAlone) {
   struct Case {
     const char* text;
-    pc::FrameScaler::Rect picture;
+    display::FrameScaler::Rect picture;
   };
   const Case cases[] = {{"70.1 fps", {4, 3, 32, 24}}, {"", {4, 3, 32, 24}}, {"0123456789", {2, 1, 6, 4}}};
   constexpr int kW = 40, kH = 30;
@@ -40,7 +40,7 @@ TEST(OverlayText, IsWrittenInsideThePicturesCornerAlone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     std::vector<std::uint32_t> pixels(kW * kH, kSentinel);
-    pc::draw_overlay_text(pixels.data(), kW * 4, c.picture, c.text, kInk, kPaper);
+    window::draw_overlay_text(pixels.data(), kW * 4, c.picture, c.text, kInk, kPaper);
     int ink = 0, changed = 0;
     for (int y = 0; y < kH; ++y)
       for (int x = 0; x < kW; ++x) {
@@ -66,10 +66,10 @@ TEST(OverlayText, IsWrittenInsideThePicturesCornerAlone) {
 TEST(OverlayText, ANoticeSitsInTheBottomLeftCornerAndEveryCharacterIsDrawn) {
   constexpr int kW = 400, kH = 300;
   constexpr std::uint32_t kSentinel = 0x123456, kInk = 0xffffff, kPaper = 0;
-  const pc::FrameScaler::Rect picture{20, 15, 360, 270};
+  const display::FrameScaler::Rect picture{20, 15, 360, 270};
   std::vector<std::uint32_t> pixels(kW * kH, kSentinel);
-  pc::draw_overlay_text(pixels.data(), kW * 4, picture, "saved gyrate1-0001.png", kInk, kPaper,
-                        pc::OverlayCorner::bottom_left);
+  window::draw_overlay_text(pixels.data(), kW * 4, picture, "saved gyrate1-0001.png", kInk, kPaper,
+                        window::OverlayCorner::bottom_left);
   int top = kH, bottom = -1, left = kW;
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x)
@@ -79,7 +79,7 @@ TEST(OverlayText, ANoticeSitsInTheBottomLeftCornerAndEveryCharacterIsDrawn) {
   EXPECT_GT(top, picture.y + picture.h / 2) << "a line, not the picture";
   for (char c : std::string("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_/:.,;()~'!?=+%")) {
     std::vector<std::uint32_t> one(kW * kH, kSentinel);
-    pc::draw_overlay_text(one.data(), kW * 4, picture, std::string(1, c), kInk, kPaper, pc::OverlayCorner::bottom_left);
+    window::draw_overlay_text(one.data(), kW * 4, picture, std::string(1, c), kInk, kPaper, window::OverlayCorner::bottom_left);
     EXPECT_NE(std::count(one.begin(), one.end(), kInk), 0) << "'" << c << "' has no glyph";
   }
 }

@@ -34,7 +34,7 @@ TEST(DacColoursTest, EveryEntryIsItsChannelsAt8BitsPackedInOrder) {
     dac[3 * (k + 8) + 1] = cases[k].dac;  // green
     dac[3 * (k + 16) + 2] = cases[k].dac;  // blue
   }
-  const auto colours = pc::dac_colours(dac, [](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  const auto colours = display::dac_colours(dac, [](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     return std::uint32_t{r} << 16 | std::uint32_t{g} << 8 | b;
   });
   for (int k = 0; k < 8; ++k) {
@@ -47,11 +47,11 @@ TEST(DacColoursTest, EveryEntryIsItsChannelsAt8BitsPackedInOrder) {
 
 // Fitted between bars, or filling the window with the picture cropped.
 TEST(FrameScalerTest, PicturesAreFourByThreeCentredBetweenBlackBarsOrCroppedToFill) {
-  using enum pc::FrameScaler::Placement;
+  using enum display::FrameScaler::Placement;
   struct Case {
     int w, h;
-    pc::FrameScaler::Rect expected;
-    pc::FrameScaler::Placement placement = fit;
+    display::FrameScaler::Rect expected;
+    display::FrameScaler::Placement placement = fit;
   };
   for (const Case& c : {Case{960, 720, {0, 0, 960, 720}}, Case{1280, 1024, {0, 32, 1280, 960}},
                         Case{1920, 1080, {240, 0, 1440, 1080}}, Case{321, 240, {0, 0, 320, 240}},
@@ -59,7 +59,7 @@ TEST(FrameScalerTest, PicturesAreFourByThreeCentredBetweenBlackBarsOrCroppedToFi
                         Case{1080, 1920, {-740, 0, 2560, 1920}, fill}, Case{1920, 1080, {0, -180, 1920, 1440}, fill},
                         Case{321, 240, {0, 0, 321, 241}, fill}, Case{1, 1, {0, 0, 1, 1}, fill}}) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + (c.placement == fill ? " fill" : ""));
-    pc::FrameScaler scaler;
+    display::FrameScaler scaler;
     scaler.set_target(c.w, c.h, c.placement);
     const auto& p = scaler.picture();
     EXPECT_EQ(p.x, c.expected.x);
@@ -74,7 +74,7 @@ TEST(FrameScalerTest, EachSourcePixelIsAnEvenBlockBlendedOnlyAtItsEdges) {
   const std::uint32_t black = 0xFF000000;
   for (auto [w, h] : {std::pair{960, 720}, {1280, 1024}, {1000, 700}, {333, 250}}) {
     SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
-    pc::FrameScaler scaler;
+    display::FrameScaler scaler;
     scaler.set_target(w, h);
     std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * h, 0x12345678);
     scaler.draw(pic.vram.data(), pic.colour, black, out.data(), w * 4);
@@ -159,15 +159,15 @@ TEST(FrameScalerTest, DrawsTheSameBytesAsBeforeAtEverySizeAndLayout) {
   RichPicture pic;
   constexpr std::uint32_t kUntouched = 0x12345678;
   for (const Drawn& d : kDrawnBefore)
-    for (auto stores : {pc::FrameScaler::Stores::streaming, pc::FrameScaler::Stores::plain})
+    for (auto stores : {display::FrameScaler::Stores::streaming, display::FrameScaler::Stores::plain})
       for (auto [shift, padding] : {std::pair{0, 0}, {1, 3}, {3, 5}}) {
         SCOPED_TRACE(std::to_string(d.w) + "x" + std::to_string(d.h) +
-                     (stores == pc::FrameScaler::Stores::plain ? " plain" : " streaming") +
+                     (stores == display::FrameScaler::Stores::plain ? " plain" : " streaming") +
                      " shifted " + std::to_string(shift) + " padded " + std::to_string(padding));
         const int pitch = d.w + padding;
         std::vector<std::uint32_t> buffer(static_cast<std::size_t>(pitch) * d.h + shift + 8,
                                           kUntouched);
-        pc::FrameScaler scaler;
+        display::FrameScaler scaler;
         scaler.set_target(d.w, d.h);
         scaler.set_stores(stores);
         std::uint32_t* pixels = buffer.data() + shift;
@@ -191,21 +191,21 @@ TEST(FrameScalerTest, FillingAWindowShowsTheMiddleOfTheWholePictureAtItsSize) {
   constexpr std::uint32_t kUntouched = 0x12345678;
   for (auto [w, h] : {std::pair{1080, 1080}, {1080, 1920}, {1920, 1080}, {1000, 700}, {333, 250}, {1366, 768},
                       {7, 1000}, {960, 720}})
-    for (auto stores : {pc::FrameScaler::Stores::streaming, pc::FrameScaler::Stores::plain})
+    for (auto stores : {display::FrameScaler::Stores::streaming, display::FrameScaler::Stores::plain})
       for (auto [shift, padding] : {std::pair{0, 0}, {1, 3}}) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) +
-                     (stores == pc::FrameScaler::Stores::plain ? " plain" : " streaming") + " shifted " +
+                     (stores == display::FrameScaler::Stores::plain ? " plain" : " streaming") + " shifted " +
                      std::to_string(shift));
-        const pc::FrameScaler::Rect p = pc::FrameScaler::cover(w, h);
-        pc::FrameScaler whole_scaler;
+        const display::FrameScaler::Rect p = display::FrameScaler::cover(w, h);
+        display::FrameScaler whole_scaler;
         whole_scaler.set_target(p.w, p.h);
         std::vector<std::uint32_t> whole(static_cast<std::size_t>(p.w) * p.h);
         whole_scaler.draw(pic.vram.data(), pic.colour, 0xFF000000u, whole.data(), p.w * 4);
 
         const int pitch = w + padding;
         std::vector<std::uint32_t> buffer(static_cast<std::size_t>(pitch) * h + shift + 8, kUntouched);
-        pc::FrameScaler scaler;
-        scaler.set_target(w, h, pc::FrameScaler::Placement::fill);
+        display::FrameScaler scaler;
+        scaler.set_target(w, h, display::FrameScaler::Placement::fill);
         scaler.set_stores(stores);
         std::uint32_t* pixels = buffer.data() + shift;
         scaler.draw(pic.vram.data(), pic.colour, 0xFF000000u, pixels, pitch * 4);
@@ -229,7 +229,7 @@ TEST(FrameScalerTest, DrawingThePictureAloneLeavesTheBarsAsTheyAre) {
   RichPicture pic;
   for (auto [w, h] : {std::pair{1920, 1080}, {1280, 1024}, {1000, 700}, {960, 720}}) {
     SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
-    pc::FrameScaler scaler;
+    display::FrameScaler scaler;
     scaler.set_target(w, h);
     std::vector<std::uint32_t> whole(static_cast<std::size_t>(w) * h, 0x12345678);
     std::vector<std::uint32_t> picture_only = whole;

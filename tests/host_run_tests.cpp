@@ -69,8 +69,8 @@ TEST(HostRunTest, TheExitCodeIsAStopRequestsWhenNotZeroElseTheProgramsAndAThrowI
     auto backend = std::make_unique<StoppingBackend>(c.stop);
     const pc::Backend* attached = backend.get();
     bool ended_attached = false;
-    const pc::HostedRunEnd end =
-        pc::run_on_host(m, std::move(backend), pc::Ticks::in_retrace_waits, {"probe", scripted_program, {c.does}},
+    const hosts::HostedRunEnd end =
+        hosts::run_on_host(m, std::move(backend), pc::Ticks::in_retrace_waits, {"probe", scripted_program, {c.does}},
                         failures, "capture: ", [&] { ended_attached = &m.backend() == attached; });
     EXPECT_EQ(end.exit_code, c.exit_code) << c.does;
     EXPECT_EQ(end.failed, c.failed) << c.does;
@@ -85,7 +85,7 @@ TEST(HostRunTest, RunningOutOfTheHostsMemoryGoesOnUpToTheHost) {
   pc::Machine m;
   std::ostringstream console, failures;
   m.set_console(&console);
-  EXPECT_THROW(pc::run_on_host(m, std::make_unique<StoppingBackend>(std::nullopt), pc::Ticks::in_retrace_waits,
+  EXPECT_THROW(hosts::run_on_host(m, std::make_unique<StoppingBackend>(std::nullopt), pc::Ticks::in_retrace_waits,
                                {"probe", scripted_program, {"no memory"}}, failures),
                std::bad_alloc);
   EXPECT_EQ(failures.str(), "");
@@ -101,7 +101,7 @@ TEST(TimedRunTest, TheScheduleCountsFromTheFirstFrameAndAWaitSleepsToItsNextEven
   constexpr pc::Dots kSecond = pc::kDotClockHz;
   struct Case {
     const char* name;
-    pc::RunSchedule schedule;
+    hosts::RunSchedule schedule;
     std::vector<std::pair<Kind, pc::Dots>> events;  // each wait_event's event and when, from the first frame
   };
   const Case cases[] = {
@@ -112,7 +112,7 @@ TEST(TimedRunTest, TheScheduleCountsFromTheFirstFrameAndAWaitSleepsToItsNextEven
     SCOPED_TRACE(c.name);
     pc::HeadlessBackend host;
     host.sleep_until(5 * kSecond);
-    pc::TimedRun run(host, c.schedule);
+    hosts::TimedRun run(host, c.schedule);
     EXPECT_FALSE(run.poll_event()) << "nothing before the first frame, however late it comes";
     const std::uint8_t screen[pc::kScreenBytes] = {}, dac[pc::kDacBytes] = {};
     run.present(screen, dac);
@@ -141,7 +141,7 @@ TEST(TimedRunTest, TheReelGoesOnAfterTheProgramsOwnEndOrTheSchedulesOnly) {
     bool break_key, timed_out;
     int exit_code;
     bool failed;
-    pc::EffectEnd end;
+    hosts::EffectEnd end;
   };
   const Case cases[] = {
       {"its key", std::nullopt, false, false, 0, false, {0, true}},
@@ -157,7 +157,7 @@ TEST(TimedRunTest, TheReelGoesOnAfterTheProgramsOwnEndOrTheSchedulesOnly) {
     pc::Machine machine;
     if (c.stop) machine.deliver(pc::InputEvent::stop_request(*c.stop));
     if (c.break_key) machine.deliver(pc::break_event(false));
-    const pc::EffectEnd end = pc::effect_end(machine, c.timed_out, c.exit_code, c.failed);
+    const hosts::EffectEnd end = hosts::effect_end(machine, c.timed_out, c.exit_code, c.failed);
     EXPECT_EQ(end.exit_code, c.end.exit_code);
     EXPECT_EQ(end.may_go_on, c.end.may_go_on);
   }

@@ -42,10 +42,10 @@ double seconds_of(pc::Dots d) { return static_cast<double>(d) / pc::kDotClockHz;
 
 // Runs each effect headless for a few frames (its schedule's length when
 // shorter) and notes what it was given; ends the reel after `runs` effects.
-class HeadlessEffects : public pc::EffectRunner {
+class HeadlessEffects : public hosts::EffectRunner {
  public:
   explicit HeadlessEffects(std::vector<Seen>& seen, std::size_t runs) : seen_(seen), runs_(runs) {}
-  pc::EffectEnd run(const pc::EffectRun& effect) override {
+  hosts::EffectEnd run(const hosts::EffectRun& effect) override {
     Seen s{std::string(effect.name), effect.args, {}, {}, {}, 0, {}};
     if (effect.schedule.length) s.seconds = seconds_of(*effect.schedule.length);
     if (effect.schedule.key_at) s.key_at_seconds = seconds_of(*effect.schedule.key_at);
@@ -53,10 +53,10 @@ class HeadlessEffects : public pc::EffectRunner {
     for (const pc::HeldFile& file : effect.files) machine.files().hold(file);
     const std::string opened = effect.args.empty() ? "plasma.dat" : effect.args[0];
     if (pc::FileBytes held = machine.files().held(opened)) s.file = *held;
-    auto timed = std::make_unique<pc::TimedRun>(*(host_ = std::make_unique<pc::HeadlessBackend>()),
-                                                pc::RunSchedule{5 * pc::kDotsPerRefresh, std::nullopt});
+    auto timed = std::make_unique<hosts::TimedRun>(*(host_ = std::make_unique<pc::HeadlessBackend>()),
+                                                hosts::RunSchedule{5 * pc::kDotsPerRefresh, std::nullopt});
     std::ostringstream failures;
-    const pc::HostedRunEnd end = pc::run_on_host(machine, std::move(timed), pc::Ticks::in_retrace_waits,
+    const hosts::HostedRunEnd end = hosts::run_on_host(machine, std::move(timed), pc::Ticks::in_retrace_waits,
                                                  {effect.name, effect.entry, effect.args}, failures);
     s.exit_code = end.exit_code;
     s.failures = failures.str();

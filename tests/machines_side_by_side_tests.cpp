@@ -52,8 +52,8 @@ Frames frames_on(pc::Machine& machine, const programs::ProgramInfo& program) {
   std::vector<std::string> args;
   if (program.input == programs::Input::pcx) args = {"sample.pcx"};
   if (program.input == programs::Input::tga) args = {"sample.tga"};
-  const pc::HostedRunEnd end =
-      pc::run_on_host(machine, std::make_unique<pc::HeadlessBackend>(), pc::Ticks::in_retrace_waits,
+  const hosts::HostedRunEnd end =
+      hosts::run_on_host(machine, std::make_unique<pc::HeadlessBackend>(), pc::Ticks::in_retrace_waits,
                       {program.name, program.run, args}, console, {}, [&] { recorder.finish(); });
   EXPECT_EQ(end.exit_code, 0) << program.name << ": " << console.str();
   machine.set_console(nullptr);

@@ -115,7 +115,7 @@ struct Loaded {
   // The colour the screen shows for pixel (x, y).
   Rgb shown(int x, int y) const {
     int k = at(x, y);
-    return {pc::dac_to_8bit(dac[3 * k]), pc::dac_to_8bit(dac[3 * k + 1]), pc::dac_to_8bit(dac[3 * k + 2])};
+    return {display::dac_to_8bit(dac[3 * k]), display::dac_to_8bit(dac[3 * k + 1]), display::dac_to_8bit(dac[3 * k + 2])};
   }
 };
 
@@ -156,7 +156,7 @@ class PictureTest : public testing_support::MachineTest {
     return c.file;
   }
 
-  // Loads an output through support::load_pcx or tga::load_tga, and checks
+  // Loads an output through support::load_pcx or gyrate4::tga::load_tga, and checks
   // what every output must be: loaded, and entry 0 black.
   Loaded load(const std::vector<std::uint8_t>& file, OutputFormat format) {
     Loaded out;
@@ -174,12 +174,12 @@ class PictureTest : public testing_support::MachineTest {
       support::free_block(run(), block);
     } else {
       auto path = write_file("out.tga", file).string();
-      support::BlockAddress block = tga::load_tga(run(), path, out.dac);
+      support::BlockAddress block = gyrate4::tga::load_tga(run(), path, out.dac);
       EXPECT_FALSE(block.is_nil());
       if (block.is_nil()) return out;
       out.width = out.height = 256;
-      const std::uint8_t* p = support::block_bytes(run(), block, tga::kTextureBytes);
-      out.index.assign(p, p + tga::kTextureBytes);
+      const std::uint8_t* p = support::block_bytes(run(), block, gyrate4::tga::kTextureBytes);
+      out.index.assign(p, p + gyrate4::tga::kTextureBytes);
       for (int k = 0; k < 256; ++k)
         for (int c = 0; c < 3; ++c) out.file[3 * k + c] = file[18 + 3 * k + 2 - c];
       support::free_block(run(), block);

@@ -8,7 +8,7 @@
 
 namespace {
 
-namespace rows = pc::pixel_rows;
+namespace rows = display::pixel_rows;
 
 constexpr std::uint32_t kUntouched = 0xA5A5A5A5;
 

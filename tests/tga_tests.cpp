@@ -76,17 +76,17 @@ std::vector<std::uint8_t> read_all(const std::string& path) {
 class TgaTest : public testing_support::MachineTest {
  protected:
   BlockAddress load(const Tga& t) { return load_file(write_file("t.tga", t.bytes()).string()); }
-  BlockAddress load_file(const std::string& path) { return tga::load_tga(run(), path, palette_); }
+  BlockAddress load_file(const std::string& path) { return gyrate4::tga::load_tga(run(), path, palette_); }
   const std::uint8_t* texture(BlockAddress b) {
-    return support::block_bytes(run(), b, tga::kTextureBytes);
+    return support::block_bytes(run(), b, gyrate4::tga::kTextureBytes);
   }
 
   // Leaves the memory the next 65536-byte block will get full of fill, and
   // the bytes after it full of fill + 1.
   void prefill(std::uint8_t fill) {
-    BlockAddress b = support::alloc_block(run(), tga::kTextureBytes);
-    std::memset(support::block_bytes(run(), b, tga::kTextureBytes), fill, tga::kTextureBytes);
-    std::memset(support::block_bytes(run(), b, tga::kTextureBytes + 4096) + tga::kTextureBytes,
+    BlockAddress b = support::alloc_block(run(), gyrate4::tga::kTextureBytes);
+    std::memset(support::block_bytes(run(), b, gyrate4::tga::kTextureBytes), fill, gyrate4::tga::kTextureBytes);
+    std::memset(support::block_bytes(run(), b, gyrate4::tga::kTextureBytes + 4096) + gyrate4::tga::kTextureBytes,
                 fill + 1, 4096);
     support::free_block(run(), b);
   }
@@ -242,7 +242,7 @@ TEST_F(TgaTest, WideRowsKeepTheirFirst256BytesAndNothingLeavesTheBlock) {
   for (int y = 0; y < 256; ++y)
     for (int x = 0; x < 256; ++x) ASSERT_EQ(tex[y * 256 + x], static_cast<std::uint8_t>(x * 3 + y));
   const std::uint8_t* after =
-      support::block_bytes(run(), b, tga::kTextureBytes + 4096) + tga::kTextureBytes;
+      support::block_bytes(run(), b, gyrate4::tga::kTextureBytes + 4096) + gyrate4::tga::kTextureBytes;
   for (int i = 0; i < 4096; ++i) ASSERT_EQ(after[i], 0x12) << "byte " << i << " past the block";
 }
 
@@ -252,7 +252,7 @@ TEST_F(TgaTest, HeightZeroReadsNoRows) {
   prefill(0x77);
   BlockAddress b = load(t);
   ASSERT_FALSE(b.is_nil());
-  for (std::uint32_t i = 0; i < tga::kTextureBytes; ++i) ASSERT_EQ(texture(b)[i], 0x77);
+  for (std::uint32_t i = 0; i < gyrate4::tga::kTextureBytes; ++i) ASSERT_EQ(texture(b)[i], 0x77);
 }
 
 TEST_F(TgaTest, IdFieldAndColourMapPlacementAreHonoured) {
@@ -345,13 +345,13 @@ Packets random_packets(std::uint64_t pixels, std::uint32_t seed) {
 // when the column is below 256, until the picture or the data ends.
 std::vector<std::uint8_t> per_pixel_texture(const std::vector<std::uint8_t>& data, std::uint32_t width,
                                             std::uint32_t height, bool top_first, std::uint8_t fill) {
-  std::vector<std::uint8_t> texture(tga::kTextureBytes, fill);
+  std::vector<std::uint8_t> texture(gyrate4::tga::kTextureBytes, fill);
   const std::uint64_t total = std::uint64_t{width} * height;
   std::uint64_t n = 0;
   auto put = [&](std::uint8_t pixel) {
     const std::uint64_t i = n / width, x = n % width;
     const std::uint64_t r = top_first ? i : height - 1 - i;
-    if (x < 256) texture[(r * 256) % tga::kTextureBytes + x] = pixel;
+    if (x < 256) texture[(r * 256) % gyrate4::tga::kTextureBytes + x] = pixel;
     ++n;
   };
   std::size_t at = 0;
@@ -403,10 +403,10 @@ TEST_F(TgaTest, RunLengthDataFillsTheTextureAsOnePixelAtATimeWould) {
         ASSERT_FALSE(b.is_nil());
         const auto expected = per_pixel_texture(data, size.width, size.height, descriptor == 32, 0x3C);
         const std::uint8_t* tex = texture(b);
-        std::size_t first_wrong = tga::kTextureBytes;
-        for (std::size_t i = 0; i < tga::kTextureBytes && first_wrong == tga::kTextureBytes; ++i)
+        std::size_t first_wrong = gyrate4::tga::kTextureBytes;
+        for (std::size_t i = 0; i < gyrate4::tga::kTextureBytes && first_wrong == gyrate4::tga::kTextureBytes; ++i)
           if (tex[i] != expected[i]) first_wrong = i;
-        EXPECT_EQ(first_wrong, tga::kTextureBytes)
+        EXPECT_EQ(first_wrong, gyrate4::tga::kTextureBytes)
             << "texel (" << first_wrong % 256 << ", " << first_wrong / 256 << ") differs";
       }
 }

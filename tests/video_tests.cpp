@@ -74,13 +74,13 @@ std::vector<Pixels> decode(const fs::path& video, int width, int height) {
 
 // Video memory and a 6-bit DAC through the window's sharp 4:3 scaler, as RGB.
 Pixels scaled(const std::uint8_t* vram, const std::uint8_t* dac, int width, int height,
-              pc::FrameScaler::Placement placement = pc::FrameScaler::Placement::fit) {
-  pc::FrameScaler scaler;
+              display::FrameScaler::Placement placement = display::FrameScaler::Placement::fit) {
+  display::FrameScaler scaler;
   scaler.set_target(width, height, placement);
   std::uint32_t colour[256];
   for (int i = 0; i < 256; ++i) {
-    const std::uint8_t rgb[4] = {pc::dac_to_8bit(dac[3 * i]), pc::dac_to_8bit(dac[3 * i + 1]),
-                                 pc::dac_to_8bit(dac[3 * i + 2]), 0};
+    const std::uint8_t rgb[4] = {display::dac_to_8bit(dac[3 * i]), display::dac_to_8bit(dac[3 * i + 1]),
+                                 display::dac_to_8bit(dac[3 * i + 2]), 0};
     std::memcpy(&colour[i], rgb, 4);
   }
   std::vector<std::uint32_t> out(std::size_t(width) * height);
@@ -312,7 +312,7 @@ TEST_F(VideoTest, DecodedLosslessFramesAreTheRawFramesScaled) {
       auto vram = testing_support::file_bytes(stem + ".vram");
       auto dac = testing_support::file_bytes(stem + ".dac");
       const Pixels& frame = frames[k - 1];
-      const auto placement = c.fill ? pc::FrameScaler::Placement::fill : pc::FrameScaler::Placement::fit;
+      const auto placement = c.fill ? display::FrameScaler::Placement::fill : display::FrameScaler::Placement::fit;
       ASSERT_TRUE(frame == scaled(vram.data(), dac.data(), c.width, c.height, placement)) << "frame " << k;
       auto at = [&](int x, int y) { return &frame[(std::size_t(y) * c.width + x) * 3]; };
       for (auto [sx, sy] : {std::pair{0, 0}, {319, 199}, {160, 100}, {57, 191}, {233, 9}}) {
@@ -321,7 +321,7 @@ TEST_F(VideoTest, DecodedLosslessFramesAreTheRawFramesScaled) {
         int y = c.picture_y + (2 * sy + 1) * c.picture_height / 400;
         if (x < 0 || x >= c.width || y < 0 || y >= c.height) continue;  // cropped away
         const std::uint8_t* want = &dac[3 * vram[sy * 320 + sx]];
-        for (int ch = 0; ch < 3; ++ch) EXPECT_EQ(at(x, y)[ch], pc::dac_to_8bit(want[ch])) << sx << "," << sy;
+        for (int ch = 0; ch < 3; ++ch) EXPECT_EQ(at(x, y)[ch], display::dac_to_8bit(want[ch])) << sx << "," << sy;
       }
       if (c.picture_x > 0 || c.picture_y > 0) {
         EXPECT_EQ(Pixels(at(0, 0), at(0, 0) + 3), Pixels(3, 0)) << "the bars are black";
@@ -355,7 +355,7 @@ TEST_F(VideoTest, AFrameIsRepeatedForEachRefreshItStaysOnScreen) {
   std::vector<int> reds;
   for (const Pixels& f : frames) reds.push_back(f[0]);
   std::vector<int> want;
-  for (int colour : {10, 10, 10, 20, 40, 40}) want.push_back(pc::dac_to_8bit(static_cast<std::uint8_t>(colour)));
+  for (int colour : {10, 10, 10, 20, 40, 40}) want.push_back(display::dac_to_8bit(static_cast<std::uint8_t>(colour)));
   EXPECT_EQ(reds, want);
 }
 

@@ -48,25 +48,25 @@ TEST_F(WindowKeymapTest, EachKindOfKeyGivesThePcsKeystrokeAndPortCodes) {
        }) {
     SCOPED_TRACE(c.what);
     power_on();
-    expect_press_and_release(pc::pc_key_event(c.scancode, c.mod, true),
-                             pc::pc_key_event(c.scancode, c.mod, false), c.port60,
+    expect_press_and_release(window::pc_key_event(c.scancode, c.mod, true),
+                             window::pc_key_event(c.scancode, c.mod, false), c.port60,
                              c.keystroke ? std::optional(c.expected) : std::nullopt);
   }
 }
 
 TEST_F(WindowKeymapTest, RepeatedPressesRepeatTheKeystrokeUntilTheBufferIsFull) {
   // SDL's auto-repeat is a press again; the BIOS buffer takes 15 keystrokes.
-  for (int i = 0; i < 20; ++i) m().deliver(*pc::pc_key_event(SDL_SCANCODE_X, KMOD_NONE, true));
+  for (int i = 0; i < 20; ++i) m().deliver(*window::pc_key_event(SDL_SCANCODE_X, KMOD_NONE, true));
   EXPECT_EQ(m().keyboard_buffer_size(), pc::kBiosKeyboardCapacity);
   EXPECT_EQ(m().port_in(pc::kKeyboardDataPort), 0x2D);
 }
 
 TEST_F(WindowKeymapTest, CtrlCAndCtrlPauseAreTheBreakKey) {
-  auto ctrl_c = pc::pc_key_event(SDL_SCANCODE_C, KMOD_LCTRL, true);
+  auto ctrl_c = window::pc_key_event(SDL_SCANCODE_C, KMOD_LCTRL, true);
   ASSERT_TRUE(ctrl_c.has_value());
   EXPECT_TRUE(ctrl_c->break_key);
   EXPECT_EQ(ctrl_c->keystroke, (pc::Keystroke{3, 0x2E}));
-  auto ctrl_break = pc::pc_key_event(SDL_SCANCODE_PAUSE, KMOD_RCTRL, true);
+  auto ctrl_break = window::pc_key_event(SDL_SCANCODE_PAUSE, KMOD_RCTRL, true);
   ASSERT_TRUE(ctrl_break.has_value());
   EXPECT_TRUE(ctrl_break->break_key);
   m().deliver(*ctrl_break);
@@ -76,7 +76,7 @@ TEST_F(WindowKeymapTest, CtrlCAndCtrlPauseAreTheBreakKey) {
 TEST_F(WindowKeymapTest, KeysAPcDoesNotHaveGiveNothing) {
   for (SDL_Scancode s : {SDL_SCANCODE_PAUSE, SDL_SCANCODE_F13, SDL_SCANCODE_LGUI, SDL_SCANCODE_UNKNOWN}) {
     SCOPED_TRACE(SDL_GetScancodeName(s));
-    EXPECT_FALSE(pc::pc_key_event(s, KMOD_NONE, true).has_value());
+    EXPECT_FALSE(window::pc_key_event(s, KMOD_NONE, true).has_value());
   }
 }
 

@@ -100,7 +100,7 @@ TEST_F(WindowRecordingTest, WithoutFfmpegARecordingIsAGifAndTheStatusNamesIt) {
   EXPECT_GT(gif->ImageCount, 1);
   EXPECT_EQ(gif->SWidth, recording::kGifSize.width) << "capture's GIF size";
   EXPECT_EQ(gif->SHeight, recording::kGifSize.height);
-  EXPECT_EQ(gif->SColorMap->Colors[1].Red, pc::dac_to_8bit(10)) << "it starts with the frame on screen";
+  EXPECT_EQ(gif->SColorMap->Colors[1].Red, display::dac_to_8bit(10)) << "it starts with the frame on screen";
   DGifCloseFile(gif, &error);
   EXPECT_EQ(std::distance(fs::directory_iterator(scratch()), {}), 1) << "a temporary is left";
 }
@@ -203,7 +203,7 @@ TEST_F(WindowRecordingTest, AFailedRecordingSaysSoByItsNameAndLeavesTheTitle) {
 
 // The next notice for the window, once the file's thread has one; a hang
 // guard only, long enough for a busy machine.
-std::string next_notice(pc::ScreenRecorder& r) {
+std::string next_notice(recording::ScreenRecorder& r) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   for (;;) {
     std::string notice = r.take_notice();

@@ -29,7 +29,7 @@ TEST(WindowRendererTest, PlanFollowsTheRequestAndTheDisplay) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.request ? c.request : "(unset)") + " direct " +
                  (c.x_direct ? (*c.x_direct ? "yes" : "no") : "unknown"));
-    pc::RendererPlan plan = pc::plan_renderer(c.request, c.x_direct);
+    window::RendererPlan plan = window::plan_renderer(c.request, c.x_direct);
     EXPECT_EQ(plan.try_gpu, c.try_gpu);
     EXPECT_EQ(plan.forced, c.forced);
     EXPECT_EQ(!plan.warning.empty(), c.warns) << plan.warning;
@@ -57,15 +57,15 @@ TEST(WindowRendererTest, SoftwareGlRenderersAreKnownByName) {
       {"virgl (NVIDIA GeForce GTX 1080)", false},
       {"", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(pc::is_software_gl_renderer(c.name), c.software) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(window::is_software_gl_renderer(c.name), c.software) << c.name;
 }
 
 TEST(WindowRendererTest, TheRendererLineOnlyWhenAskedFor) {
-  EXPECT_FALSE(pc::renderer_line_wanted(nullptr));
-  EXPECT_FALSE(pc::renderer_line_wanted(""));
-  EXPECT_FALSE(pc::renderer_line_wanted("0"));
-  EXPECT_TRUE(pc::renderer_line_wanted("1"));
-  EXPECT_TRUE(pc::renderer_line_wanted("yes"));
+  EXPECT_FALSE(window::renderer_line_wanted(nullptr));
+  EXPECT_FALSE(window::renderer_line_wanted(""));
+  EXPECT_FALSE(window::renderer_line_wanted("0"));
+  EXPECT_TRUE(window::renderer_line_wanted("1"));
+  EXPECT_TRUE(window::renderer_line_wanted("yes"));
 }
 
 // The whole window surface goes to the server when the 4:3 picture covers at
@@ -88,7 +88,7 @@ TEST(WindowRendererTest, WholeSurfaceWhereThePictureCoversMostOfTheWindow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + (c.fullscreen ? " full" : ""));
-    EXPECT_EQ(pc::sends_whole_surface(pc::FrameScaler::fit(c.width, c.height), c.width, c.height, c.fullscreen),
+    EXPECT_EQ(window::sends_whole_surface(display::FrameScaler::fit(c.width, c.height), c.width, c.height, c.fullscreen),
               c.whole);
   }
 }

@@ -36,8 +36,8 @@ ShownFrame& shown() {
   return frame;
 }
 
-void scale(pc::FrameScaler& scaler, const ShownFrame& frame, std::uint32_t* pixels, int width) {
-  const auto colour = pc::dac_colours(frame.dac.data(), rgba);
+void scale(display::FrameScaler& scaler, const ShownFrame& frame, std::uint32_t* pixels, int width) {
+  const auto colour = display::dac_colours(frame.dac.data(), rgba);
   scaler.draw(frame.vram.data(), colour.data(), rgba(0, 0, 0), pixels, width * 4);
 }
 }  // namespace
@@ -68,7 +68,7 @@ void CanvasPainter::redraw() {
 std::vector<std::uint32_t> CanvasPainter::picture(int width, int height) {
   const ShownFrame& frame = shown();
   if (!frame.drawn || width <= 0 || height <= 0) return {};
-  pc::FrameScaler scaler;
+  display::FrameScaler scaler;
   scaler.set_target(width, height);
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   scale(scaler, frame, pixels.data(), width);

@@ -58,11 +58,11 @@ std::vector<std::string> arguments_for(const programs::ProgramInfo& program, con
 
 // Runs the program on m (made for this run) with backend attached, as its
 // executable would. Its lines (usage, failure) become the page's output.
-pc::HostedRunEnd run_on(pc::Machine& m, const programs::ProgramInfo& program, const std::vector<std::string>& args,
+hosts::HostedRunEnd run_on(pc::Machine& m, const programs::ProgramInfo& program, const std::vector<std::string>& args,
            std::unique_ptr<pc::Backend> backend, const std::function<void()>& ended = {}) {
   std::ostringstream lines;
   m.set_console(&lines);
-  const pc::HostedRunEnd end = pc::run_on_host(m, std::move(backend), pc::Ticks::in_retrace_waits,
+  const hosts::HostedRunEnd end = hosts::run_on_host(m, std::move(backend), pc::Ticks::in_retrace_waits,
                                                {program.name, program.run, args}, lines, {}, ended);
   m.set_console(nullptr);
   output = lines.str();
@@ -140,9 +140,9 @@ EMSCRIPTEN_KEEPALIVE int mode13_run_reel(const char* name, int seconds) {
     chdir("/");
     pc::Machine m;
     web::WebBackend page;
-    pc::TimedRun timed(page, mode13::reel_schedule(*program, seconds));
-    const pc::HostedRunEnd end = run_on(m, *program, args, std::make_unique<web::BorrowedBackend>(timed));
-    const pc::EffectEnd reel = pc::effect_end(m, timed.timed_out(), end.exit_code, end.failed);
+    hosts::TimedRun timed(page, mode13::reel_schedule(*program, seconds));
+    const hosts::HostedRunEnd end = run_on(m, *program, args, std::make_unique<web::BorrowedBackend>(timed));
+    const hosts::EffectEnd reel = hosts::effect_end(m, timed.timed_out(), end.exit_code, end.failed);
     may_go_on = reel.may_go_on;
     return reel.exit_code;
   } catch (const std::exception&) {

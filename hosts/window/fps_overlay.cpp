@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace pc {
+namespace window {
 
 namespace {
 constexpr int kGlyphWidth = 3, kGlyphHeight = 5;
@@ -61,10 +61,10 @@ bool FrameRate::frame_drawn(std::chrono::steady_clock::time_point t) {
 
 namespace {
 // Two window pixels a glyph pixel on a small window, more on a large one.
-int glyph_scale(const FrameScaler::Rect& picture) { return std::max(2, picture.h / 200); }
+int glyph_scale(const display::FrameScaler::Rect& picture) { return std::max(2, picture.h / 200); }
 }  // namespace
 
-FrameScaler::Rect overlay_box(const FrameScaler::Rect& picture, std::string_view text, OverlayCorner corner) {
+display::FrameScaler::Rect overlay_box(const display::FrameScaler::Rect& picture, std::string_view text, OverlayCorner corner) {
   if (text.empty() || picture.w <= 0 || picture.h <= 0) return {picture.x, picture.y, 0, 0};
   const int scale = glyph_scale(picture);
   const int margin = scale;
@@ -74,9 +74,9 @@ FrameScaler::Rect overlay_box(const FrameScaler::Rect& picture, std::string_view
   return {picture.x, top, std::min(box_w, picture.w), std::min(top + box_h, picture.y + picture.h) - top};
 }
 
-void draw_overlay_text(std::uint32_t* pixels, int pitch, const FrameScaler::Rect& picture, std::string_view text,
+void draw_overlay_text(std::uint32_t* pixels, int pitch, const display::FrameScaler::Rect& picture, std::string_view text,
                        std::uint32_t ink, std::uint32_t paper, OverlayCorner corner) {
-  const FrameScaler::Rect box = overlay_box(picture, text, corner);
+  const display::FrameScaler::Rect box = overlay_box(picture, text, corner);
   if (box.w <= 0 || box.h <= 0) return;
   const int scale = glyph_scale(picture);
   const int margin = scale;
@@ -98,4 +98,4 @@ void draw_overlay_text(std::uint32_t* pixels, int pitch, const FrameScaler::Rect
   }
 }
 
-}  // namespace pc
+}  // namespace window

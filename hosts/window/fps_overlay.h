@@ -14,7 +14,7 @@
 
 #include "display/frame_scaler.h"
 
-namespace pc {
+namespace window {
 
 class FrameRate {
  public:
@@ -33,12 +33,12 @@ enum class OverlayCorner { top_left, bottom_left };
 
 // The box the text takes at that corner of picture, clipped to it; empty
 // (w or h 0) for no text.
-FrameScaler::Rect overlay_box(const FrameScaler::Rect& picture, std::string_view text, OverlayCorner corner);
+display::FrameScaler::Rect overlay_box(const display::FrameScaler::Rect& picture, std::string_view text, OverlayCorner corner);
 
 // Writes text (letters in capitals, digits and the usual punctuation of a
 // file name or a message; others blank) into 32-bit pixels (pitch in bytes)
 // at a corner of picture, on a box of paper, clipped to it.
-void draw_overlay_text(std::uint32_t* pixels, int pitch, const FrameScaler::Rect& picture, std::string_view text,
+void draw_overlay_text(std::uint32_t* pixels, int pitch, const display::FrameScaler::Rect& picture, std::string_view text,
                        std::uint32_t ink, std::uint32_t paper, OverlayCorner corner = OverlayCorner::top_left);
 
-}  // namespace pc
+}  // namespace window

@@ -9,7 +9,7 @@
 #include "display/frame_scaler.h"
 #include "machine/hardware.h"
 
-namespace pc {
+namespace window {
 
 namespace {
 constexpr unsigned kGlRenderer = 0x1F01;  // GL_RENDERER, for glGetString
@@ -68,7 +68,7 @@ std::unique_ptr<GpuPresenter> GpuPresenter::create(SDL_Window* window, bool acce
   if (!accept_software && is_software_gl_renderer(gl))
     return refuse("the GPU renderer draws in software (" + description + ")");
   SDL_Texture* frame = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                         SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
+                                         SDL_TEXTUREACCESS_STREAMING, pc::kScreenWidth, pc::kScreenHeight);
   if (!frame) return refuse(std::string("no streaming texture (") + SDL_GetError() + ")");
   SDL_SetTextureScaleMode(frame, SDL_ScaleModeNearest);
   std::unique_ptr<GpuPresenter> presenter(new GpuPresenter(renderer, frame, description));
@@ -89,17 +89,17 @@ GpuPresenter::~GpuPresenter() {
 }
 
 bool GpuPresenter::upload(const std::uint8_t* vram, const std::uint8_t* dac) {
-  const auto colour = dac_colours(dac, [](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  const auto colour = display::dac_colours(dac, [](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     return 0xFF000000u | std::uint32_t{r} << 16 | std::uint32_t{g} << 8 | b;
   });
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(frame_, nullptr, &pixels, &pitch) != 0) return false;
-  for (int y = 0; y < kScreenHeight; ++y) {
+  for (int y = 0; y < pc::kScreenHeight; ++y) {
     auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
                                                  std::ptrdiff_t{y} * pitch);
-    const std::uint8_t* src = vram + y * kScreenWidth;
-    for (int x = 0; x < kScreenWidth; ++x) row[x] = colour[src[x]];
+    const std::uint8_t* src = vram + y * pc::kScreenWidth;
+    for (int x = 0; x < pc::kScreenWidth; ++x) row[x] = colour[src[x]];
   }
   SDL_UnlockTexture(frame_);
   return true;
@@ -109,8 +109,8 @@ bool GpuPresenter::upload(const std::uint8_t* vram, const std::uint8_t* dac) {
 // the picture (within the GPU's largest texture), so the fit shrinks it by
 // less than half and blends only across block edges.
 bool GpuPresenter::fit_enlarged(int picture_w, int picture_h) {
-  int w = kScreenWidth * whole_multiple_covering(picture_w, kScreenWidth, max_texture_w_);
-  int h = kScreenHeight * whole_multiple_covering(picture_h, kScreenHeight, max_texture_h_);
+  int w = pc::kScreenWidth * whole_multiple_covering(picture_w, pc::kScreenWidth, max_texture_w_);
+  int h = pc::kScreenHeight * whole_multiple_covering(picture_h, pc::kScreenHeight, max_texture_h_);
   if (enlarged_ && w == enlarged_w_ && h == enlarged_h_) return true;
   if (enlarged_) SDL_DestroyTexture(enlarged_);
   enlarged_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
@@ -123,9 +123,9 @@ bool GpuPresenter::fit_enlarged(int picture_w, int picture_h) {
 
 // The text drawn by the CPU into a box of its own, as the surface draws it
 // into the window, and laid over the picture: never in the frame's texture.
-void GpuPresenter::draw_text(const FrameScaler::Rect& picture, const std::string& text, OverlayCorner corner,
+void GpuPresenter::draw_text(const display::FrameScaler::Rect& picture, const std::string& text, OverlayCorner corner,
                              TextBox& box) {
-  const FrameScaler::Rect at = overlay_box(picture, text, corner);
+  const display::FrameScaler::Rect at = overlay_box(picture, text, corner);
   if (at.w <= 0 || at.h <= 0) return;
   if (!box.texture || box.w != at.w || box.h != at.h) {
     if (box.texture) SDL_DestroyTexture(box.texture);
@@ -137,7 +137,7 @@ void GpuPresenter::draw_text(const FrameScaler::Rect& picture, const std::string
   }
   if (box.text != text) {
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(at.w) * at.h);
-    const FrameScaler::Rect moved{picture.x - at.x, picture.y - at.y, picture.w, picture.h};
+    const display::FrameScaler::Rect moved{picture.x - at.x, picture.y - at.y, picture.w, picture.h};
     draw_overlay_text(pixels.data(), at.w * 4, moved, text, 0xFFFFFFFFu, 0xFF000000u, corner);
     if (SDL_UpdateTexture(box.texture, nullptr, pixels.data(), at.w * 4) != 0) return;
     box.text = text;
@@ -151,7 +151,7 @@ bool GpuPresenter::show(const std::uint8_t* vram, const std::uint8_t* dac, bool)
   // nothing, so an expose needs nothing more than a new frame does.
   int width = 0, height = 0;
   if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return false;
-  FrameScaler::Rect p = FrameScaler::fit(width, height);
+  display::FrameScaler::Rect p = display::FrameScaler::fit(width, height);
   if (!upload(vram, dac)) return false;
   const bool picture = p.w > 0 && p.h > 0;
   if (picture) {
@@ -172,4 +172,4 @@ bool GpuPresenter::show(const std::uint8_t* vram, const std::uint8_t* dac, bool)
   return true;
 }
 
-}  // namespace pc
+}  // namespace window

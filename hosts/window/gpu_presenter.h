@@ -16,7 +16,7 @@
 #include "hosts/window/fps_overlay.h"
 #include "hosts/window/window_presenter.h"
 
-namespace pc {
+namespace window {
 
 class GpuPresenter : public WindowPresenter {
  public:
@@ -45,7 +45,7 @@ class GpuPresenter : public WindowPresenter {
     int w = 0, h = 0;
     std::string text;  // what the texture holds
   };
-  void draw_text(const FrameScaler::Rect& picture, const std::string& text, OverlayCorner corner, TextBox& box);
+  void draw_text(const display::FrameScaler::Rect& picture, const std::string& text, OverlayCorner corner, TextBox& box);
 
   SDL_Renderer* renderer_;
   SDL_Texture* frame_;               // 320x200, streaming, nearest
@@ -59,4 +59,4 @@ class GpuPresenter : public WindowPresenter {
 // Whether a GL renderer's name is one that draws on the CPU.
 bool is_software_gl_renderer(const std::string& name);
 
-}  // namespace pc
+}  // namespace window

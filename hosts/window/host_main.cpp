@@ -12,21 +12,21 @@
 #include "recording/ffmpeg_process.h"
 #include "recording/window_recording.h"
 
-namespace pc {
+namespace window {
 
-int run_executable(const char* name, ProgramEntry run, int argc, char** argv) try {
-  open_missing_standard_descriptors();
-  Machine machine;
+int run_executable(const char* name, pc::ProgramEntry run, int argc, char** argv) try {
+  standard_descriptors::open_missing_standard_descriptors();
+  pc::Machine machine;
   // Screenshots and recordings go into the current folder.
   auto recorder = std::make_unique<recording::WindowRecording>(name, ".", std::cerr, recording::find_ffmpeg);
   // The window closes and the signals are given back before the process ends.
-  const HostedRunEnd end =
-      run_on_host(machine, std::make_unique<WindowBackend>(name, std::move(recorder)), Ticks::real_time,
-                  HostedProgram{name, run, {argv + 1, argv + argc}}, std::cerr);
+  const hosts::HostedRunEnd end =
+      hosts::run_on_host(machine, std::make_unique<WindowBackend>(name, std::move(recorder)), pc::Ticks::real_time,
+                  hosts::HostedProgram{name, run, {argv + 1, argv + argc}}, std::cerr);
   // Everything is put back by now: end as the signal asked. A parent tells an
   // interrupted run from an ordinary end only by the child's death by the
   // signal: a shell goes on after a child that merely exits with 130.
-  if (int sig = StopSignals::caught()) StopSignals::end_by(sig);
+  if (int sig = stop_signals::StopSignals::caught()) stop_signals::StopSignals::end_by(sig);
   return end.exit_code;
 } catch (const std::bad_alloc&) {
   // The window's frames and recordings are the host's memory, not the
@@ -35,4 +35,4 @@ int run_executable(const char* name, ProgramEntry run, int argc, char** argv) tr
   return 1;
 }
 
-}  // namespace pc
+}  // namespace window

@@ -4,9 +4,9 @@
 
 #include "machine/program.h"
 
-namespace pc {
+namespace window {
 
 // args handed to the program are argv[1..]; name titles the window.
-int run_executable(const char* name, ProgramEntry run, int argc, char** argv);
+int run_executable(const char* name, pc::ProgramEntry run, int argc, char** argv);
 
-}  // namespace pc
+}  // namespace window

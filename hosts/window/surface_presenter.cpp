@@ -3,9 +3,9 @@
 #include "display/dac_colour.h"
 #include "hosts/window/fps_overlay.h"
 
-namespace pc {
+namespace window {
 
-bool sends_whole_surface(const FrameScaler::Rect& picture, int width, int height, bool fullscreen) {
+bool sends_whole_surface(const display::FrameScaler::Rect& picture, int width, int height, bool fullscreen) {
   if (fullscreen) return true;
   const long long covered = static_cast<long long>(picture.w) * picture.h;
   return 4 * covered >= 3 * static_cast<long long>(width) * height;
@@ -38,7 +38,7 @@ bool SurfacePresenter::show(const std::uint8_t* vram, const std::uint8_t* dac, b
     whole = true;
   }
   if (surface != drawn_surface_ || surface->pitch != drawn_pitch_) whole = true;
-  const auto colour = dac_colours(
+  const auto colour = display::dac_colours(
       dac, [&](std::uint8_t r, std::uint8_t g, std::uint8_t b) { return SDL_MapRGB(target->format, r, g, b); });
   if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return false;
   auto* pixels = static_cast<std::uint32_t*>(target->pixels);
@@ -52,7 +52,7 @@ bool SurfacePresenter::show(const std::uint8_t* vram, const std::uint8_t* dac, b
                     SDL_MapRGB(target->format, 0, 0, 0), OverlayCorner::bottom_left);
   if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
 
-  const FrameScaler::Rect& p = scaler_.picture();
+  const display::FrameScaler::Rect& p = scaler_.picture();
   SDL_Rect picture{p.x, p.y, p.w, p.h};
   if (target != surface) {
     SDL_Rect to = picture;  // SDL clips it in place
@@ -69,4 +69,4 @@ bool SurfacePresenter::show(const std::uint8_t* vram, const std::uint8_t* dac, b
   return true;
 }
 
-}  // namespace pc
+}  // namespace window

@@ -9,7 +9,7 @@
 #include "display/frame_scaler.h"
 #include "hosts/window/window_presenter.h"
 
-namespace pc {
+namespace window {
 
 // Whether a new frame goes to the display server as the whole window
 // surface rather than the picture's rectangle: when the picture covers at
@@ -17,7 +17,7 @@ namespace pc {
 // server copies a whole shared-memory image with one memcpy a row run but a
 // part of one through a slower general copy, which costs it more than the
 // bars' extra bytes.
-bool sends_whole_surface(const FrameScaler::Rect& picture, int width, int height, bool fullscreen);
+bool sends_whole_surface(const display::FrameScaler::Rect& picture, int width, int height, bool fullscreen);
 
 class SurfacePresenter : public WindowPresenter {
  public:
@@ -35,7 +35,7 @@ class SurfacePresenter : public WindowPresenter {
 
   SDL_Window* window_;
   SDL_Surface* staging_ = nullptr;  // for window surfaces that are not 32-bit
-  FrameScaler scaler_;
+  display::FrameScaler scaler_;
   int scaler_width_ = -1, scaler_height_ = -1;
   // The surface last drawn whole; another one (SDL makes a new one on a
   // resize) has no bars yet.
@@ -43,4 +43,4 @@ class SurfacePresenter : public WindowPresenter {
   int drawn_pitch_ = 0;
 };
 
-}  // namespace pc
+}  // namespace window

@@ -17,7 +17,7 @@
 #include "machine/program.h"
 #include "recording/window_keys.h"
 
-namespace pc {
+namespace window {
 
 namespace {
 constexpr int kDefaultWidth = 960;
@@ -50,7 +50,7 @@ std::optional<recording::WindowKeyBase> key_base(SDL_Scancode s) {
 }
 }  // namespace
 
-WindowBackend::WindowBackend(std::string name, std::unique_ptr<ScreenRecorder> recorder, WindowOptions options)
+WindowBackend::WindowBackend(std::string name, std::unique_ptr<recording::ScreenRecorder> recorder, WindowOptions options)
     : name_(name),
       title_(std::move(name)),
       options_(options),
@@ -66,8 +66,8 @@ WindowBackend::~WindowBackend() {
 }
 
 void WindowBackend::video_mode_changed(std::uint8_t mode) {
-  if (mode == kGraphicsMode && !window_) open_window();
-  if (mode != kGraphicsMode && !options_.stays_open) close_window();
+  if (mode == pc::kGraphicsMode && !window_) open_window();
+  if (mode != pc::kGraphicsMode && !options_.stays_open) close_window();
 }
 
 void WindowBackend::name_files_after(std::string name) {
@@ -95,7 +95,7 @@ void WindowBackend::set_fullscreen(bool full) {
 void WindowBackend::open_window() {
   auto fail = [this](const std::string& cause) {
     std::cerr << name_ << ": cannot open a window: " << cause << "\n" << std::flush;
-    throw ProgramExit{1};
+    throw pc::ProgramExit{1};
   };
   const char* x_display = std::getenv("DISPLAY");
   const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
@@ -314,13 +314,13 @@ void WindowBackend::draw_frame(bool whole) {
   frame_shown_ = presenter_->show(vram_.data(), dac_.data(), whole);
 }
 
-Dots WindowBackend::now() {
+pc::Dots WindowBackend::now() {
   auto elapsed = std::chrono::steady_clock::now() - epoch_;
-  return dots_from_nanoseconds(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
+  return pc::dots_from_nanoseconds(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
 }
 
-void WindowBackend::sleep_until(Dots t) {
-  std::this_thread::sleep_until(epoch_ + std::chrono::nanoseconds(nanoseconds_from_dots(t)));
+void WindowBackend::sleep_until(pc::Dots t) {
+  std::this_thread::sleep_until(epoch_ + std::chrono::nanoseconds(pc::nanoseconds_from_dots(t)));
 }
 
 bool WindowBackend::foreign_window_went() {
@@ -329,13 +329,13 @@ bool WindowBackend::foreign_window_went() {
 
 // The window's going is one stop request, as a signal is: asked again, the
 // machine would be handed it for ever.
-std::optional<InputEvent> WindowBackend::window_gone_stop() {
+std::optional<pc::InputEvent> WindowBackend::window_gone_stop() {
   if (gone_told_ || !foreign_window_went()) return std::nullopt;
   gone_told_ = true;
-  return InputEvent::stop_request(0);
+  return pc::InputEvent::stop_request(0);
 }
 
-std::optional<InputEvent> WindowBackend::poll_event() {
+std::optional<pc::InputEvent> WindowBackend::poll_event() {
   if (auto stop = signal_stop_.take()) return stop;
   if (auto stop = window_gone_stop()) return stop;
   if (!video_ready_) return std::nullopt;
@@ -350,7 +350,7 @@ std::optional<InputEvent> WindowBackend::poll_event() {
   return std::nullopt;
 }
 
-std::optional<InputEvent> WindowBackend::wait_event() {
+std::optional<pc::InputEvent> WindowBackend::wait_event() {
   for (;;) {
     if (auto stop = signal_stop_.take()) return stop;
     if (auto stop = window_gone_stop()) return stop;
@@ -366,22 +366,22 @@ std::optional<InputEvent> WindowBackend::wait_event() {
   }
 }
 
-std::optional<InputEvent> WindowBackend::translate(const SDL_Event& event) {
+std::optional<pc::InputEvent> WindowBackend::translate(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
-      return InputEvent::stop_request(0);
+      return pc::InputEvent::stop_request(0);
     case SDL_SYSWMEVENT:
       // The window we were given went away: the screensaver's end.
       if (window_ && options_.foreign_window && !gone_told_ && event.syswm.msg &&
           ends_foreign_window(*event.syswm.msg, options_.foreign_window)) {
         gone_told_ = true;
-        return InputEvent::stop_request(0);
+        return pc::InputEvent::stop_request(0);
       }
       return std::nullopt;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
-          return InputEvent::stop_request(0);
+          return pc::InputEvent::stop_request(0);
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_RESTORED:
@@ -405,4 +405,4 @@ std::optional<InputEvent> WindowBackend::translate(const SDL_Event& event) {
   }
 }
 
-}  // namespace pc
+}  // namespace window

@@ -28,7 +28,7 @@
 #include "machine/hardware.h"
 #include "recording/screen_recorder.h"
 
-namespace pc {
+namespace window {
 
 struct WindowOptions {
   bool fullscreen = false;  // the window opens full screen (Alt+Enter still toggles)
@@ -45,12 +45,12 @@ struct WindowOptions {
   bool show_fps = false;
 };
 
-class WindowBackend : public Backend {
+class WindowBackend : public pc::Backend {
  public:
   // recorder takes the screenshots and recordings of the hotkeys; none: the
   // hotkeys do nothing (and still are not passed on). name begins the
   // failure lines and is the window's first title.
-  explicit WindowBackend(std::string name, std::unique_ptr<ScreenRecorder> recorder = nullptr,
+  explicit WindowBackend(std::string name, std::unique_ptr<recording::ScreenRecorder> recorder = nullptr,
                          WindowOptions options = {});
   ~WindowBackend() override;
   WindowBackend(const WindowBackend&) = delete;
@@ -61,10 +61,10 @@ class WindowBackend : public Backend {
   // ends the program with exit code 1.
   void video_mode_changed(std::uint8_t mode) override;
   void present(const std::uint8_t* vram, const std::uint8_t* dac) override;
-  Dots now() override;
-  void sleep_until(Dots t) override;
-  std::optional<InputEvent> poll_event() override;
-  std::optional<InputEvent> wait_event() override;
+  pc::Dots now() override;
+  void sleep_until(pc::Dots t) override;
+  std::optional<pc::InputEvent> poll_event() override;
+  std::optional<pc::InputEvent> wait_event() override;
 
   // The window's title from now on (a recording under way still shows after it).
   void set_title(std::string title);
@@ -76,7 +76,7 @@ class WindowBackend : public Backend {
   void open_window();
   void wrap_foreign_window();
   void close_window();
-  std::optional<InputEvent> translate(const SDL_Event& event);
+  std::optional<pc::InputEvent> translate(const SDL_Event& event);
   // The keys of recording/window_keys.h; true when the key was one of them.
   bool window_key(const SDL_KeyboardEvent& key);
   // A notice of the recorder's, if any, shown from now for kNoticeTime.
@@ -87,7 +87,7 @@ class WindowBackend : public Backend {
   void draw_frame(bool whole);
   // A screensaver's window that is gone (an X error said so): nothing more is drawn.
   bool foreign_window_went();
-  std::optional<InputEvent> window_gone_stop();
+  std::optional<pc::InputEvent> window_gone_stop();
   SDL_Window* create_window(bool for_gpu);
   void choose_presenter(bool x11);
 
@@ -104,19 +104,19 @@ class WindowBackend : public Backend {
   std::optional<RendererPlan> renderer_plan_;
   bool have_frame_ = false;
   bool frame_shown_ = false;  // the window shows vram_ and dac_ as they stand
-  std::array<std::uint8_t, kScreenBytes> vram_{};
-  std::array<std::uint8_t, kDacBytes> dac_{};
+  std::array<std::uint8_t, pc::kScreenBytes> vram_{};
+  std::array<std::uint8_t, pc::kDacBytes> dac_{};
   // Enter and F5 after a key of the window's own: their release is not
   // passed on either (indexed by recording::WindowKeyBase).
   std::array<bool, 2> swallowed_{};
-  std::unique_ptr<ScreenRecorder> recorder_;
+  std::unique_ptr<recording::ScreenRecorder> recorder_;
   std::string shown_title_;
   FrameRate frame_rate_;  // with show_fps
   std::string notice_;   // on the picture until notice_until_
   std::chrono::steady_clock::time_point notice_until_{};
   bool gone_told_ = false;  // the foreign window's going has been handed on as a stop
-  StopSignals signals_;  // caught while the window backend is attached
-  CaughtSignalStop signal_stop_;
+  stop_signals::StopSignals signals_;  // caught while the window backend is attached
+  hosts::CaughtSignalStop signal_stop_;
 };
 
-}  // namespace pc
+}  // namespace window

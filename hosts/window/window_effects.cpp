@@ -7,7 +7,7 @@
 #include "recording/ffmpeg_process.h"
 #include "recording/window_recording.h"
 
-namespace pc {
+namespace window {
 
 WindowEffects::WindowEffects(const std::string& name, const std::string& pictures, const std::string& videos,
                              WindowOptions options)
@@ -18,19 +18,19 @@ WindowEffects::WindowEffects(const std::string& name, const std::string& picture
               name, recording::WindowRecording::Folders{pictures, videos, true}, std::cerr, recording::find_ffmpeg),
           (options.stays_open = true, options))) {}
 
-EffectEnd WindowEffects::run(const EffectRun& effect) {
+hosts::EffectEnd WindowEffects::run(const hosts::EffectRun& effect) {
   window_->set_title(name_ + " - " + std::string(effect.name));
   window_->name_files_after(std::string(effect.name));
-  Machine machine;
-  for (const HeldFile& file : effect.files) machine.files().hold(file);
-  auto timed = std::make_unique<TimedRun>(*window_, effect.schedule);
-  const TimedRun& run = *timed;
+  pc::Machine machine;
+  for (const pc::HeldFile& file : effect.files) machine.files().hold(file);
+  auto timed = std::make_unique<hosts::TimedRun>(*window_, effect.schedule);
+  const hosts::TimedRun& run = *timed;
   bool timed_out = false;
   // Read while the run is still attached: the machine lets it go after.
-  const HostedRunEnd end = run_on_host(machine, std::move(timed), Ticks::real_time,
-                                       HostedProgram{effect.name, effect.entry, effect.args}, std::cerr,
+  const hosts::HostedRunEnd end = hosts::run_on_host(machine, std::move(timed), pc::Ticks::real_time,
+                                       hosts::HostedProgram{effect.name, effect.entry, effect.args}, std::cerr,
                                        name_ + ": ", [&] { timed_out = run.timed_out(); });
-  return effect_end(machine, timed_out, end.exit_code, end.failed);
+  return hosts::effect_end(machine, timed_out, end.exit_code, end.failed);
 }
 
-}  // namespace pc
+}  // namespace window

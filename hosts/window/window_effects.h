@@ -10,9 +10,9 @@
 #include "hosts/effect_runner.h"
 #include "hosts/window/window_backend.h"
 
-namespace pc {
+namespace window {
 
-class WindowEffects : public EffectRunner {
+class WindowEffects : public hosts::EffectRunner {
  public:
   // name begins the failure lines; screenshots go into pictures and
   // recordings into videos (each made at its first file if it is not there
@@ -20,11 +20,11 @@ class WindowEffects : public EffectRunner {
   // screen, or another's window to draw into.
   WindowEffects(const std::string& name, const std::string& pictures, const std::string& videos,
                 WindowOptions options);
-  EffectEnd run(const EffectRun& effect) override;
+  hosts::EffectEnd run(const hosts::EffectRun& effect) override;
 
  private:
   std::string name_;
   std::unique_ptr<WindowBackend> window_;
 };
 
-}  // namespace pc
+}  // namespace window

@@ -10,12 +10,12 @@
 #include "machine/input_event.h"
 #include "machine/pc_keys.h"
 
-namespace pc {
+namespace window {
 
-Modifiers modifiers_from(Uint16 sdl_mod);
+pc::Modifiers modifiers_from(Uint16 sdl_mod);
 
 // A press (or its auto-repeat) or a release as the keyboard controller and
 // the BIOS see it; nullopt when the PC would see nothing.
-std::optional<InputEvent> pc_key_event(SDL_Scancode scancode, Uint16 sdl_mod, bool pressed);
+std::optional<pc::InputEvent> pc_key_event(SDL_Scancode scancode, Uint16 sdl_mod, bool pressed);
 
-}  // namespace pc
+}  // namespace window

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace pc {
+namespace window {
 
 class WindowPresenter {
  public:
@@ -32,4 +32,4 @@ class WindowPresenter {
   std::string notice_;
 };
 
-}  // namespace pc
+}  // namespace window

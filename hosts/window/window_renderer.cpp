@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace pc {
+namespace window {
 
 RendererPlan plan_renderer(const char* request, std::optional<bool> x_direct_rendering) {
   RendererPlan plan;
@@ -46,4 +46,4 @@ bool renderer_line_wanted(const char* value) {
   return !v.empty() && v != "0";
 }
 
-}  // namespace pc
+}  // namespace window

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-namespace pc {
+namespace window {
 
 struct RendererPlan {
   bool try_gpu = false;
@@ -35,4 +35,4 @@ bool x_server_offers_direct_rendering(const char* display);
 // Whether MODE13_SHOW_RENDERER asks for the line that names the renderer.
 bool renderer_line_wanted(const char* value);
 
-}  // namespace pc
+}  // namespace window

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-namespace pc {
+namespace window {
 
 namespace {
 constexpr auto kMapCheckInterval = std::chrono::milliseconds(5);
@@ -35,4 +35,4 @@ bool show_window_within(SDL_Window* window, std::chrono::milliseconds limit) {
   return true;
 }
 
-}  // namespace pc
+}  // namespace window

@@ -7,10 +7,10 @@
 
 #include <chrono>
 
-namespace pc {
+namespace window {
 
 // Shows window; false when the window system had not shown it within limit
 // (the window is then still hidden).
 bool show_window_within(SDL_Window* window, std::chrono::milliseconds limit);
 
-}  // namespace pc
+}  // namespace window

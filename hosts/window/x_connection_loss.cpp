@@ -7,7 +7,7 @@
 
 #include <X11/Xlib.h>
 
-namespace pc {
+namespace window {
 
 namespace {
 // Made beforehand: the handler allocates nothing.
@@ -39,4 +39,4 @@ void forget_before_exit() { before_exit = nullptr; }
 
 bool x_connection_lost() { return lost; }
 
-}  // namespace pc
+}  // namespace window

@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-namespace pc {
+namespace window {
 
 // From now on, losing the X connection ends the process with exit code 1
 // and the line "PROGRAM: lost the connection to the X display DISPLAY",
@@ -28,4 +28,4 @@ void forget_before_exit();
 // more.
 bool x_connection_lost();
 
-}  // namespace pc
+}  // namespace window

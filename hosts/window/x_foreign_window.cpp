@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-namespace pc {
+namespace window {
 
 namespace {
 std::atomic<std::uint64_t> watched{0};
@@ -100,4 +100,4 @@ bool ends_foreign_window(const SDL_SysWMmsg& message, std::uint64_t id) {
   return false;
 }
 
-}  // namespace pc
+}  // namespace window

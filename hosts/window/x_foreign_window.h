@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace pc {
+namespace window {
 
 // nullopt when the display cannot be opened.
 std::optional<std::uint64_t> x_root_window(const char* display_name);
@@ -40,4 +40,4 @@ void destroy_foreign_window(SDL_Window* window);
 // gone: destroyed or unmapped.
 bool ends_foreign_window(const SDL_SysWMmsg& message, std::uint64_t id);
 
-}  // namespace pc
+}  // namespace window

@@ -22,7 +22,7 @@
 #include "hosts/window/surface_presenter.h"
 #include "hosts/window/x_connection_loss.h"
 
-namespace pc {
+namespace window {
 
 namespace {
 // A server that has not copied an image after this long is not going to:
@@ -142,7 +142,7 @@ class XShmPresenter : public WindowPresenter {
       for (ShmImage& i : images_) i.bars = false;
     ShmImage& image = images_[next_];
     if (!wait_until_copied(image)) return false;
-    const auto colour = dac_colours(dac, [](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    const auto colour = display::dac_colours(dac, [](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
       return std::uint32_t{r} << 16 | std::uint32_t{g} << 8 | b;
     });
     auto* pixels = reinterpret_cast<std::uint32_t*>(image.image->data);
@@ -155,7 +155,7 @@ class XShmPresenter : public WindowPresenter {
     draw_overlay_text(pixels, pitch, scaler_.picture(), overlay_, 0xffffff, 0);
     draw_overlay_text(pixels, pitch, scaler_.picture(), notice_, 0xffffff, 0, OverlayCorner::bottom_left);
     image.bars = true;
-    const FrameScaler::Rect& p = scaler_.picture();
+    const display::FrameScaler::Rect& p = scaler_.picture();
     const bool fullscreen = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
     if (all || sends_whole_surface(p, w, h, fullscreen))
       XShmPutImage(x_, target_, gc_, image.image, 0, 0, 0, 0, w, h, True);
@@ -280,7 +280,7 @@ class XShmPresenter : public WindowPresenter {
   std::array<ShmImage, 2> images_{};
   std::size_t next_ = 0;
   int width_ = 0, height_ = 0;
-  FrameScaler scaler_;
+  display::FrameScaler scaler_;
   std::unique_ptr<SurfacePresenter> fallback_;  // after an X error
 };
 
@@ -335,4 +335,4 @@ std::unique_ptr<WindowPresenter> make_cpu_presenter(SDL_Window* window) {
   return shm;
 }
 
-}  // namespace pc
+}  // namespace window

@@ -20,10 +20,10 @@
 
 #include "hosts/window/window_presenter.h"
 
-namespace pc {
+namespace window {
 
 // The presenter for a window of our own drawn by the CPU: by X shared
 // memory where it can be used, otherwise by SDL's window surface.
 std::unique_ptr<WindowPresenter> make_cpu_presenter(SDL_Window* window);
 
-}  // namespace pc
+}  // namespace window

@@ -63,7 +63,7 @@ int unknown_option(const std::string& name, const std::string& word) {
 
 int run_tool(const std::string& name, const std::function<int()>& body) {
   // Before anything opens a file, which would take a closed descriptor 0-2.
-  pc::open_missing_standard_descriptors();
+  standard_descriptors::open_missing_standard_descriptors();
   StandardOutputBuffer buffer;
   std::streambuf* stdio_buffer = std::cout.rdbuf(&buffer);
   int code;

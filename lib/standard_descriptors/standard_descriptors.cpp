@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-namespace pc {
+namespace standard_descriptors {
 
 void open_missing_standard_descriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
@@ -18,4 +18,4 @@ void open_missing_standard_descriptors() {
   }
 }
 
-}  // namespace pc
+}  // namespace standard_descriptors

@@ -6,8 +6,8 @@
 // descriptors 0, 1 and 2 that is closed is opened on /dev/null instead.
 // Where even /dev/null cannot be opened the process exits with code 1.
 
-namespace pc {
+namespace standard_descriptors {
 
 void open_missing_standard_descriptors();
 
-}  // namespace pc
+}  // namespace standard_descriptors

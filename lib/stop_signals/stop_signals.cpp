@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <iterator>
 
-namespace pc {
+namespace stop_signals {
 
 namespace {
 volatile std::sig_atomic_t caught_signal = 0;
@@ -97,4 +97,4 @@ const char* signal_name(int sig) {
   }
 }
 
-}  // namespace pc
+}  // namespace stop_signals

@@ -11,7 +11,7 @@
 
 #include <csignal>
 
-namespace pc {
+namespace stop_signals {
 
 class StopSignals {
  public:
@@ -39,4 +39,4 @@ inline constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // "SIGINT", "SIGTERM", "SIGHUP", for messages.
 const char* signal_name(int sig);
 
-}  // namespace pc
+}  // namespace stop_signals

@@ -7,14 +7,14 @@
 
 #include "lib/stop_signals/stop_signals.h"
 
-namespace pc {
+namespace stop_signals {
 
 class StopSignalsBlocked {
  public:
   StopSignalsBlocked() {
     sigset_t stop;
     sigemptyset(&stop);
-    for (int sig : pc::kStopSignals) sigaddset(&stop, sig);
+    for (int sig : kStopSignals) sigaddset(&stop, sig);
     pthread_sigmask(SIG_BLOCK, &stop, &previous_);
   }
   ~StopSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
@@ -25,4 +25,4 @@ class StopSignalsBlocked {
   sigset_t previous_;
 };
 
-}  // namespace pc
+}  // namespace stop_signals

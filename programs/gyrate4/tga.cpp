@@ -6,7 +6,7 @@
 
 #include "support/fileio.h"
 
-namespace tga {
+namespace gyrate4::tga {
 
 namespace {
 
@@ -178,4 +178,4 @@ support::BlockAddress load_tga(support::Run& run, const std::string& name,
   return block;
 }
 
-}  // namespace tga
+}  // namespace gyrate4::tga

@@ -10,7 +10,7 @@
 #include "support/run.h"
 #include "support/types.h"
 
-namespace tga {
+namespace gyrate4::tga {
 
 inline constexpr std::uint32_t kTextureBytes = 65536;
 
@@ -28,4 +28,4 @@ inline constexpr std::uint32_t kTextureBytes = 65536;
 // of a row wider than 256 the first 256 bytes are kept.
 support::BlockAddress load_tga(support::Run& run, const std::string& name, support::Palette& palette);
 
-}  // namespace tga
+}  // namespace gyrate4::tga

@@ -960,15 +960,15 @@ bool shows_notice(const Shot& shot, const std::string& text) {
   if (shot.pixels.empty()) return false;
   int w = shot.width, h = shot.height;
   if (w * 3 > h * 4) w = (h * 4 + 1) / 3; else h = (w * 3 + 2) / 4;
-  pc::FrameScaler::Rect picture{(shot.width - w) / 2, (shot.height - h) / 2, w, h};
+  display::FrameScaler::Rect picture{(shot.width - w) / 2, (shot.height - h) / 2, w, h};
   // The text drawn alone into a blank window of the shot's size; only the
   // columns of its own letters are compared, so a notice may go on after it.
   constexpr std::uint32_t kBlank = 0x123456, kInk = 0xffffff, kPaper = 0;
   std::vector<std::uint32_t> drawn(static_cast<std::size_t>(shot.width) * shot.height, kBlank);
-  pc::draw_overlay_text(drawn.data(), shot.width * 4, picture, text, kInk, kPaper, pc::OverlayCorner::bottom_left);
+  window::draw_overlay_text(drawn.data(), shot.width * 4, picture, text, kInk, kPaper, window::OverlayCorner::bottom_left);
   std::vector<std::uint32_t> longer(drawn.size(), kBlank);
-  pc::draw_overlay_text(longer.data(), shot.width * 4, picture, text + " ", kInk, kPaper,
-                        pc::OverlayCorner::bottom_left);
+  window::draw_overlay_text(longer.data(), shot.width * 4, picture, text + " ", kInk, kPaper,
+                        window::OverlayCorner::bottom_left);
   int compared = 0;
   for (int y = 0; y < shot.height; ++y)
     for (int x = 0; x < shot.width; ++x) {

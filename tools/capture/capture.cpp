@@ -35,7 +35,7 @@ class InterruptibleBackend : public pc::HeadlessBackend {
   std::optional<pc::InputEvent> wait_event() override { return signal_stop_.take(); }
 
  private:
-  pc::CaughtSignalStop signal_stop_;
+  hosts::CaughtSignalStop signal_stop_;
 };
 
 // What a run needs beyond its options, found while checking them.
@@ -114,7 +114,7 @@ std::string summary(const Options& options, const Outputs& outputs, const Record
   std::int64_t frames = recorder.frames_recorded();
   std::ostringstream line;
   if (interrupted_by) {
-    line << "interrupted by " << pc::signal_name(interrupted_by) << " after frame "
+    line << "interrupted by " << stop_signals::signal_name(interrupted_by) << " after frame "
          << (options.bench ? frames : outputs.last_written()) << ", "
          << (options.bench ? "nothing recorded" : outputs.where());
   } else if (options.bench) {
@@ -142,7 +142,7 @@ int record(pc::Machine& m, const Options& options, const Prepared& run, Outputs&
   Recorder::Sink sink;
   if (!options.bench)
     sink = [&outputs, &progress](const Frame& frame) {
-      if (pc::StopSignals::caught()) return;  // interrupted: no more frames
+      if (stop_signals::StopSignals::caught()) return;  // interrupted: no more frames
       outputs.write(frame);
       if (progress) progress->frames_done(frame.number);
     };
@@ -152,7 +152,7 @@ int record(pc::Machine& m, const Options& options, const Prepared& run, Outputs&
   // progress line is gone.
   pc::Dots ended_at = 0;
   std::ostringstream held_failure;
-  const pc::HostedRunEnd end = pc::run_on_host(
+  const hosts::HostedRunEnd end = hosts::run_on_host(
       m, std::make_unique<InterruptibleBackend>(), pc::Ticks::in_retrace_waits,
       {options.program, run.entry, options.args}, progress ? held_failure : err, "capture: ", [&] {
         recorder.finish();
@@ -163,7 +163,7 @@ int record(pc::Machine& m, const Options& options, const Prepared& run, Outputs&
     err << held_failure.str();
     return 1;
   }
-  const int interrupted_by = pc::StopSignals::caught();
+  const int interrupted_by = stop_signals::StopSignals::caught();
   if (interrupted_by)
     outputs.abandon();
   else
@@ -189,8 +189,8 @@ int run_capture(pc::Machine& m, const Options& options, std::ostream& err) {
   Outputs outputs(m, options, run.ffmpeg);
   if (!options.bench)
     if (std::string why_not = outputs.open(); !why_not.empty()) {
-      if (int sig = pc::StopSignals::caught())  // opening a FIFO gave up on the signal
-        err << "capture: " << options.program << ": interrupted by " << pc::signal_name(sig)
+      if (int sig = stop_signals::StopSignals::caught())  // opening a FIFO gave up on the signal
+        err << "capture: " << options.program << ": interrupted by " << stop_signals::signal_name(sig)
             << " before the first frame, nothing written\n";
       else
         err << "capture: " << why_not << "\n";
@@ -216,12 +216,12 @@ int capture_main(int argc, char** argv) {
 
   // As ffmpeg and curl do: a progress line on a terminal, never into a pipe or a file.
   options.progress = ::isatty(STDERR_FILENO) == 1;
-  pc::StopSignals signals;
+  stop_signals::StopSignals signals;
   pc::Machine machine;
   int code = run_capture(machine, options, std::cerr);
-  if (int sig = pc::StopSignals::caught()) {
+  if (int sig = stop_signals::StopSignals::caught()) {
     std::cout.flush();
-    pc::StopSignals::end_by(sig);
+    stop_signals::StopSignals::end_by(sig);
   }
   return code;
 }

@@ -156,7 +156,7 @@ void Outputs::write(const Frame& frame) {
   } catch (const std::exception& e) {
     // A wait for a stalled ffmpeg given up on a signal: the interrupted
     // run's own line says what is left.
-    if (pc::StopSignals::caught()) return;
+    if (stop_signals::StopSignals::caught()) return;
     fail(e.what(), frame.number);
   }
 }

@@ -184,10 +184,10 @@ int launcher_main(int argc, char** argv, const MakeRunner& make_runner) {
   if (std::filesystem::current_path(no_folder).empty() || no_folder) return fail("cannot tell the current folder: " + no_folder.message());
   screen.pictures_folder = user_folder("PICTURES");
   screen.videos_folder = user_folder("VIDEOS");
-  std::unique_ptr<pc::EffectRunner> runner = make_runner(screen);
+  std::unique_ptr<hosts::EffectRunner> runner = make_runner(screen);
   for (;;) {
     for (const Effect& e : effects) {
-      pc::EffectEnd end = runner->run({e.program->name, e.program->run, e.input.arguments(*e.program),
+      hosts::EffectEnd end = runner->run({e.program->name, e.program->run, e.input.arguments(*e.program),
                                        reel_schedule(*e.program, seconds), {{e.input.file_name, e.input.bytes}}});
       if (effects.size() == 1 || !end.may_go_on) return end.exit_code;
     }

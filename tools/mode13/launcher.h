@@ -38,7 +38,7 @@ struct Screen {
   bool show_fps = false;  // the frames drawn each second, in a corner of the window
 };
 
-using MakeRunner = std::function<std::unique_ptr<pc::EffectRunner>(const Screen&)>;
+using MakeRunner = std::function<std::unique_ptr<hosts::EffectRunner>(const Screen&)>;
 
 // The launcher's command line to its exit code. Lines go to standard output
 // (--list, --help, --version) and standard error (one line for a failure).

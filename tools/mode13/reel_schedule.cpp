@@ -4,8 +4,8 @@
 
 namespace mode13 {
 
-pc::RunSchedule reel_schedule(const programs::ProgramInfo& p, std::optional<int> seconds) {
-  pc::RunSchedule schedule;
+hosts::RunSchedule reel_schedule(const programs::ProgramInfo& p, std::optional<int> seconds) {
+  hosts::RunSchedule schedule;
   if (!seconds) return schedule;
   const pc::Dots length = pc::dots_from_nanoseconds(std::int64_t{*seconds} * 1'000'000'000);
   schedule.length = length;

@@ -15,6 +15,6 @@ inline constexpr int kDefaultSeconds = 20;
 
 // The schedule of p's run for that many seconds; none (the effect's own
 // end alone) without seconds.
-pc::RunSchedule reel_schedule(const programs::ProgramInfo& p, std::optional<int> seconds);
+hosts::RunSchedule reel_schedule(const programs::ProgramInfo& p, std::optional<int> seconds);
 
 }  // namespace mode13

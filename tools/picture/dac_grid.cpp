@@ -9,10 +9,10 @@ namespace picture {
 
 std::uint8_t nearest_dac_value(double v) {
   int guess = static_cast<int>(std::lround(std::clamp(v, 0.0, 255.0) * 63.0 / 255.0));
-  std::uint8_t best = pc::dac_to_8bit(static_cast<std::uint8_t>(guess));
+  std::uint8_t best = display::dac_to_8bit(static_cast<std::uint8_t>(guess));
   for (int level : {guess - 1, guess + 1}) {
     if (level < 0 || level > 63) continue;
-    std::uint8_t value = pc::dac_to_8bit(static_cast<std::uint8_t>(level));
+    std::uint8_t value = display::dac_to_8bit(static_cast<std::uint8_t>(level));
     if (std::abs(value - v) < std::abs(best - v)) best = value;
   }
   return best;

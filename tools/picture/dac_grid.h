@@ -1,6 +1,6 @@
 #pragma once
 // The programs keep the top 6 bits of each 8-bit palette value, and the DAC
-// shows level l (0..63) as pc::dac_to_8bit(l). The quantiser chooses its
+// shows level l (0..63) as display::dac_to_8bit(l). The quantiser chooses its
 // colours among those 64 values per channel, so that it (and the dithering)
 // works with what the screen will show. The two low bits, which the
 // programs drop, are then free to bring the file's value closer to the
