@@ -1,15 +1,18 @@
 // The house's layers (cmake/layers.txt): a file's folder names its layer,
 // and no file includes a layer its own may not use. SDL is the window's
-// alone. The libraries' link lists are held to the same table when CMake
+// alone. Each layer's headers open only that layer's namespace. The libraries' link lists are held to the same table when CMake
 // configures (cmake/layers.cmake).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -147,6 +150,161 @@ TEST(LayersTest, AnIncludeUpTheHouseIsFound) {
     std::istringstream text(std::string("// a file\n") + c.line + "\n");
     EXPECT_EQ(forbidden_includes(layers, c.path, text).size(), c.forbidden ? 1u : 0u) << c.path << ": " << c.line;
   }
+}
+
+// The namespace a folder's headers open; the nearest listed folder counts.
+// "*" stands for the folder's own name: each library, program and tool has
+// a namespace of its own.
+struct FolderNamespace {
+  const char* folder;
+  const char* name;
+};
+constexpr FolderNamespace kFolderNamespaces[] = {
+    {"lib/*", "*"},         {"machine", "pc"},        {"support", "support"},     {"programs", "programs"},
+    {"programs/*", "*"},    {"display", "display"},   {"recording", "recording"}, {"hosts", "hosts"},
+    {"hosts/window", "window"}, {"tools/*", "*"},     {"web", "web"},
+};
+
+// The namespace a header at path (relative to the source tree) may open;
+// nothing when no listed folder holds it.
+std::optional<std::string> namespace_for(const std::string& path) {
+  std::optional<std::string> found;
+  std::size_t found_length = 0;
+  for (const FolderNamespace& entry : kFolderNamespaces) {
+    std::string folder = entry.folder, name = entry.name;
+    if (folder.ends_with("/*")) {
+      // One folder further down: "programs/plasma" for "programs/*".
+      const std::string parent = folder.substr(0, folder.size() - 1);
+      if (!path.starts_with(parent)) continue;
+      const std::size_t slash = path.find('/', parent.size());
+      if (slash == std::string::npos) continue;
+      folder = path.substr(0, slash);
+      if (name == "*") name = folder.substr(parent.size());
+    }
+    if (path.starts_with(folder + "/") && folder.size() > found_length) {
+      found = name;
+      found_length = folder.size();
+    }
+  }
+  return found;
+}
+
+// The outermost namespaces text opens, by their first name ("a" for
+// `namespace a::b {`; "" for an anonymous one). Comments, strings and
+// character literals are skipped; braces are counted so that a namespace
+// nested in another is not one of them.
+std::vector<std::string> outer_namespaces(std::istream& text) {
+  std::string code;
+  bool in_block_comment = false;
+  for (std::string line; std::getline(text, line);) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      if (in_block_comment) {
+        if (line.compare(i, 2, "*/") == 0) in_block_comment = false, ++i;
+        continue;
+      }
+      if (line.compare(i, 2, "//") == 0) break;
+      if (line.compare(i, 2, "/*") == 0) {
+        in_block_comment = true;
+        ++i;
+        continue;
+      }
+      // A quote after a digit or letter is a digit separator (1'000), not a literal.
+      const bool separator = i > 0 && std::isalnum(static_cast<unsigned char>(line[i - 1]));
+      if (line[i] == '"' || (line[i] == '\'' && !separator)) {
+        const char quote = line[i];
+        for (++i; i < line.size() && line[i] != quote; ++i)
+          if (line[i] == '\\') ++i;
+        code += ' ';
+        continue;
+      }
+      code += line[i];
+    }
+    code += '\n';
+  }
+  std::vector<std::string> found;
+  int depth = 0;
+  for (std::size_t i = 0; i < code.size(); ++i) {
+    if (code[i] == '{') ++depth;
+    if (code[i] == '}') --depth;
+    const bool word_start = i == 0 || !(std::isalnum(static_cast<unsigned char>(code[i - 1])) || code[i - 1] == '_');
+    if (depth != 0 || !word_start || code.compare(i, 9, "namespace") != 0) continue;
+    std::size_t j = i + 9;
+    if (j < code.size() && (std::isalnum(static_cast<unsigned char>(code[j])) || code[j] == '_')) continue;
+    while (j < code.size() && std::isspace(static_cast<unsigned char>(code[j]))) ++j;
+    std::size_t end = j;
+    while (end < code.size() && (std::isalnum(static_cast<unsigned char>(code[end])) || code[end] == '_')) ++end;
+    std::size_t after = end;
+    while (after < code.size() && std::isspace(static_cast<unsigned char>(code[after]))) ++after;
+    // `namespace x = y;` names no namespace of its own.
+    if (after < code.size() && code[after] == '=') continue;
+    found.push_back(code.substr(j, end - j));
+    i = end - 1;
+  }
+  return found;
+}
+
+TEST(LayersTest, EachFoldersHeadersOpenOnlyItsNamespace) {
+  const std::vector<Layer> layers = house_layers();
+  std::vector<std::string> found;
+  int headers = 0;
+  for (const Layer& layer : layers) {
+    for (const auto& entry : fs::recursive_directory_iterator(kSourceDir / layer.folder)) {
+      if (!entry.is_regular_file() || entry.path().extension() != ".h") continue;
+      const std::string path = fs::relative(entry.path(), kSourceDir).generic_string();
+      if (layer_of(layers, path) != &layer) continue;  // a subfolder's layer counts it
+      ++headers;
+      const std::optional<std::string> own = namespace_for(path);
+      if (!own) {
+        found.push_back(path + ": its folder has no namespace listed");
+        continue;
+      }
+      std::ifstream text(entry.path());
+      for (const std::string& name : outer_namespaces(text))
+        if (name != *own) found.push_back(path + ": opens namespace '" + name + "', not '" + *own + "'");
+    }
+  }
+  EXPECT_GT(headers, 100);
+  EXPECT_EQ(found, std::vector<std::string>{});
+}
+
+TEST(LayersTest, AHeadersOuterNamespacesAreFound) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> outer;
+  };
+  const Case cases[] = {
+      {"namespace pc {\nclass Machine;\n}  // namespace pc\n", {"pc"}},
+      {"namespace display::pixel_rows {\n}\n", {"display"}},
+      {"namespace window {\nnamespace detail {\n}\n}\n", {"window"}},  // nested: not outer
+      {"namespace {\n}\nnamespace hosts {}\n", {"", "hosts"}},
+      {"namespace fs = std::filesystem;\n", {}},
+      {"// namespace pc {\n/* namespace pc { */\nconst char* s = \"namespace pc {\";\n", {}},
+      {"struct S { char c = '{'; };\nnamespace web {\n}\n", {"web"}},
+      {"#include <x>\nnamespace a {} namespace b {}\n", {"a", "b"}},
+      {"int n = 1'000; struct T {\nnamespace inner {}\n};\nnamespace c {}\n", {"c"}},
+  };
+  for (const Case& c : cases) {
+    std::istringstream text(c.text);
+    EXPECT_EQ(outer_namespaces(text), c.outer) << c.text;
+  }
+}
+
+TEST(LayersTest, AFolderNamesItsNamespace) {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"machine/machine.h", "pc"},
+      {"hosts/host_run.h", "hosts"},
+      {"hosts/window/window_backend.h", "window"},  // the nearer folder
+      {"display/frame_scaler.h", "display"},
+      {"lib/stop_signals/stop_signals.h", "stop_signals"},
+      {"lib/standard_descriptors/standard_descriptors.h", "standard_descriptors"},
+      {"programs/recipe.h", "programs"},
+      {"programs/gyrate4/tga.h", "gyrate4"},
+      {"tools/capture/capture.h", "capture"},
+      {"recording/screen_recorder.h", "recording"},
+      {"lib/loose.h", std::nullopt},  // straight in lib/: no library's folder
+      {"tests/any_tests.h", std::nullopt},
+  };
+  for (const auto& [path, name] : cases) EXPECT_EQ(namespace_for(path), name) << path;
 }
 
 }  // namespace
