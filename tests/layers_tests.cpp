@@ -162,7 +162,7 @@ struct FolderNamespace {
 constexpr FolderNamespace kFolderNamespaces[] = {
     {"lib/*", "*"},         {"machine", "pc"},        {"support", "support"},     {"programs", "programs"},
     {"programs/*", "*"},    {"display", "display"},   {"recording", "recording"}, {"hosts", "hosts"},
-    {"hosts/window", "window"}, {"tools/*", "*"},     {"web", "web"},
+    {"hosts/window", "window"}, {"tools/*", "*"},     {"desktop", "desktop"},     {"web", "web"},
 };
 
 // The namespace a header at path (relative to the source tree) may open;

@@ -5,6 +5,7 @@
 // its built-in file or the user's picture. Whatever shows the effects is
 // the caller's: the window on a desktop, the headless machine in a test.
 
+#include <CLI/CLI.hpp>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,10 +13,6 @@
 
 #include "hosts/effect_runner.h"
 #include "tools/mode13/reel_schedule.h"
-
-namespace CLI {
-class App;
-}
 
 namespace mode13 {
 
