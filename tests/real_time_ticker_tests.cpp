@@ -97,6 +97,9 @@ TEST_F(MachineTicksTest, RealTimeTicksRunTheVectorAndHoldingThemOffHoldsThem) {
     EXPECT_EQ(ticks, seen);
   }
   EXPECT_TRUE(eventually([&] { return ticks >= 10; }));
+  // The ticker's thread ends here, before the count it writes goes out of scope.
+  m().attach(std::make_unique<pc::HeadlessBackend>());
+  m().set_tick_vector({});
 }
 
 TEST_F(MachineTicksTest, PowerOnEndsRealTimeTicksWithoutDeadlock) {
