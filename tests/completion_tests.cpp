@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "programs/program_table.h"
 #include "scratch_folder.h"
 #include "tool_runs.h"
 
@@ -92,12 +93,15 @@ class CompletionTest : public ::testing::Test {
 };
 
 TEST_F(CompletionTest, EachLineCompletesToWhatItsCommandTakes) {
-  const std::string gyrates = "gyrate1 gyrate2 gyrate3 gyrate4";
   struct Case {
     const Command& command;
     std::string line;
     std::set<std::string> completed;
   };
+  // The effects by the start of their names, as the program table has them.
+  std::set<std::string> starting_gy;
+  for (const programs::ProgramInfo& p : programs::all_programs())
+    if (std::string_view(p.name).starts_with("gy")) starting_gy.insert("mode13 " + std::string(p.name));
   const std::vector<Case> cases{
       // --key's names after N: the frame kept once, as typed.
       {kCapture, "mode13-capture --key 10:es", {"mode13-capture --key 10:esc"}},
@@ -121,7 +125,7 @@ TEST_F(CompletionTest, EachLineCompletesToWhatItsCommandTakes) {
       {kCapture, "mode13-capture --frames 3 pl", {"mode13-capture --frames 3 plasma"}},
       {kCapture, "mode13-capture --fill pl", {"mode13-capture --fill plasma"}},
       {kCapture, "mode13-capture gyrate1 p", {"mode13-capture gyrate1 photo.pcx"}},
-      {kLauncher, "mode13 gy", {"mode13 gyrate1", "mode13 gyrate2", "mode13 gyrate3", "mode13 gyrate4"}},
+      {kLauncher, "mode13 gy", starting_gy},
       {kLauncher, "mode13 --effect pl", {"mode13 --effect plasma"}},
       {kLauncher, "mode13 --seconds 5 ri", {"mode13 --seconds 5 ripples"}},
       {kLauncher, "mode13 --fullscreen plasma p", {"mode13 --fullscreen plasma photo.pcx"}},

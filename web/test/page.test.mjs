@@ -155,8 +155,8 @@ describe('the page', () => {
 
 describe('the page\'s address', () => {
   for (const { query, says } of [
-    { query: 'effect=gyrate9',
-      says: /^There is no effect called 'gyrate9' \(the effects are gyrate1, .*wobbler1\)\.$/ },
+    { query: 'effect=no-such-effect',
+      says: /^There is no effect called 'no-such-effect' \(the effects are gyrate1, .*wobbler1\)\.$/ },
     { query: 'effect=plasma&frames=0',
       says: /^frames must be a whole number from 1 to 2147483647, not '0'\.$/ },
     { query: 'effect=plasma&frames=5&keys=3:nokey',
