@@ -203,6 +203,7 @@ TEST_F(ReelTest, AsAScreensaverItDrawsIntoTheWindowItIsGivenUntilTheDaemonEndsIt
   // No window manager: the window is where and as large as the test says.
   VirtualDisplay& bare = VirtualDisplay::with(VirtualDisplay::Manager::none);
   if (!bare.ok()) GTEST_SKIP() << bare.why_not();
+  ASSERT_FALSE(bare.has_window_manager()) << "a window manager would reparent and place the window";
   enum class End { sigterm, sigterm_at_once, sigkill, destroyed, unmapped, connection_closed, server_ended };
   struct Case {
     const char* name;

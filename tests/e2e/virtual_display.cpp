@@ -30,9 +30,17 @@ testing_support::ChildOptions on_display(const std::string& display,
 }
 
 VirtualDisplay& VirtualDisplay::with(Manager manager) {
-  if (manager == Manager::never_maps) {
-    static VirtualDisplay display(Manager::never_maps);
-    return display;
+  switch (manager) {
+    case Manager::never_maps: {
+      static VirtualDisplay display(Manager::never_maps);
+      return display;
+    }
+    case Manager::none: {
+      static VirtualDisplay display(Manager::none);
+      return display;
+    }
+    case Manager::openbox:
+      break;
   }
   static VirtualDisplay display(Manager::openbox);
   return display;
