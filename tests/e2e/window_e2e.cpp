@@ -278,10 +278,16 @@ class WindowTest : public ::testing::TestWithParam<Subject> {
     EXPECT_EQ(child.err(), err);
   }
 
-  // On another display than the test's own when `on` is given.
+  // On another display than the test's own when `on` is given; 0x0 for a
+  // window that is gone, whose error must not end the test process.
   std::pair<int, int> size_of(Window w, const VirtualDisplay* on = nullptr) {
+    Display* server = (on ? *on : display()).x();
     XWindowAttributes a{};
-    XGetWindowAttributes((on ? *on : display()).x(), w, &a);
+    XSync(server, False);
+    auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    XGetWindowAttributes(server, w, &a);
+    XSync(server, False);
+    XSetErrorHandler(previous);
     return {a.width, a.height};
   }
 
