@@ -163,13 +163,19 @@ class ForeignWindow {
     XSetErrorHandler(before);
     return there;
   }
-  // The pixel at (px, py), 0xRRGGBB; white until the window is viewable.
+  // The pixel at (px, py), 0xRRGGBB; white until the window is viewable, and
+  // white when the server refuses the read (BadMatch, should the window
+  // change between its attributes and its pixels): the caller looks again.
   unsigned long pixel(int px, int py) {
     XWindowAttributes a{};
     if (!XGetWindowAttributes(x_, window_, &a) || a.map_state != IsViewable || px >= a.width || py >= a.height)
       return 0xffffff;
+    XSync(x_, False);
+    XErrorHandler before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     XImage* image = XGetImage(x_, window_, px, py, 1, 1, AllPlanes, ZPixmap);
-    if (!image) return 0xffffffff;
+    XSync(x_, False);
+    XSetErrorHandler(before);
+    if (!image) return 0xffffff;
     const unsigned long p = XGetPixel(image, 0, 0) & 0xffffff;
     XDestroyImage(image);
     return p;
