@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <iostream>
 #include <sstream>
 #include <thread>
 
@@ -28,6 +29,20 @@ testing_support::ChildOptions on_display(const std::string& display,
   options.env.insert(options.env.end(), env.begin(), env.end());
   return options;
 }
+
+namespace {
+// Xlib's own handler ends the process on any error, so a window that changed
+// or went between two of the test's requests would end every test in it
+// with no word of which check it was in. An error here is one line instead,
+// and the test goes on: its checks, which look again or fail, decide.
+int report_x_error(Display* x, XErrorEvent* error) {
+  char text[160] = "";
+  XGetErrorText(x, error->error_code, text, sizeof text);
+  std::cerr << "X error in the test's own requests: " << text << " (request " << int{error->request_code}
+            << ", resource 0x" << std::hex << error->resourceid << std::dec << ")\n";
+  return 0;
+}
+}  // namespace
 
 VirtualDisplay& VirtualDisplay::with(Manager manager) {
   switch (manager) {
@@ -95,6 +110,8 @@ void VirtualDisplay::start_server() {
   }
   name_ = ":" + number;
   x_ = XOpenDisplay(name_.c_str());
+  // Handlers a test sets for a moment put this one back after them.
+  static const XErrorHandler installed [[maybe_unused]] = XSetErrorHandler(report_x_error);
   if (!x_) {
     why_not_ = "cannot connect to Xvfb at " + name_;
     name_.clear();
