@@ -158,10 +158,8 @@ class ForeignWindow {
   }
   bool exists() {
     XWindowAttributes a{};
-    XErrorHandler before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    const bool there = XGetWindowAttributes(x_, window_, &a) != 0;
-    XSetErrorHandler(before);
-    return there;
+    const e2e::XErrorsTaken taken(x_);
+    return XGetWindowAttributes(x_, window_, &a) != 0;
   }
   // The pixel at (px, py), 0xRRGGBB; white until the window is viewable, and
   // white when the server refuses the read (BadMatch, should the window
@@ -170,11 +168,11 @@ class ForeignWindow {
     XWindowAttributes a{};
     if (!XGetWindowAttributes(x_, window_, &a) || a.map_state != IsViewable || px >= a.width || py >= a.height)
       return 0xffffff;
-    XSync(x_, False);
-    XErrorHandler before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    XImage* image = XGetImage(x_, window_, px, py, 1, 1, AllPlanes, ZPixmap);
-    XSync(x_, False);
-    XSetErrorHandler(before);
+    XImage* image = nullptr;
+    {
+      const e2e::XErrorsTaken taken(x_);
+      image = XGetImage(x_, window_, px, py, 1, 1, AllPlanes, ZPixmap);
+    }
     if (!image) return 0xffffff;
     const unsigned long p = XGetPixel(image, 0, 0) & 0xffffff;
     XDestroyImage(image);
@@ -301,14 +299,13 @@ TEST_F(ReelTest, AWindowThatDoesNotExistIsOneLine) {
 // Whether window id shows anything but black: the effect's first frame is in.
 bool shows_a_picture(Display* x, Window w) {
   XWindowAttributes a{};
-  XSync(x, False);
-  auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  XImage* image = XGetWindowAttributes(x, w, &a) && a.width > 0 && a.height > 0
-                      ? XGetImage(x, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
-                                  AllPlanes, ZPixmap)
-                      : nullptr;
-  XSync(x, False);
-  XSetErrorHandler(previous);
+  XImage* image = nullptr;
+  {
+    const e2e::XErrorsTaken taken(x);
+    if (XGetWindowAttributes(x, w, &a) && a.width > 0 && a.height > 0)
+      image = XGetImage(x, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes,
+                        ZPixmap);
+  }
   if (!image) return false;
   bool any = false;
   for (int y = 0; y < a.height && !any; y += 7)

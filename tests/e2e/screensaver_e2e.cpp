@@ -60,8 +60,13 @@ std::string manual_programs_line() {
 // Distinct colours in a grid over the window's picture.
 std::size_t colours_in(Display* x, Window w) {
   XWindowAttributes a{};
-  if (!XGetWindowAttributes(x, w, &a) || a.map_state != IsViewable) return 0;
-  XImage* image = XGetImage(x, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+  XImage* image = nullptr;
+  {
+    const e2e::XErrorsTaken taken(x);
+    if (XGetWindowAttributes(x, w, &a) && a.map_state == IsViewable)
+      image = XGetImage(x, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes,
+                        ZPixmap);
+  }
   if (!image) return 0;
   std::set<unsigned long> seen;
   for (int y = 3; y < a.height; y += 17)

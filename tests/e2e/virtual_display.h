@@ -85,6 +85,29 @@ class VirtualDisplay {
   Display* never_mapping_wm_ = nullptr;
 };
 
+// For its scope, X errors on connection x are taken in silence: a window the
+// test asks about may change or go between two requests, and the refused
+// call says so by its result (a null image, a zero status), which the caller
+// looks at. Pending requests are flushed through before and after, so that
+// no error of another's lands inside or outside it.
+class XErrorsTaken {
+ public:
+  explicit XErrorsTaken(Display* x) : x_(x) {
+    XSync(x_, False);
+    previous_ = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  }
+  ~XErrorsTaken() {
+    XSync(x_, False);
+    XSetErrorHandler(previous_);
+  }
+  XErrorsTaken(const XErrorsTaken&) = delete;
+  XErrorsTaken& operator=(const XErrorsTaken&) = delete;
+
+ private:
+  Display* x_;
+  XErrorHandler previous_ = nullptr;
+};
+
 // What a window manager sends window w when its close button is clicked.
 void click_close_button(Display* x, Window w);
 

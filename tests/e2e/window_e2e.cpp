@@ -224,8 +224,7 @@ class WindowTest : public ::testing::TestWithParam<Subject> {
   // 0 for a window that is gone, whose error must not end the test process.
   pid_t owner_of(Window w) {
     Atom pid_atom = XInternAtom(x(), "_NET_WM_PID", False);
-    XSync(x(), False);
-    auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const e2e::XErrorsTaken taken(x());
     Atom type;
     int format;
     unsigned long count, after;
@@ -236,8 +235,6 @@ class WindowTest : public ::testing::TestWithParam<Subject> {
       if (count == 1) pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
       XFree(data);
     }
-    XSync(x(), False);
-    XSetErrorHandler(previous);
     return pid;
   }
 
@@ -283,11 +280,8 @@ class WindowTest : public ::testing::TestWithParam<Subject> {
   std::pair<int, int> size_of(Window w, const VirtualDisplay* on = nullptr) {
     Display* server = (on ? *on : display()).x();
     XWindowAttributes a{};
-    XSync(server, False);
-    auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const e2e::XErrorsTaken taken(server);
     XGetWindowAttributes(server, w, &a);
-    XSync(server, False);
-    XSetErrorHandler(previous);
     return {a.width, a.height};
   }
 
@@ -308,14 +302,12 @@ class WindowTest : public ::testing::TestWithParam<Subject> {
     Shot shot;
     Display* server = (on ? *on : display()).x();
     auto [width, height] = size_of(w, on);
-    XSync(server, False);
-    auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    XImage* image = width > 0 && height > 0
-                        ? XGetImage(server, w, 0, 0, static_cast<unsigned>(width),
-                                    static_cast<unsigned>(height), AllPlanes, ZPixmap)
-                        : nullptr;
-    XSync(server, False);
-    XSetErrorHandler(previous);
+    XImage* image = nullptr;
+    if (width > 0 && height > 0) {
+      const e2e::XErrorsTaken taken(server);
+      image = XGetImage(server, w, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes,
+                        ZPixmap);
+    }
     if (!image) return shot;
     shot.width = width;
     shot.height = height;
