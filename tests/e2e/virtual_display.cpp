@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -45,20 +46,10 @@ int report_x_error(Display* x, XErrorEvent* error) {
 }  // namespace
 
 VirtualDisplay& VirtualDisplay::with(Manager manager) {
-  switch (manager) {
-    case Manager::never_maps: {
-      static VirtualDisplay display(Manager::never_maps);
-      return display;
-    }
-    case Manager::none: {
-      static VirtualDisplay display(Manager::none);
-      return display;
-    }
-    case Manager::openbox:
-      break;
-  }
-  static VirtualDisplay display(Manager::openbox);
-  return display;
+  static std::map<Manager, std::unique_ptr<VirtualDisplay>> started;
+  std::unique_ptr<VirtualDisplay>& display = started[manager];
+  if (!display) display.reset(new VirtualDisplay(manager));
+  return *display;
 }
 
 std::unique_ptr<VirtualDisplay> VirtualDisplay::of_its_own() {
